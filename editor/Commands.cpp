@@ -1,0 +1,5 @@
+// (placeholder until caret placement lands)
+#include "Commands.h"
+void PlaceCursor() {}
+void FindCursorPos(unsigned, unsigned) {}
+void CheckLine(LineStruct*, unsigned, unsigned) {}

@@ -1,0 +1,3 @@
+// (placeholder until the matrix builder lands)
+#include "Matrix.h"
+void CreateRowsColumn(unsigned, unsigned) {}

@@ -1,0 +1,6 @@
+// The clipboard copy: the formula's area of the screen rendering as a bitmap.
+#pragma once
+
+void CopyToClipBoard();
+unsigned long GetBitmap();
+void ClipError(const char* txt);

@@ -1,0 +1,4 @@
+// (placeholder until the bitmap export lands)
+#include "Savers.h"
+void SaveAsBitmap() {}
+void SaveAs() {}

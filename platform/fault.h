@@ -1,0 +1,14 @@
+// Fault injection for tests: the record allocator and the file writers ask
+// here whether their next operation should fail. Off unless a test arms it.
+#pragma once
+
+namespace fault {
+// The n-th allocation from now fails (1 = the next one); 0 disarms.
+void FailAllocationAt(long n);
+// Every allocation fails with this probability (0..1) drawn from a seeded generator; 0 disarms.
+void FailAllocationsRandomly(double p, unsigned seed);
+bool AllocationFails();  // called once per allocation by the record allocator
+// The n-th write (or close) of an export or configuration file from now fails; 0 disarms.
+void FailWriteAt(long n);
+bool WriteFails();
+}  // namespace fault

@@ -1,0 +1,115 @@
+// Window half of the platform layer: message queue, dialogs from templates,
+// window procedures, positions and activation, menus, message boxes, caret,
+// painting, standard dialogs and the clipboard.
+//
+// Two kinds of function live here:
+//  - the ones the core itself calls (message boxes, caret, file dialog, the
+//    online-keys dialog and popup menu of F1/F9, the clipboard, the pointer).
+//    They are defined in pmwin_core.cpp, without any toolkit, and forward to
+//    the installed WinBackend; with none installed they behave headless
+//    (message boxes are recorded and answered from a queue, file dialogs
+//    answered from a queue, the caret does nothing);
+//  - the ones only the window shell calls, defined in pmwin_qt.cpp on Qt.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pmtypes.h"
+
+// ---- called by the core (pmwin_core.cpp) -----------------------------------
+ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle);
+BOOL WinShowCursor(HWND hwnd, BOOL fShow);
+BOOL WinCreateCursor(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy, ULONG fs, const RECTL* prclClip);
+BOOL WinDestroyCursor(HWND hwnd);
+HWND WinFileDlg(HWND hwndParent, HWND hwndOwner, FILEDLG* pfild);
+HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg, void* pCreateParams);
+BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult);
+BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y, LONG idItem, ULONG fs);
+BOOL WinOpenClipbrd(HAB hab);
+BOOL WinEmptyClipbrd(HAB hab);
+BOOL WinSetClipbrdData(HAB hab, ULONG ulData, ULONG fmt, ULONG rgfFmtInfo);
+BOOL WinCloseClipbrd(HAB hab);
+HPOINTER WinQuerySysPointer(HWND hwndDesktop, LONG iptr, BOOL fLoad);
+BOOL WinSetPointer(HWND hwndDesktop, HPOINTER hptrNew);
+BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren);
+
+struct WinBackend {
+  ULONG (*MessageBox)(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG id, ULONG style);
+  BOOL (*ShowCursor)(HWND, BOOL);
+  BOOL (*CreateCursor)(HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fs, const RECTL* clip);
+  BOOL (*DestroyCursor)(HWND);
+  HWND (*FileDlg)(HWND parent, HWND owner, FILEDLG*);
+  HWND (*LoadDlg)(HWND parent, HWND owner, PFNWP proc, HMODULE, ULONG id, void*);
+  BOOL (*DismissDlg)(HWND, ULONG);
+  BOOL (*PopupMenu)(HWND parent, HWND owner, HWND menu, LONG x, LONG y, LONG item, ULONG fs);
+  BOOL (*OpenClipbrd)(HAB);
+  BOOL (*EmptyClipbrd)(HAB);
+  BOOL (*SetClipbrdData)(HAB, ULONG data, ULONG fmt, ULONG info);
+  BOOL (*CloseClipbrd)(HAB);
+  HPOINTER (*QuerySysPointer)(HWND, LONG, BOOL);
+  BOOL (*SetPointer)(HWND, HPOINTER);
+  BOOL (*InvalidateRect)(HWND, const RECTL*, BOOL);
+};
+// Installs a backend; entries left null keep the headless behaviour.
+void WinSetBackend(const WinBackend* backend);
+
+// Headless behaviour, used by the batch converter and the tests.
+namespace headless {
+struct Box { std::string title, text; ULONG style; };
+extern std::vector<Box> Boxes;                 // every message box shown, in order
+extern std::vector<ULONG> BoxAnswers;          // answers to give, front first; MBID_OK when empty
+extern std::vector<std::string> FileAnswers;   // paths for file dialogs, front first; "" cancels
+extern std::vector<std::string> FileDlgTitles; // titles of the file dialogs shown
+extern void (*OnMessageBox)(const Box&);       // e.g. print "title: text" to stderr
+extern int CaretShown;                         // caret state as last set
+extern POINTL CaretPos;
+extern LONG CaretHeight;
+extern int ClipboardOpenFails;                 // make WinOpenClipbrd fail
+extern ULONG ClipboardBitmap;                  // last bitmap put on the clipboard
+void Reset();
+}  // namespace headless
+
+// ---- called by the window shell only (pmwin_qt.cpp) -------------------------
+HAB WinInitialize(ULONG flOptions);
+BOOL WinTerminate(HAB hab);
+HMQ WinCreateMsgQueue(HAB hab, LONG cmsg);
+BOOL WinDestroyMsgQueue(HMQ hmq);
+BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle, ULONG cbWindowData);
+ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg, void* pCreateParams);
+ULONG WinProcessDlg(HWND hwndDlg);
+MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2);
+HWND WinWindowFromID(HWND hwndParent, ULONG id);
+BOOL WinQueryWindowPos(HWND hwnd, SWP* pswp);
+BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl);
+BOOL WinShowWindow(HWND hwnd, BOOL fShow);
+BOOL WinSetActiveWindow(HWND hwndDesktop, HWND hwnd);
+BOOL WinQueryWindowRect(HWND hwnd, RECTL* prclDest);
+LONG WinQuerySysValue(HWND hwndDesktop, LONG iSysValue);
+HWND WinLoadMenu(HWND hwndFrame, HMODULE hmod, ULONG idMenu);
+HPS WinBeginPaint(HWND hwnd, HPS hps, RECTL* prclPaint);
+BOOL WinEndPaint(HPS hps);
+BOOL WinValidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren);
+HPS WinGetPS(HWND hwnd);
+BOOL WinReleasePS(HPS hps);
+HPS WinGetScreenPS(HWND hwndDesktop);
+HDC WinOpenWindowDC(HWND hwnd);
+HWND WinFontDlg(HWND hwndParent, HWND hwndOwner, FONTDLG* pfntd);
+HBITMAP GpiLoadBitmap(HPS hps, HMODULE hmod, ULONG idBitmap, LONG lWidth, LONG lHeight);
+BOOL WinQueryWindowProcess(HWND hwnd, PID* ppid, ULONG* ptid);
+
+struct SWCNTRL {
+  HWND hwnd;
+  HWND hwndIcon;
+  ULONG hprog;
+  PID idProcess;
+  ULONG idSession;
+  ULONG uchVisibility;
+  ULONG fbJump;
+  char szSwtitle[64];
+  ULONG bProgType;
+};
+HSWITCH WinAddSwitchEntry(const SWCNTRL* pswctl);
+ULONG WinRemoveSwitchEntry(HSWITCH hsw);

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Vurk/2 needs that are not installed yet.
+#   scripts/install-deps.sh          build and run the editor
+#   scripts/install-deps.sh --test   also everything the tests use
+set -euo pipefail
+
+build_pkgs=(g++ cmake make pkg-config qt6-base-dev libfreetype-dev libfontconfig-dev
+            libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 fonts-urw-base35)
+test_pkgs=(ghostscript texlive-latex-base imagemagick xvfb xauth xdotool xclip x11-apps
+           desktop-file-utils man-db dpkg-dev file)
+
+pkgs=("${build_pkgs[@]}")
+if [[ ${1:-} == --test ]]; then pkgs+=("${test_pkgs[@]}"); fi
+
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+SUDO=""
+[[ $(id -u) -ne 0 ]] && SUDO="sudo"
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
