@@ -310,3 +310,25 @@ struct DATETIME {
   SHORT timezone;
   UCHAR weekday;
 };
+
+// Control notifications (high 16 bits of WM_CONTROL's first parameter) and
+// control messages.
+constexpr USHORT BN_CLICKED = 1;
+constexpr USHORT BN_DBLCLICKED = 2;
+constexpr USHORT LN_SELECT = 1;
+constexpr USHORT LN_ENTER = 5;
+constexpr USHORT SPBN_CHANGE = 0x20D;
+constexpr ULONG BM_QUERYCHECK = 0x0124;
+constexpr ULONG BM_SETCHECK = 0x0125;
+constexpr ULONG LM_INSERTITEM = 0x0161;
+constexpr ULONG LM_QUERYSELECTION = 0x0165;
+constexpr ULONG LM_SELECTITEM = 0x0164;
+constexpr ULONG LM_QUERYITEMCOUNT = 0x0160;
+constexpr LONG LIT_END = -1;
+constexpr LONG LIT_NONE = -1;
+constexpr LONG LIT_FIRST = -1;
+constexpr ULONG SPBM_SETLIMITS = 0x0200 + 7;
+constexpr ULONG SPBM_SETCURRENTVALUE = 0x0200 + 8;
+constexpr ULONG SPBM_QUERYVALUE = 0x0200 + 5;
+constexpr USHORT SPBQ_DONOTUPDATE = 3;
+constexpr USHORT SPBQ_ALWAYSUPDATE = 1;

@@ -1,0 +1,23 @@
+#include "env.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace testenv {
+std::string SourceDir() {
+  const char* s = std::getenv("VURK2_SOURCE_DIR");
+  return s ? s : ".";
+}
+std::string BuildDir() {
+  const char* s = std::getenv("VURK2_BUILD_DIR");
+  return s ? s : ".";
+}
+std::string ScratchDir(const std::string& name) {
+  namespace fs = std::filesystem;
+  fs::path p = fs::path(BuildDir()) / "test-scratch" / name;
+  std::error_code ec;
+  fs::remove_all(p, ec);
+  fs::create_directories(p, ec);
+  return p.string();
+}
+}  // namespace testenv

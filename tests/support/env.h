@@ -1,0 +1,11 @@
+// Where the tests find the source tree, the build tree and scratch space.
+#pragma once
+
+#include <string>
+
+namespace testenv {
+std::string SourceDir();
+std::string BuildDir();
+// A fresh empty directory under the build tree, removed by nobody (inspectable).
+std::string ScratchDir(const std::string& name);
+}  // namespace testenv
