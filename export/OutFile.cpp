@@ -85,6 +85,7 @@ bool CloseExportFile() {
   if (ok && rename(TempPath.c_str(), Target.c_str()) != 0) ok = false;
   if (!ok) unlink(TempPath.c_str());
   TempPath.clear();
+  WritesOk = true;  // ready for the next stream
   return ok;
 }
 
@@ -94,6 +95,7 @@ void AbandonExportFile() {
   fp = nullptr;
   unlink(TempPath.c_str());
   TempPath.clear();
+  WritesOk = true;
 }
 
 void SwitchResolution(unsigned dpi) {
