@@ -343,9 +343,12 @@ TEST_F(EpsTest, LineAccents) {
 // of a 1000 x 400 layout.
 TEST_F(EpsTest, HeaderAndPrologLines) {
   FormelSize = {1000, 400};
-  Capture cap;
-  WriteEPSPrologue("/tmp/some dir/f.eps", 2001, 6, 17);
-  std::vector<std::string> got = Lines(cap.Text());
+  std::vector<std::string> got;
+  {
+    Capture cap;
+    WriteEPSPrologue("/tmp/some dir/f.eps", 2001, 6, 17);
+    got = Lines(cap.Text());
+  }
   std::vector<std::string> want = Lines(ReadFile(std::string(VURK2_SOURCE_DIR) + "/tests/export/eps_prolog.txt"));
   ASSERT_EQ(want.size(), 118u);
   for (auto& w : want) {

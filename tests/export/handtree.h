@@ -76,7 +76,7 @@ class Arena {
   std::vector<LineStruct*> lines_;
 };
 
-// Sends `fp` to memory while alive; Text() is what was written.
+// Sends `fp` to memory while alive (one at a time); Text() is what was written.
 class Capture {
  public:
   Capture() { fp = open_memstream(&buf_, &len_); }
