@@ -350,6 +350,16 @@ TEST(Bitmap, SurfaceChangeCallbackAndResize) {
   GpiLine(s, &b);
   EXPECT_EQ(changes, 2);
   EXPECT_EQ(platform::PixelAt(platform::BitmapOfPS(s), 0, 0), 0);  // black in a surface
+  // Characters are drawn in black as well (index 0 here), in the default font.
+  RECTL clear{0, 0, 30, 20};
+  WinFillRect(s, &clear, CLR_BACKGROUND);
+  POINTL at{2, 4};
+  GpiCharStringAt(s, &at, 1, "x");
+  EXPECT_EQ(changes, 4);
+  int black = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) black += platform::PixelAt(platform::BitmapOfPS(s), x, y) == 0;
+  EXPECT_GT(black, 10);
   ASSERT_TRUE(platform::ResizeSurfacePS(s, 50, 40));
   HBITMAP hb = platform::BitmapOfPS(s);
   platform::BitmapView v;
