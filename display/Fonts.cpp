@@ -1,14 +1,161 @@
-// (placeholder until the font set lands)
+// The font set: the pixel heights of the four size codes and the resolution
+// scale behind them, the twenty logical fonts (five faces by four sizes) on
+// the off-screen presentation space, and the advance-width table the layout
+// engine reads for every character.
+//
+// Called by the start-up and the first key stroke (GetVurkFonts), the font
+// dialog, the preferences and every export that switches the working
+// resolution (CalcNewResolution, then GetFontWidths for all twenty pairs, or
+// SetWorkingResolution for both at once). Widths are measured here once per
+// font, size and resolution; the layout never asks the platform.
 #include "Fonts.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "../platform/pmgpi.h"
+#include "../platform/pmwin.h"
+#include "Globals.h"
+
 unsigned char Heights[4] = {24, 18, 14, 10};
 long FontWidth[NumFonts][NumSizes][NumCodes];
 long FontWidth255[NumFonts][NumSizes];
 char FontName[50] = "";
 unsigned Resolution = 100;
 unsigned dpimult = 1, forhold = 2, dpiforhold = 2;
-void CalcNewResolution() {}
-int GetVurkFonts() { return 1; }
-void GetFontWidths(long, long) {}
-long Width255(long f, long s) { return FontWidth255[f][s]; }
-void GetAllFontWidths() {}
-void SetWorkingResolution(unsigned dpi) { Resolution = dpi; }
+
+namespace {
+constexpr const char* kDefaultFamily = "Times New Roman";
+constexpr const char* kFontCaption = "Unable to load current font:";
+constexpr USHORT kCodePage = 65400;
+constexpr double kBaseHeights[4] = {24.0, 18.0, 14.0, 10.0};
+// Scale factors outside 1..5 would give zero heights (a division by zero in
+// forhold) or heights above 127, which the layout reads as signed bytes.
+constexpr unsigned kMinDpimult = 1, kMaxDpimult = 5;
+
+// Face name requested for a font code, and the notice shown when it fails.
+struct FaceRule {
+  const char* suffix;   // appended to FontName; nullptr for the symbol face
+  const char* message;  // printf format: height, then FontName
+};
+constexpr FaceRule kFaces[NumFonts] = {
+    {"", "%d.%s"},
+    {" Bold", "%d.%s Bold"},
+    {" Italic", "%d.%s Italic"},
+    {" Bold Italic", "%d.%s Bold Italic"},
+    {nullptr, "%d.Symbol Set"},
+};
+// Creation order: the symbol face first, then the text faces.
+constexpr long kFaceOrder[NumFonts] = {4, 0, 1, 2, 3};
+
+void FontNotice(const char* text, const char* caption) {
+  WinMessageBox(HWND_DESKTOP, MainDlgHD, text, caption, 0, MB_OK | MB_ERROR);
+}
+
+// Fills the attribute record's match number and face name from the font
+// enumeration (the first record), or clears them when the face is unknown.
+void LookUpFace(const char* face, FATTRS* fat) {
+  LONG req = 0;
+  LONG n = GpiQueryFonts(hpsMemory, QF_PUBLIC, face, &req, 0, nullptr);
+  fat->lMatch = 0;
+  std::memset(fat->szFacename, 0, sizeof fat->szFacename);
+  if (n < 1) return;
+  std::vector<FONTMETRICS> fm((size_t)n);
+  req = n;
+  GpiQueryFonts(hpsMemory, QF_PUBLIC, face, &req, (LONG)sizeof(FONTMETRICS), fm.data());
+  if (req < 1) return;
+  fat->lMatch = fm[0].lMatch;
+  std::memcpy(fat->szFacename, fm[0].szFacename, sizeof fat->szFacename);
+  fat->szFacename[FACESIZE - 1] = 0;
+}
+}  // namespace
+
+// dpimult = Resolution / 72; heights = base x dpimult; forhold = H0 / H3;
+// dpiforhold = dpimult x forhold.
+void CalcNewResolution() {
+  unsigned m = Resolution / 72;
+  if (m < kMinDpimult) m = kMinDpimult;
+  if (m > kMaxDpimult) m = kMaxDpimult;
+  dpimult = m;
+  for (int s = 0; s < NumSizes; ++s) Heights[s] = (unsigned char)(kBaseHeights[s] * dpimult);
+  dpiforhold = dpimult * (Heights[0] / Heights[3]);
+  forhold = Heights[0] / Heights[3];
+}
+
+// Creates the twenty logical fonts on hpsMemory and measures each. A failing
+// text face stops at once (result 0); a failing symbol face is noted and
+// measured all the same.
+int GetVurkFonts() {
+  if (!FontName[0]) std::strcpy(FontName, kDefaultFamily);
+  if (!hpsMemory) return 0;  // no off-screen space: its failure was reported when it was made
+
+  FATTRS fat{};
+  fat.usRecordLength = 56;
+  fat.fsSelection = 0;
+  fat.idRegistry = 0;
+  fat.usCodePage = kCodePage;
+  fat.lMaxBaselineExt = 0;
+  fat.lAveCharWidth = 0;
+  fat.fsType = 0;
+  fat.fsFontUse = FATTR_FONTUSE_OUTLINE;
+
+  for (long f : kFaceOrder) {
+    const FaceRule& rule = kFaces[f];
+    char face[sizeof FontName + 16];
+    if (rule.suffix) std::snprintf(face, sizeof face, "%s%s", FontName, rule.suffix);
+    else std::snprintf(face, sizeof face, "Symbol Set");
+    LookUpFace(face, &fat);
+    for (long s = 0; s < NumSizes; ++s) {
+      if (GpiCreateLogFont(hpsMemory, nullptr, FontLcid(f, s), &fat) != FONT_MATCH) {
+        char text[sizeof FontName + 32];
+        std::snprintf(text, sizeof text, rule.message, (int)Heights[s], FontName);
+        FontNotice(text, kFontCaption);
+        if (rule.suffix) return 0;
+      }
+      GetFontWidths(f, s);
+    }
+  }
+  GpiSetCharSet(hpsMemory, FontLcid(0, 0));
+  return 1;
+}
+
+// Advance widths of codes 0..253 at an em box of Heights[size]; entry 254 stays
+// 0, code 255 goes to FontWidth255. Code 0 is at least one pixel wide.
+void GetFontWidths(long font, long size) {
+  if (font < 0 || font >= NumFonts || size < 0 || size >= NumSizes) return;
+  const LONG h = Heights[size];
+  SIZEF box{MAKEFIXED(h, 0), MAKEFIXED(h, 0)};
+  GpiSetCharBox(hpsMemory, &box);
+  GpiSetCharSet(hpsMemory, FontLcid(font, size));
+  LONG widths[254];
+  LONG w255 = 0;
+  long* row = FontWidth[font][size];
+  if (GpiQueryWidthTable(hpsMemory, 0, 254, widths) && GpiQueryWidthTable(hpsMemory, 255, 1, &w255)) {
+    for (int c = 0; c < 254; ++c) row[c] = widths[c];
+    FontWidth255[font][size] = w255;
+  } else {
+    char text[80];
+    std::snprintf(text, sizeof text, "Unable to get font widths via GpiQueryWiadthTable, using width=%d", (int)h);
+    FontNotice(text, "Unknown Error !");
+    for (int c = 0; c < 254; ++c) row[c] = h;
+    FontWidth255[font][size] = h;
+  }
+  if (row[0] == 0) row[0] = 1;
+}
+
+long Width255(long font, long size) {
+  if (font < 0 || font >= NumFonts || size < 0 || size >= NumSizes) return 0;
+  return FontWidth255[font][size];
+}
+
+void GetAllFontWidths() {
+  for (long f = 0; f < NumFonts; ++f)
+    for (long s = 0; s < NumSizes; ++s) GetFontWidths(f, s);
+}
+
+void SetWorkingResolution(unsigned dpi) {
+  Resolution = dpi;
+  CalcNewResolution();
+  GetAllFontWidths();
+}

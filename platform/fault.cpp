@@ -1,9 +1,43 @@
-// (placeholder until the platform layer lands)
+// Fault injection for tests: the record allocator (editor/structs.cpp) and the
+// file writers (exports, configuration file) ask here before each operation
+// whether it should fail. Nothing is armed unless a test arms it.
+//
+// An armed count fails exactly the n-th call from the moment of arming and
+// then disarms itself; the random mode fails each call with probability p
+// drawn from a generator seeded by the test, so a failing run repeats.
 #include "fault.h"
+
+#include <random>
+
 namespace fault {
-void FailAllocationAt(long) {}
-void FailAllocationsRandomly(double, unsigned) {}
-bool AllocationFails() { return false; }
-void FailWriteAt(long) {}
-bool WriteFails() { return false; }
+namespace {
+long allocCountdown = 0;
+long writeCountdown = 0;
+double allocProbability = 0;
+std::mt19937 allocRandom;
+
+// Counts an operation against an armed countdown; true on the armed one.
+bool CountDown(long& n) {
+  if (n <= 0) return false;
+  return --n == 0;
+}
+}  // namespace
+
+void FailAllocationAt(long n) { allocCountdown = n > 0 ? n : 0; }
+
+void FailAllocationsRandomly(double p, unsigned seed) {
+  allocProbability = p > 0 ? (p < 1 ? p : 1) : 0;
+  allocRandom.seed(seed);
+}
+
+bool AllocationFails() {
+  bool fail = CountDown(allocCountdown);
+  if (allocProbability > 0 && std::uniform_real_distribution<double>(0, 1)(allocRandom) < allocProbability)
+    fail = true;
+  return fail;
+}
+
+void FailWriteAt(long n) { writeCountdown = n > 0 ? n : 0; }
+
+bool WriteFails() { return CountDown(writeCountdown); }
 }  // namespace fault

@@ -1,38 +1,40 @@
-// (placeholder until the drawing layer lands)
+// Kernel services of the platform layer that the core calls: the beep of a
+// refused edit and the current date of the EPS header.
+//
+// Called by the editor (DosBeep, 700 Hz for 100 ms on every refusal) and the
+// EPS writer (DosGetDateTime). Beeps are counted for the tests; the window
+// half may install BeepHook to make them audible.
+#include <ctime>
+
 #include "pmgpi.h"
-HDC DevOpenDC(HAB, LONG, PCSZ, LONG, const DEVOPENSTRUC*, HDC) { return 0; }
-LONG DevCloseDC(HDC) { return 0; }
-HPS GpiCreatePS(HAB, HDC, const SIZEL*, ULONG) { return 0; }
-BOOL GpiAssociate(HPS, HDC) { return 0; }
-BOOL GpiDestroyPS(HPS) { return 0; }
-HBITMAP GpiCreateBitmap(HPS, const BITMAPINFOHEADER2*, ULONG, const BYTE*, const void*) { return 0; }
-HBITMAP GpiSetBitmap(HPS, HBITMAP) { return 0; }
-BOOL GpiDeleteBitmap(HBITMAP) { return 0; }
-BOOL GpiQueryBitmapParameters(HBITMAP, BITMAPINFOHEADER*) { return 0; }
-LONG GpiQueryBitmapBits(HPS, LONG, LONG, BYTE*, BITMAPINFO*) { return 0; }
-LONG GpiBitBlt(HPS, HPS, LONG, const POINTL*, LONG, ULONG) { return 0; }
-BOOL WinFillRect(HPS, const RECTL*, LONG) { return 0; }
-BOOL GpiSetLineWidth(HPS, FIXED) { return 0; }
-BOOL GpiMove(HPS, const POINTL*) { return 0; }
-LONG GpiLine(HPS, const POINTL*) { return 0; }
-LONG GpiQueryFonts(HPS, ULONG, PCSZ, LONG*, LONG, FONTMETRICS*) { return 0; }
-LONG GpiCreateLogFont(HPS, PCSZ, LONG, const FATTRS*) { return 0; }
-BOOL GpiSetCharSet(HPS, LONG) { return 0; }
-BOOL GpiSetCharBox(HPS, const SIZEF*) { return 0; }
-BOOL GpiDeleteSetId(HPS, LONG) { return 0; }
-LONG GpiCharStringAt(HPS, const POINTL*, LONG, const char*) { return 0; }
-BOOL GpiQueryWidthTable(HPS, LONG, LONG, LONG*) { return 0; }
-BOOL GpiQueryFontMetrics(HPS, LONG, FONTMETRICS*) { return 0; }
-ULONG DosBeep(ULONG, ULONG) { ++platform::BeepCount; return 0; }
-ULONG DosGetDateTime(DATETIME*) { return 0; }
+
 namespace platform {
 unsigned long BeepCount = 0;
-void (*BeepHook)(ULONG, ULONG) = nullptr;
-bool ViewBitmap(HBITMAP, BitmapView*) { return false; }
-HBITMAP BitmapOfPS(HPS) { return 0; }
-int PixelAt(HBITMAP, int, int) { return -1; }
-HPS CreateSurfacePS(int, int, void (*)(void*), void*) { return 0; }
-bool ResizeSurfacePS(HPS, int, int) { return false; }
-void SetFontConfigFile(const char*) {}
-void SetMissingFace(const char*) {}
+void (*BeepHook)(ULONG frequency, ULONG duration) = nullptr;
 }  // namespace platform
+
+ULONG DosBeep(ULONG frequency, ULONG duration) {
+  ++platform::BeepCount;
+  if (platform::BeepHook) platform::BeepHook(frequency, duration);
+  return 0;
+}
+
+// The local date and time; timezone in minutes west of UTC as the desktop gives it.
+ULONG DosGetDateTime(DATETIME* pdt) {
+  if (!pdt) return 1;
+  std::timespec ts{};
+  std::timespec_get(&ts, TIME_UTC);
+  std::time_t now = ts.tv_sec;
+  std::tm lt{};
+  localtime_r(&now, &lt);
+  pdt->hours = (UCHAR)lt.tm_hour;
+  pdt->minutes = (UCHAR)lt.tm_min;
+  pdt->seconds = (UCHAR)lt.tm_sec;
+  pdt->hundredths = (UCHAR)(ts.tv_nsec / 10000000);
+  pdt->day = (UCHAR)lt.tm_mday;
+  pdt->month = (UCHAR)(lt.tm_mon + 1);
+  pdt->year = (USHORT)(lt.tm_year + 1900);
+  pdt->timezone = (SHORT)(-lt.tm_gmtoff / 60);
+  pdt->weekday = (UCHAR)lt.tm_wday;
+  return 0;
+}

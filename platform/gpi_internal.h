@@ -1,0 +1,68 @@
+// Internal records of the drawing layer, shared by its source files only
+// (gpi_bitmap.cpp: handles, bitmaps, copies and strokes; ftfonts.cpp: logical
+// fonts, glyph cache and text). Nothing outside platform/ includes this.
+//
+// Handles are numbers into the tables below. Every kind draws from one
+// counter, so a handle of one kind never names an object of another.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "pmgpi.h"
+
+namespace gpi {
+
+// A one-bit bitmap: rows bottom first, each padded to 4 bytes, the leftmost
+// pixel in the most significant bit (the layout GpiQueryBitmapBits returns).
+struct Bitmap {
+  int width = 0, height = 0, stride = 0;
+  std::vector<uint8_t> bits;
+  RGB colors[2]{};
+  HPS selectedIn = 0;  // the presentation space it is selected into, or 0
+  uint8_t* Row(int y) { return bits.data() + (size_t)y * stride; }
+  const uint8_t* Row(int y) const { return bits.data() + (size_t)y * stride; }
+};
+
+// A logical font of a presentation space: which loaded face serves it.
+struct LogFont {
+  int face = -1;       // index into the face table of ftfonts.cpp
+  bool exact = false;  // created as an exact match
+};
+
+struct PresSpace {
+  HDC hdc = 0;
+  HBITMAP bitmap = 0;          // selected bitmap, 0 when none
+  bool surface = false;        // a window surface owning its bitmap
+  void (*onChange)(void*) = nullptr;
+  void* user = nullptr;
+  POINTL pos{0, 0};            // current position of the strokes
+  int lineWidth = 1;           // 1 or 2 pixels
+  std::map<LONG, LogFont> fonts;  // local identifier -> logical font
+  LONG charSet = 0;            // selected local identifier (0: default font)
+  FIXED boxW = 12 << 16, boxH = 12 << 16;  // character box, 16.16
+};
+
+struct DeviceContext {
+  LONG type = 0;
+  HPS ps = 0;  // associated presentation space
+};
+
+Bitmap* FindBitmap(HBITMAP h);
+PresSpace* FindPS(HPS h);
+// The bitmap a presentation space draws into, or nullptr.
+Bitmap* TargetOf(PresSpace* ps);
+// Runs the surface's change callback after a drawing call.
+void Changed(PresSpace* ps);
+// Colour index of the drawing (black) and background (white) colours.
+int BlackIndex(const Bitmap& bm);
+int WhiteIndex(const Bitmap& bm);
+// Sets (value 1) or clears (0) pixels [x0, x1) of row y; no clipping.
+void SetSpan(Bitmap& bm, int y, int x0, int x1, int value);
+
+// Drops every logical font of a presentation space (ftfonts.cpp).
+void ReleaseFonts(PresSpace& ps);
+
+}  // namespace gpi
