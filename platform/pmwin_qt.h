@@ -103,6 +103,8 @@ bool ControlEnabled(HWND dlg, ULONG id);
 // The Qt widget of a window or of one of its controls (nullptr if none).
 QWidget* WidgetOf(HWND hwnd);
 QWidget* ControlWidget(HWND dlg, ULONG id);
+// The QMenu of a menu handle from WinLoadMenu (nullptr if none).
+QWidget* MenuWidget(HWND menu);
 // What the window's presentation space holds, as an image (black on white),
 // rows top first; a null image when the window has none.
 QImage SurfaceImage(HWND hwnd);

@@ -23,7 +23,11 @@
 #include "pmgpi.h"
 #include "pmwin_qt_internal.h"
 
+namespace wq {
+QWidget* MenuOfHandle(HWND menu);
+}
 namespace platform::qt {
+QWidget* MenuWidget(HWND menu) { return wq::MenuOfHandle(menu); }
 std::vector<std::string> FontAnswers;
 std::vector<std::string> FontDlgTitles;
 std::vector<PopupRecord> Popups;
@@ -277,6 +281,11 @@ BOOL QtPopupMenu(HWND, HWND owner, HWND menu, LONG x, LONG y, LONG, ULONG) {
 }
 
 void ForgetMenus() { gMenus.clear(); }
+
+QWidget* MenuOfHandle(HWND menu) {
+  auto it = gMenus.find(menu);
+  return it == gMenus.end() ? nullptr : it->second.menu.get();
+}
 
 // ---- clipboard ------------------------------------------------------------------------
 
