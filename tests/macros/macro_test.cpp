@@ -95,6 +95,17 @@ bool CursorInTree(const LineStruct* line) {
   return false;
 }
 
+// Lines and items reachable from a line.
+unsigned long CountRecords(const LineStruct* line) {
+  unsigned long n = 1;
+  for (const ItemStruct* it = line->FirstItem; it; it = it->NextItem) {
+    n++;
+    for (const LineStruct* sub : {it->ItemPtr1, it->ItemPtr2, it->ItemPtr3})
+      if (sub) n += CountRecords(sub);
+  }
+  return n;
+}
+
 class Macro : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -315,6 +326,9 @@ TEST_F(Macro, FailedAllocationStopsReplay) {
         if (b.text == "Not Enough Memory to Proceed") memoryBoxes++;
       ASSERT_LE(memoryBoxes, 1u);
       if (memoryBoxes == 0) break;  // the whole macro needed fewer allocations
+      // Only the n - 1 allocations before the failure can have added records
+      // to the empty formula's line and end item.
+      ASSERT_LE(CountRecords(Top()), (unsigned long)n + 1);
       // The editor still works after the failed replay.
       ProcessKeyboard('z', 0, 0);
       ASSERT_TRUE(TreeValid(Top()));
