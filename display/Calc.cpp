@@ -1,5 +1,380 @@
-// (placeholder until the layout engine lands)
+// The layout engine: one recursive pass that gives every line of the formula
+// its extents and every item its offset, width and height, and stacks the
+// top-level lines. Called after every change to the tree (the editing
+// operations, the macro interpreter), and by the exports and the preference
+// dialogs after a resolution or font change.
+//
+// Everything is integer pixels at the working resolution, y upward, a line's
+// origin at the left end of its base line. Sub-line positions are relative to
+// the line that holds their parent item; the renderer later overwrites them
+// with absolute positions, which is why a layout pass precedes every redraw.
+// Divisions truncate toward zero; the factor 0.7 of a script over a
+// structure is applied in floating point and the result truncated. Widths come
+// from the width table, heights and spacing from the size heights and the
+// spacing units; nothing is measured here and nothing is allocated.
 #include "Calc.h"
+
+#include "Fonts.h"
+
 SIZEL FormelSize = {0, 0};
-void CalcNewPositions(LineStruct*) {}
-void CalcFormular() {}
+
+namespace {
+
+// Spacing units and sizes as signed values, so that no expression below turns
+// unsigned when a position goes negative.
+struct Units {
+  int d;  // dpiforhold
+  int f;  // forhold
+};
+
+Units CurrentUnits() { return {(int)dpiforhold, (int)forhold}; }
+
+// Height of a size code; the table is read as signed bytes, an unknown size is 0.
+int SizeH(int size) { return size >= 0 && size < NumSizes ? (signed char)Heights[size] : 0; }
+
+// Advance of a code in a font and size; code 255 and out-of-range codes safe.
+int W(unsigned font, int size, unsigned code) {
+  return size < 0 ? 0 : (int)CharWidth(font, (unsigned)size, code);
+}
+
+int Max(int a, int b) { return a > b ? a : b; }
+
+// Size of a line's first item (the size the line was made in).
+int FirstSize(const LineStruct* line) { return line->FirstItem ? line->FirstItem->Size : 0; }
+int FirstHeight(const LineStruct* line) { return line->FirstItem ? line->FirstItem->Height : 0; }
+
+// The running extents of the line being laid out: a rule that leaves one of
+// them alone keeps the value of the item before.
+struct Extent {
+  int ymax;  // above the base line
+  int ymin;  // below the base line, positive downward
+};
+
+// Character: as high as its size, as wide as its advance; 9/10 above, 1/10 below, 2d more above for an accent.
+void LayoutChar(ItemStruct* it, Extent& e, const Units& u) {
+  it->Height = SizeH(it->Size);
+  it->Width = W(it->Font, it->Size, it->Value);
+  e.ymin = it->Height / 10;
+  e.ymax = it->Height * 9 / 10 + (it->Accent != 0 ? 2 * u.d : 0);
+}
+
+// Integral: sign, then both limits left-aligned right of it (upper on the integrand's top, lower under its bottom), then the integrand, then 6d.
+void LayoutIntegral(ItemStruct* it, Extent& e, const Units& u) {
+  LineStruct *p1 = it->ItemPtr1, *p2 = it->ItemPtr2, *p3 = it->ItemPtr3;
+  if (!p1 || !p2 || !p3) return;
+  CalcNewPositions(p1);
+  CalcNewPositions(p2);
+  CalcNewPositions(p3);
+  const int X = it->Xpos;
+  const int m = Max(p1->Width, p2->Width);
+  const int g = W(it->Font, it->Size, it->Parentes);
+  it->Width = p3->Width + g + 6 * u.d + m;
+  it->Height = p3->Height + SizeH(FirstSize(p1)) / 2 + SizeH(FirstSize(p2)) / 2;
+  p1->Ypos = p3->Ytop;
+  p2->Ypos = -p3->Ymin - p2->Ytop;
+  p3->Ypos = 0;
+  p1->Xpos = X + g;
+  p2->Xpos = p1->Xpos;
+  p3->Xpos = X + g + m;
+  e.ymin = p2->Ymin - p2->Ypos;
+  e.ymax = p1->Ypos + p1->Ytop;
+}
+
+// Fraction: both parts centred (shifted right by f), numerator's bottom on the axis H/2 up, denominator's top 2f below it; 4f wider than the wider part.
+void LayoutFraction(ItemStruct* it, Extent& e, const Units& u) {
+  LineStruct *p1 = it->ItemPtr1, *p2 = it->ItemPtr2;
+  if (!p1 || !p2) return;
+  CalcNewPositions(p1);
+  CalcNewPositions(p2);
+  const int X = it->Xpos, H = SizeH(it->Size);
+  it->Width = Max(p1->Width, p2->Width) + 4 * u.f;
+  it->Height = p1->Height + p2->Height + u.f;
+  p1->Xpos = X + it->Width / 2 - p1->Width / 2 + u.f;
+  p2->Xpos = X + it->Width / 2 - p2->Width / 2 + u.f;
+  p1->Ypos = H / 2 + p1->Ymin;
+  p2->Ypos = H / 2 - p2->Ytop - 2 * u.f;
+  e.ymax = p1->Ypos + p1->Ytop + u.f;
+  e.ymin = p2->Ymin - p2->Ypos;
+}
+
+// Sum or product: glyph at the base line, limits centred over and under it (a wide limit reaches out left), body d after the glyph, 6d after the body.
+void LayoutSumma(ItemStruct* it, Extent& e, const Units& u) {
+  LineStruct *p1 = it->ItemPtr1, *p2 = it->ItemPtr2, *p3 = it->ItemPtr3;
+  if (!p1 || !p2 || !p3) return;
+  CalcNewPositions(p1);
+  CalcNewPositions(p2);
+  CalcNewPositions(p3);
+  const int X = it->Xpos, H = SizeH(it->Size);
+  const int g = W(it->Font, it->Size, it->Value);
+  it->Width = p3->Width + 6 * u.d + g;
+  it->Height = H + SizeH(FirstSize(p1)) / 2 + SizeH(FirstSize(p2)) / 2;
+  p1->Ypos = H * 9 / 10 + p1->Ymin;
+  p2->Ypos = (-H) / 10 - p2->Ytop;
+  p3->Ypos = 0;
+  p1->Xpos = X + g / 2 - p1->Width / 2;
+  p2->Xpos = X + g / 2 - p2->Width / 2;
+  p3->Xpos = X + g + u.d;
+  e.ymin = Max(p2->Ymin - p2->Ypos, p3->Ymin);
+  e.ymax = Max(p1->Ypos + p1->Ytop, p3->Ytop);
+}
+
+// Limit: the word lim, the limit line centred under it, the expression 3d after it, 3d more at the end.
+void LayoutLim(ItemStruct* it, Extent& e, const Units& u) {
+  LineStruct *p1 = it->ItemPtr1, *p2 = it->ItemPtr2;
+  if (!p1 || !p2) return;
+  CalcNewPositions(p1);
+  CalcNewPositions(p2);
+  const int X = it->Xpos, H = SizeH(it->Size);
+  it->Width = W(FontNormal, it->Size, 'l') + W(FontNormal, it->Size, 'i') + W(FontNormal, it->Size, 'm');
+  it->Height = H + p1->Height;
+  if (it->Height < p2->Height) it->Height = p2->Height;
+  p1->Ypos = (-H) / 10 - p1->Ytop;
+  p2->Ypos = 0;
+  p1->Xpos = X + it->Width / 2 - p1->Width / 2;
+  p2->Xpos = X + it->Width + 3 * u.d;
+  it->Width = it->Width + p2->Width + 6 * u.d;
+  e.ymin = Max(p1->Ymin - p1->Ypos, p2->Ymin);
+  e.ymax = Max(10 * (H / 9), p2->Ytop);
+}
+
+// Matrix: cells left-aligned in columns (2d in, 4d between), rows sharing a base line (2d between), the block centred on the axis H/2 up, 4d room above and below.
+void LayoutMatrix(ItemStruct* it, Extent& e, const Units& u) {
+  constexpr unsigned N = 10;  // the per-row and per-column tables
+  const unsigned R = it->Value, C = it->Parentes;
+  const int X = it->Xpos, H = SizeH(it->Size);
+  int mw[N] = {0}, mh[N] = {0}, yt[N] = {0};
+  // Table slot of a row or column; a matrix larger than the tables (never
+  // built by the editor) folds its extra rows and columns onto the last slot.
+  auto slot = [](unsigned i) { return i < N ? i : N - 1; };
+  const unsigned rows = R < N ? R : N, cols = C < N ? C : N;
+
+  // Lay out every cell (column order, as chained) and collect the tables.
+  LineStruct* cell = it->ItemPtr1;
+  for (unsigned c = 0; c < C && cell; ++c)
+    for (unsigned r = 0; r < R && cell; ++r, cell = cell->NextLine) {
+      CalcNewPositions(cell);
+      mw[slot(c)] = Max(mw[slot(c)], cell->Width);
+      mh[slot(r)] = Max(mh[slot(r)], cell->Height);
+      yt[slot(r)] = Max(yt[slot(r)], cell->Ytop);
+    }
+  int width = 0, height = 0;
+  for (unsigned c = 0; c < cols; ++c) width += mw[c];
+  for (unsigned r = 0; r < rows; ++r) height += mh[r];
+  it->Width = width + 4 * u.d * (cols > 0 ? (int)cols - 1 : 0);
+  it->Height = height + 2 * u.d * (int)rows;
+
+  // Right edge of each column and bottom of each row, from the matrix's left and top.
+  for (unsigned c = 1; c < cols; ++c) mw[c] = mw[c] + mw[c - 1] + 4 * u.d;
+  for (unsigned r = 1; r < rows; ++r) mh[r] = mh[r] + mh[r - 1] + 2 * u.d;
+  const int T = it->Height / 2 + H / 2;
+  cell = it->ItemPtr1;
+  for (unsigned c = 0; c < C && cell; ++c)
+    for (unsigned r = 0; r < R && cell; ++r, cell = cell->NextLine) {
+      const unsigned cs = slot(c), rs = slot(r);
+      cell->Xpos = cs == 0 ? X + 2 * u.d : X + 4 * u.d + mw[cs - 1];
+      cell->Ypos = rs == 0 ? T - yt[0] : T - mh[rs - 1] - yt[rs] - 2 * u.d;
+    }
+  e.ymin = it->Height / 2 - H / 2 + 4 * u.d;
+  e.ymax = it->Height / 2 + H / 2 + 4 * u.d;
+}
+
+// The base kinds of a script: the item before it in the line.
+enum class ScriptBase { Char, Body, None };
+
+// A structure with a third sub-line (integral, sum, bracket) places scripts by
+// its body; no base puts them on the base line; every other base (a
+// character, or a structure without a body line) uses the character rule.
+ScriptBase BaseKind(const ItemStruct* base) {
+  if (!base) return ScriptBase::None;
+  if ((base->Type == TypeIntegral || base->Type == TypeSumma || base->Type == TypeParentes) && base->ItemPtr3)
+    return ScriptBase::Body;
+  return ScriptBase::Char;
+}
+
+// Superscript over a body B: its bottom 0.7 of a script height below B's top (floating point, truncated).
+int SupOverBody(const LineStruct* b, const LineStruct* p1) {
+  return (int)((double)(b->Ytop + p1->Ymin) - 0.7 * FirstHeight(p1));
+}
+// Subscript under a body B: its top one script height above B's bottom.
+int SubUnderBody(const LineStruct* b, const LineStruct* p2) { return -b->Ymin - p2->Ytop + FirstHeight(p2); }
+
+// Script: superscript's bottom H/2 up and subscript's top 3H/10 up for a character base; by the body for a bracket, integral or sum; on the base line without a base.
+void LayoutScript(ItemStruct* it, Extent& e, const Units&) {
+  LineStruct *p1 = it->ItemPtr1, *p2 = it->ItemPtr2;
+  if (!p1 && !p2) return;
+  const int X = it->Xpos, H = SizeH(it->Size);
+  const ItemStruct* base = it->PrevItem;
+  const ScriptBase kind = BaseKind(base);
+  const LineStruct* body = kind == ScriptBase::Body ? base->ItemPtr3 : nullptr;
+
+  if (!p1) {  // subscript only
+    CalcNewPositions(p2);
+    it->Width = p2->Width;
+    it->Height = p2->Height;
+    switch (kind) {
+      case ScriptBase::Char: p2->Ypos = 3 * H / 10 - p2->Ytop; break;
+      case ScriptBase::Body: p2->Ypos = SubUnderBody(body, p2); break;
+      case ScriptBase::None: p2->Ypos = -p2->Ytop; break;
+    }
+    p2->Xpos = X;
+    e.ymin = p2->Ymin - p2->Ypos;
+    return;
+  }
+  if (!p2) {  // superscript only
+    CalcNewPositions(p1);
+    it->Width = p1->Width;
+    it->Height = p1->Height;
+    switch (kind) {
+      case ScriptBase::Char: p1->Ypos = H / 2 + p1->Ymin; break;
+      case ScriptBase::Body: p1->Ypos = SupOverBody(body, p1); break;
+      case ScriptBase::None: p1->Ypos = -p1->Ytop; break;
+    }
+    p1->Xpos = X;
+    e.ymax = p1->Ypos + p1->Ytop;
+    return;
+  }
+  CalcNewPositions(p1);
+  CalcNewPositions(p2);
+  it->Width = Max(p1->Width, p2->Width);
+  it->Height = p1->Ytop - p2->Ymin;
+  p1->Xpos = X;
+  p2->Xpos = X;
+  switch (kind) {
+    case ScriptBase::Char:
+      p2->Ypos = 3 * H / 10 - p2->Ytop;
+      p1->Ypos = H / 2 + p1->Ymin;
+      break;
+    case ScriptBase::Body:
+      p1->Ypos = SupOverBody(body, p1);
+      p2->Ypos = SubUnderBody(body, p2);
+      break;
+    case ScriptBase::None:
+      p1->Ypos = -p1->Ytop;
+      p2->Ypos = p1->Ypos - p1->Height;
+      break;
+  }
+  e.ymin = p2->Ymin - p2->Ypos;
+  e.ymax = p1->Ypos + p1->Ytop;
+}
+
+// Root: index w over the radicand's base line at the left, radical about 2w wide, radicand after it lowered by half its excess height, 4d after it.
+void LayoutRoot(ItemStruct* it, Extent& e, const Units& u) {
+  LineStruct *p1 = it->ItemPtr1, *p2 = it->ItemPtr2;
+  if (!p1 || !p2) return;
+  CalcNewPositions(p1);
+  CalcNewPositions(p2);
+  const int X = it->Xpos, H = SizeH(it->Size);
+  const int w = W(FontNormal, FirstSize(p2), 'W') / 2;
+  p1->Xpos = X;
+  if (w >= p1->Width) {
+    it->Width = 2 * w + p2->Width + u.f;
+    p2->Xpos = X + 2 * w;
+  } else {
+    it->Width = p1->Width + p2->Width + w + u.f;
+    p2->Xpos = X + p1->Width + w;
+  }
+  // These two comparisons are made on unsigned values.
+  if ((unsigned)(p2->Height + u.f + u.d) < (unsigned)(p1->Height + w / 2))
+    it->Height = p1->Ytop + w / 2 + u.d;
+  else
+    it->Height = p2->Ytop + 2 * u.d;
+  const int t = (it->Height - H) / 2;
+  p2->Ypos = -t;
+  p1->Ypos = -t + w + p1->Ymin;
+  if ((unsigned)(p2->Height + 2 * u.d) < (unsigned)(p1->Height + w / 2))
+    e.ymax = p1->Ypos + p1->Ytop + u.d;
+  else
+    e.ymax = p2->Ypos + p2->Ytop + 2 * u.d;
+  it->Width = it->Width + 4 * u.d;
+  e.ymin = p2->Ymin - p2->Ypos;
+}
+
+// Line accent: the line itself, with 3d of room above it for the accent.
+void LayoutLineAccent(ItemStruct* it, Extent& e, const Units& u) {
+  LineStruct* p1 = it->ItemPtr1;
+  if (!p1) return;
+  CalcNewPositions(p1);
+  const int H = SizeH(it->Size);
+  it->Width = p1->Width != 0 ? p1->Width : SizeH(SizeSmall);
+  it->Height = H > p1->Height ? H : p1->Height + 2 * u.d;
+  p1->Ypos = 0;
+  p1->Xpos = it->Xpos;
+  e.ymin = p1->Ymin;
+  e.ymax = p1->Ytop + 3 * u.d;
+}
+
+// Brackets: opening glyph, the enclosed line, the closing glyph as wide as the opening one; 2d taller than the content.
+void LayoutParentes(ItemStruct* it, Extent& e, const Units& u) {
+  LineStruct* p3 = it->ItemPtr3;
+  if (!p3) return;
+  CalcNewPositions(p3);
+  if (p3->Height == 0) p3->Height = SizeH(SizeLarge);
+  const int b = W(it->Font, it->Size, it->Parentes);
+  it->Width = p3->Width + (it->Value != 0 ? 2 * b : b);
+  it->Height = p3->Height + 2 * u.d;
+  p3->Ypos = 0;
+  p3->Xpos = it->Xpos + b;
+  e.ymin = p3->Ymin + 3 * u.d;
+  e.ymax = p3->Ytop + 2 * u.d;
+}
+
+void LayoutItem(ItemStruct* it, Extent& e, const Units& u) {
+  switch (it->Type) {
+    case TypeChar: LayoutChar(it, e, u); break;
+    case TypeIntegral: LayoutIntegral(it, e, u); break;
+    case TypeFraction: LayoutFraction(it, e, u); break;
+    case TypeSumma: LayoutSumma(it, e, u); break;
+    case TypeLim: LayoutLim(it, e, u); break;
+    case TypeMatrix: LayoutMatrix(it, e, u); break;
+    case TypeScript: LayoutScript(it, e, u); break;
+    case TypeRoot: LayoutRoot(it, e, u); break;
+    case TypeLineAccent: LayoutLineAccent(it, e, u); break;
+    case TypeParentes: LayoutParentes(it, e, u); break;
+    default: break;  // TypeNone and unknown codes keep their fields and the running extents
+  }
+}
+
+}  // namespace
+
+// One line: items side by side from the origin, the line's extents the maxima of theirs; an empty line is h/2 wide, 9h/10 up and h/10 down.
+void CalcNewPositions(LineStruct* line) {
+  if (!line) return;
+  const Units u = CurrentUnits();
+  line->Ytop = 0;
+  line->Ymin = 0;
+  int x = 0;
+  Extent e = {0, 0};
+  ItemStruct* it = line->FirstItem;
+  for (unsigned i = 0; i < line->NrOfItems && it; ++i, it = it->NextItem) {
+    it->Xpos = x;
+    LayoutItem(it, e, u);
+    x += it->Width;
+    line->Ytop = Max(line->Ytop, e.ymax);
+    line->Ymin = Max(line->Ymin, e.ymin);
+  }
+  if (line->FirstItem && (!line->FirstItem->NextItem || line->NrOfItems == 1)) {
+    const int h = SizeH(line->FirstItem->Size);
+    line->Ytop = h * 9 / 10;
+    line->Ymin = h / 10;
+    x = h / 2;
+  }
+  line->Height = line->Ymin + line->Ytop;
+  line->Width = x;
+  if (!line->PrevLine) line->Ypos = -line->Ytop;
+}
+
+// The formula: top-level lines stacked downward from the origin, f between the bottom of one and the top of the next.
+void CalcFormular() {
+  const int f = (int)forhold;
+  int maxw = 0;
+  LineStruct* prev = nullptr;
+  LineStruct* line = Formel ? Formel->FirstLine : nullptr;
+  for (unsigned i = 0; Formel && i < Formel->NrOfLines && line; ++i, line = line->NextLine) {
+    CalcNewPositions(line);
+    maxw = Max(maxw, line->Width);
+    if (prev) line->Ypos = prev->Ypos - prev->Ymin - line->Ytop - f;
+    prev = line;
+  }
+  FormelSize.cx = maxw;
+  FormelSize.cy = prev ? prev->Ymin - prev->Ypos : 0;
+}

@@ -1,5 +1,68 @@
-// (placeholder until the clipboard copy lands)
+// The clipboard copy: the formula's area of the current screen rendering,
+// copied into a bitmap of its own and put on the system clipboard. Called by
+// the command table from the main dialog and the equation window; the window
+// layer connects the clipboard calls to the desktop's clipboard.
 #include "ClipBrd.h"
-void CopyToClipBoard() {}
-unsigned long GetBitmap() { return 0; }
-void ClipError(const char*) {}
+
+#include "../display/Calc.h"
+#include "../display/Globals.h"
+#include "../display/Write.h"
+#include "../platform/pmgpi.h"
+#include "../platform/pmwin.h"
+
+void ClipError(const char* txt) { WinMessageBox(HWND_DESKTOP, EqHD, txt, "ClipBoard Error:", 0, MB_OK | MB_ERROR); }
+
+void CopyToClipBoard() {
+  HBITMAP hbm = GetBitmap();
+  if (!hbm) return;  // GetBitmap has said why; the clipboard keeps its contents
+  if (!WinOpenClipbrd(hand_ab)) {
+    ClipError("Unable to open ClipBoard!");
+    GpiDeleteBitmap(hbm);  // nobody else will own it
+    return;
+  }
+  WinEmptyClipbrd(hand_ab);
+  WinSetClipbrdData(hand_ab, hbm, CF_BITMAP, 0);
+  WinCloseClipbrd(hand_ab);
+}
+
+// The clipboard bitmap: FormelSize pixels, one plane, one bit, holding the
+// formula's area of the off-screen image (its top cx by cy pixels, where the
+// renderer draws from the top edge; the spare rows lie at the bottom). A
+// failing step shows its message and the rest still runs; 0 when no bitmap.
+unsigned long GetBitmap() {
+  HPOINTER wait = WinQuerySysPointer(HWND_DESKTOP, SPTR_WAIT, FALSE);
+  if (!wait) ClipError("Failed to get System pointer handle");
+  WinSetPointer(HWND_DESKTOP, wait);
+
+  HDC hdc = DevOpenDC(hand_ab, OD_MEMORY, "*", 8, &dcdatablk, 0);
+  if (!hdc) ClipError("DevOpenDC Failure");
+  SIZEL page = FormelSize;
+  HPS hps = GpiCreatePS(hand_ab, hdc, &page, PU_PELS | GPIA_ASSOC);
+  if (!hps) ClipError("GpiCreatePS Failure");
+
+  BITMAPINFOHEADER2 info{};
+  info.cbFix = sizeof info;
+  info.cx = (ULONG)FormelSize.cx;
+  info.cy = (ULONG)FormelSize.cy;
+  info.cPlanes = 1;
+  info.cBitCount = 1;
+  HBITMAP hbm = GpiCreateBitmap(hps, &info, 0, nullptr, nullptr);
+  if (!hbm) ClipError("GpiCreateBitmap Failure");
+
+  if (hps && hbm) {
+    GpiSetBitmap(hps, hbm);
+    LONG sourceBottom = bmpRecl.yTop - FormelSize.cy;
+    if (sourceBottom < 0) sourceBottom = 0;
+    POINTL points[3] = {{0, 0}, {FormelSize.cx, FormelSize.cy}, {0, sourceBottom}};
+    GpiBitBlt(hps, hpsMemory, 3, points, ROP_SRCCOPY, BBO_IGNORE);
+    GpiSetBitmap(hps, 0);
+  }
+  if (hps) {
+    GpiAssociate(hps, 0);
+    GpiDestroyPS(hps);
+  }
+  if (hdc) DevCloseDC(hdc);
+
+  WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
+  return hbm;
+}

@@ -75,6 +75,7 @@ struct FontState {
   std::string missingFace;
   std::vector<Face> faces;
   std::map<std::string, Resolved> resolved;
+  std::vector<std::string> matchNames;  // full face name of each match number - 1
   std::unordered_map<uint64_t, Glyph> glyphs;
 
   ~FontState() {
@@ -328,6 +329,29 @@ int CurrentFace(const PresSpace& ps) {
   return Resolve("").face;  // the default font
 }
 
+// The match number the enumeration gives a face name: it carries the full
+// name past the 32-byte face-name fields of the records.
+LONG MatchNumber(const std::string& faceName) {
+  std::vector<std::string>& names = S().matchNames;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == faceName) return (LONG)i + 1;
+  names.push_back(faceName);
+  return (LONG)names.size();
+}
+
+// The face name of an attribute record: the full name behind its match number
+// when the record's (possibly cut) name begins it, else the record's name.
+std::string FaceNameOf(const FATTRS& fat) {
+  char name[FACESIZE + 1] = {};
+  std::memcpy(name, fat.szFacename, FACESIZE);
+  const std::vector<std::string>& names = S().matchNames;
+  if (fat.lMatch > 0 && (size_t)fat.lMatch <= names.size() && name[0]) {
+    const std::string& full = names[(size_t)fat.lMatch - 1];
+    if (full.compare(0, std::strlen(name), name) == 0) return full;
+  }
+  return name;
+}
+
 void CopyName(char* dst, const std::string& src) {
   std::memset(dst, 0, FACESIZE);
   std::strncpy(dst, src.c_str(), FACESIZE - 1);
@@ -345,7 +369,9 @@ void ReleaseFonts(PresSpace& ps) {
 using gpi::FindPS;
 
 // The face counts once when it is installed (see the file comment), else 0.
-// The records are FONTMETRICS; lMetricsLength bytes of each are written.
+// The records are FONTMETRICS; lMetricsLength bytes of each are written. The
+// match number identifies the full face name for GpiCreateLogFont, so names
+// longer than the record's field still select the right face.
 LONG GpiQueryFonts(HPS hps, ULONG, PCSZ pszFacename, LONG* plReqFonts, LONG lMetricsLength,
                    FONTMETRICS* afmMetrics) {
   if (!FindPS(hps) || !pszFacename || !plReqFonts) return 0;
@@ -361,7 +387,7 @@ LONG GpiQueryFonts(HPS hps, ULONG, PCSZ pszFacename, LONG* plReqFonts, LONG lMet
     else ParseFaceName(pszFacename, &family, &bold, &italic);
     CopyName(fm.szFamilyname, family);
     CopyName(fm.szFacename, pszFacename);
-    fm.lMatch = r.face + 1;
+    fm.lMatch = MatchNumber(pszFacename);
     fm.fsDefn = 0x0001;  // outline
     fm.usWeightClass = bold ? 7 : 5;
     fm.usWidthClass = 5;
@@ -375,9 +401,7 @@ LONG GpiQueryFonts(HPS hps, ULONG, PCSZ pszFacename, LONG* plReqFonts, LONG lMet
 LONG GpiCreateLogFont(HPS hps, PCSZ, LONG lLcid, const FATTRS* pfat) {
   PresSpace* ps = FindPS(hps);
   if (!ps || !pfat || lLcid < 1 || lLcid > 254) return GPI_ERROR;
-  char name[FACESIZE + 1] = {};
-  std::memcpy(name, pfat->szFacename, FACESIZE);
-  Resolved r = Resolve(name);
+  Resolved r = Resolve(FaceNameOf(*pfat));
   if (r.face < 0) return GPI_ERROR;
   ps->fonts[lLcid] = gpi::LogFont{r.face, r.exact};
   return r.exact ? FONT_MATCH : FONT_DEFAULT;

@@ -8,12 +8,14 @@
 //
 // Colour model: every bitmap has one bit per pixel and a two-entry colour
 // table. Drawing (strokes, characters, CLR_BLACK fills) uses the darker entry,
-// background fills the lighter one. A bit-block copy works on colours, not on
-// bits: ROP_SRCCOPY gives each target pixel the source pixel's colour,
-// ROP_NOTSRCCOPY its inverse colour, each mapped to the nearest entry of the
-// target's table. So a formula image ({0: white, 1: black}) copied with
-// ROP_NOTSRCCOPY into a window surface ({0: black, 1: white}) shows black
-// strokes on white, just as it does on the original desktop.
+// background fills the lighter one. ROP_SRCCOPY copies colours: each target
+// pixel gets the entry of its own table nearest to the source pixel's colour,
+// so a ruler or a clipboard copy looks the same in any bitmap. ROP_NOTSRCCOPY
+// is the raster operation NOT SOURCE on the bits: the target gets the inverted
+// source bit. Between bitmaps of one table that is the inverse colour; from a
+// formula image ({0: white, 1: black}) into a window surface ({0: black,
+// 1: white}) it turns strokes (1) into 0, black, and the ground (0) into 1,
+// white: the window shows black on white, as the renderer expects.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -328,13 +330,9 @@ LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL* aptl, LO
   if (!tb || !sb || !aptl || lCount < 3) return 0;
   if (lRop != ROP_SRCCOPY && lRop != ROP_NOTSRCCOPY) return 0;
 
-  // Colour mapping of the two source entries to target entries.
+  // Target index for each source index: by colour, or the inverted bit.
   int map[2];
-  for (int i = 0; i < 2; ++i) {
-    RGB c = sb->colors[i];
-    if (lRop == ROP_NOTSRCCOPY) c = RGB{(BYTE)(255 - c.bBlue), (BYTE)(255 - c.bGreen), (BYTE)(255 - c.bRed)};
-    map[i] = NearestIndex(*tb, c);
-  }
+  for (int i = 0; i < 2; ++i) map[i] = lRop == ROP_SRCCOPY ? NearestIndex(*tb, sb->colors[i]) : 1 - i;
 
   // Clip the target rectangle to both bitmaps.
   long ox = (long)aptl[2].x - aptl[0].x, oy = (long)aptl[2].y - aptl[0].y;

@@ -33,8 +33,10 @@ BOOL GpiQueryBitmapParameters(HBITMAP hbm, BITMAPINFOHEADER* pbmpData);
 // 12-byte header in pbmi. Returns the number of lines copied.
 LONG GpiQueryBitmapBits(HPS hps, LONG lScanStart, LONG lScans, BYTE* pbBuffer, BITMAPINFO* pbmi);
 // Copies aptl[0..1] (target lower-left, upper-right exclusive) from hpsSource at
-// aptl[2] (source lower-left), no stretching. ROP_SRCCOPY copies the colour of
-// each pixel, ROP_NOTSRCCOPY the inverse colour. Returns 1, or 0 on error.
+// aptl[2] (source lower-left), no stretching, clipped to both bitmaps.
+// ROP_SRCCOPY copies the colour of each pixel (nearest entry of the target's
+// table); ROP_NOTSRCCOPY writes the inverted source bit, which between bitmaps
+// of the same table is the inverse colour. Returns 1, or 0 on error.
 LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL* aptlPoints, LONG lRop, ULONG flOptions);
 // Fills a rectangle (exclusive upper-right) in the given colour.
 BOOL WinFillRect(HPS hps, const RECTL* prcl, LONG lColor);

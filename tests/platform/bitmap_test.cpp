@@ -147,8 +147,8 @@ TEST(Bitmap, ThickDotIsSmallBlock) {
   EXPECT_EQ(ink.yMax, 9);
 }
 
-// Bit-block copies work on colours: SRCCOPY keeps each pixel's colour,
-// NOTSRCCOPY gives its inverse, both mapped to the target's colour table.
+// Bit-block copies: SRCCOPY keeps each pixel's colour (mapped to the target's
+// table), NOTSRCCOPY inverts the bits.
 TEST(Bitmap, BitBltColourSemantics) {
   MemPS src(16, 4);
   RECTL r{0, 0, 3, 4};
@@ -168,7 +168,7 @@ TEST(Bitmap, BitBltColourSemantics) {
   EXPECT_EQ(inv.Count(), 64 - 12);
 
   // A window surface has the table {0: black, 1: white}: the formula image
-  // copied with NOTSRCCOPY shows its strokes inverted in colour...
+  // copied with NOTSRCCOPY shows black strokes on white...
   HPS surf = platform::CreateSurfacePS(16, 4, nullptr, nullptr);
   ASSERT_NE(surf, 0u);
   HBITMAP sb = platform::BitmapOfPS(surf);
@@ -177,13 +177,22 @@ TEST(Bitmap, BitBltColourSemantics) {
   EXPECT_TRUE(SameColor(v.colors[0], kBlack));
   EXPECT_TRUE(SameColor(v.colors[1], kWhite));
   EXPECT_EQ(platform::PixelAt(sb, 0, 0), 1);  // cleared to white
+  RECTL whole{0, 0, 16, 4};
+  WinFillRect(surf, &whole, CLR_BLACK);
+  EXPECT_EQ(platform::PixelAt(sb, 0, 0), 0);
   GpiBitBlt(surf, src.hps, 3, pts, ROP_NOTSRCCOPY, BBO_IGNORE);
-  EXPECT_EQ(platform::PixelAt(sb, 0, 0), 1);   // black stroke -> white
-  EXPECT_EQ(platform::PixelAt(sb, 5, 0), 0);   // white ground -> black
-  // ...and SRCCOPY keeps colours, whatever the bit values.
+  EXPECT_EQ(platform::PixelAt(sb, 0, 0), 0);   // black stroke -> black
+  EXPECT_EQ(platform::PixelAt(sb, 5, 0), 1);   // white ground -> white
+  // ...and so does SRCCOPY, which keeps colours whatever the bit values.
+  WinFillRect(surf, &whole, CLR_BLACK);
   GpiBitBlt(surf, src.hps, 3, pts, ROP_SRCCOPY, BBO_IGNORE);
   EXPECT_EQ(platform::PixelAt(sb, 0, 0), 0);   // black
   EXPECT_EQ(platform::PixelAt(sb, 5, 0), 1);   // white
+  // Back from the surface into a memory bitmap by colour: the same picture.
+  MemPS back(16, 4);
+  GpiBitBlt(back.hps, surf, 3, pts, ROP_SRCCOPY, BBO_IGNORE);
+  EXPECT_EQ(back.Count(), 12);
+  EXPECT_EQ(back.At(2, 0), 1);
   EXPECT_TRUE(GpiDestroyPS(surf));
   EXPECT_FALSE(platform::ViewBitmap(sb, &v));  // the surface's bitmap went with it
 
@@ -341,6 +350,16 @@ TEST(Bitmap, SurfaceChangeCallbackAndResize) {
   GpiLine(s, &b);
   EXPECT_EQ(changes, 2);
   EXPECT_EQ(platform::PixelAt(platform::BitmapOfPS(s), 0, 0), 0);  // black in a surface
+  // Characters are drawn in black as well (index 0 here), in the default font.
+  RECTL clear{0, 0, 30, 20};
+  WinFillRect(s, &clear, CLR_BACKGROUND);
+  POINTL at{2, 4};
+  GpiCharStringAt(s, &at, 1, "x");
+  EXPECT_EQ(changes, 4);
+  int black = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) black += platform::PixelAt(platform::BitmapOfPS(s), x, y) == 0;
+  EXPECT_GT(black, 10);
   ASSERT_TRUE(platform::ResizeSurfacePS(s, 50, 40));
   HBITMAP hb = platform::BitmapOfPS(s);
   platform::BitmapView v;

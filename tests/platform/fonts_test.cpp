@@ -226,6 +226,24 @@ TEST_F(FontSet, MissingSymbolFaceGivesFourNotices) {
   EXPECT_GT(FontWidth[4][0]['a'], 0);  // measured from the fallback font
 }
 
+// A family whose styled names do not fit the 32-byte face-name field is
+// still found whole, through the enumeration's match number.
+TEST_F(FontSet, LongFamilyNameLoads) {
+  const std::string family = "Vurkmade Serif Long Family Name";  // 31 characters
+  platform::SetFontConfigFile(platformtest::MakeFontConfig("font_longname", family, true, true).c_str());
+  std::strcpy(FontName, family.c_str());
+  EXPECT_EQ(GetVurkFonts(), 1);
+  EXPECT_TRUE(headless::Boxes.empty()) << headless::Boxes[0].text;
+  struct Case { long font; const char* style; };
+  const Case cases[] = {{0, ""}, {1, " Bold"}, {2, " Italic"}, {3, " Bold Italic"}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(GpiSetCharSet(hpsMemory, FontLcid(c.font, 0)));
+    FONTMETRICS fm{};
+    ASSERT_TRUE(GpiQueryFontMetrics(hpsMemory, sizeof fm, &fm));
+    EXPECT_EQ(std::string(fm.szFacename), std::string("Liberation Serif") + c.style) << c.font;
+  }
+}
+
 // The test hook reports a face missing on the system configuration too;
 // the notice for the bold italic face carries the family and the style.
 TEST_F(FontSet, MissingFaceHook) {

@@ -10,7 +10,7 @@ std::string SourceDir() {
 }
 std::string BuildDir() {
   const char* s = std::getenv("VURK2_BUILD_DIR");
-  return s ? s : ".";
+  return s ? s : "/tmp/vurk2-tests";
 }
 std::string ScratchDir(const std::string& name) {
   namespace fs = std::filesystem;
