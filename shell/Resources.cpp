@@ -311,17 +311,18 @@ DlgTemplate SavePrefsTemplate() {
 }
 
 // Template 15: the matrix size. The Cancel button shares id 101 with the rows
-// field; only the button sends commands.
+// field; only the button sends commands, and messages to id 101 address the
+// field, which therefore comes after the button.
 DlgTemplate MatrixTemplate() {
   DlgTemplate t{DlgMatrix, "Choose Size", 19, 11, 100, 60, FCF_TITLEBAR, "10.Helv", DlgGrey, {}};
   auto& c = t.controls;
   c.push_back(Group(17, 5, 18, 90, 40, "Size"));
+  c.push_back(Button(20, 8, 2, 40, 14, "OK !", "10.Helv"));
+  c.push_back(Button(101, 52, 2, 40, 14, "Cancel", "10.Helv"));
   c.push_back(DlgControl{Ctl::Spin, 101, 10, 34, 41, 12, "2", nullptr, 0, RGBNONE, RGBNONE});
   c.push_back(DlgControl{Ctl::Spin, 16, 10, 21, 41, 12, "2", nullptr, 0, RGBNONE, RGBNONE});
   c.push_back(Text(18, 55, 36, 25, 8, "Rows"));
   c.push_back(Text(19, 55, 23, 37, 8, "Columns"));
-  c.push_back(Button(20, 8, 2, 40, 14, "OK !", "10.Helv"));
-  c.push_back(Button(101, 52, 2, 40, 14, "Cancel", "10.Helv"));
   for (auto& ctl : c)
     if (ctl.kind == Ctl::Button) ctl.style &= ~CS_NOFOCUS;
   return t;

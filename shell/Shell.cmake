@@ -1,7 +1,7 @@
 # The desktop program vurk2: the shell's window procedures, dialogs and
 # resources on the Qt window layer (target vurk2win) and the core.
 set(shell_dir ${CMAKE_SOURCE_DIR}/shell)
-add_library(vurk2shell STATIC
+add_library(vurk2shell OBJECT
   ${shell_dir}/MainDlg.cpp ${shell_dir}/StartEnd.cpp ${shell_dir}/SmallDlg.cpp
   ${shell_dir}/PrefsDlg.cpp ${shell_dir}/Resources.cpp)
 target_link_libraries(vurk2shell PUBLIC vurk2core Qt6::Widgets)

@@ -34,8 +34,6 @@ enum : ULONG {
 
 // ---- Vurk.cpp -------------------------------------------------------------------
 MRESULT start_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
-// The program's title and task-list text.
-extern const char* const ProgramTitle;
 
 // ---- MainDlg.cpp ----------------------------------------------------------------
 MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
@@ -68,6 +66,8 @@ ULONG RulerBitmapId(unsigned mesure, unsigned resolution);
 HBITMAP LoadRuler();
 // Copies the ruler strip above EqRecl into hpsVurk when Ruler is on.
 void DrawRuler();
+// The task-list entry's title.
+extern const char* const ProgramTitle;
 extern SWCNTRL swctl;
 extern HSWITCH hswitch;
 extern PID pid;

@@ -13,6 +13,7 @@
 #include "../platform/pmgpi.h"
 #include "Shell.h"
 
+const char* const ProgramTitle = "Vurk/2, WYSIWYG formular editor";
 SWCNTRL swctl{};
 HSWITCH hswitch = 0;
 PID pid = 0;

@@ -9,8 +9,6 @@
 #include "../platform/pmwin_qt.h"
 #include "Shell.h"
 
-const char* const ProgramTitle = "Vurk/2, WYSIWYG formular editor";
-
 // Screen width plus 2 and height, in pixels.
 static void QueryScreenSize() {
   ScreenSizeX = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN) + 2;
