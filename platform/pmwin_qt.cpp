@@ -293,13 +293,15 @@ HWND CreateDialog(HWND owner, PFNWP proc, ULONG id, void* params, bool modal) {
   return hwnd;
 }
 
-// Runs the dialog's modal loop until WinDismissDlg; destroys it; its result.
+// Shows and activates the dialog and runs its modal loop until WinDismissDlg;
+// destroys it; returns its result.
 ULONG RunModal(HWND hwnd) {
   Win* w = FindWin(hwnd);
   if (!w) return DID_ERROR;
   w->modal = true;
   if (!w->dismissed) {
     if (w->widget && !w->widget->isVisible()) w->widget->show();
+    WinSetActiveWindow(HWND_DESKTOP, hwnd);  // a modal dialog starts active
     QEventLoop loop;
     w->loop = &loop;
     gModal.push_back(hwnd);
@@ -687,7 +689,7 @@ BOOL WinSetActiveWindow(HWND, HWND hwnd) {
   Request r{hwnd, {}};
   r.age.start();
   gRequests.push_back(r);
-  w->widget->raise();
+  if (QGuiApplication::platformName() != "offscreen") w->widget->raise();  // offscreen windows have no stacking
   w->widget->activateWindow();
   return TRUE;
 }
