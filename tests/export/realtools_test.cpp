@@ -18,6 +18,7 @@
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "display/Write.h"
+#include "editor/structs.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
 #include "platform/pmgpi.h"
@@ -213,7 +214,7 @@ class RealTools : public ::testing::Test {
   static void SetUpTestSuite() {
     StartHeadless();
     GetVurkFonts();
-    tb::Clear();
+    ReleaseFormula();  // the tests install their own formulas
   }
   void SetUp() override {
     headless::Reset();
