@@ -1,5 +1,140 @@
-// (placeholder until caret placement lands)
+// Caret placement and the mouse hit test. PlaceCursor lays the formula out,
+// scrolls the view of the equation window so that the caret stays inside it,
+// and shows a caret of two pixels by the current size's height; FindCursorPos
+// puts the cursor before the item under a window point. The interpreter, the
+// builders, the window procedures and the macro replay call them.
 #include "Commands.h"
-void PlaceCursor() {}
-void FindCursorPos(unsigned, unsigned) {}
-void CheckLine(LineStruct*, unsigned, unsigned) {}
+
+#include "../display/Calc.h"
+#include "../display/Fonts.h"
+#include "../display/Globals.h"
+#include "../display/Write.h"
+#include "../platform/pmwin.h"
+#include "Cursor.h"
+
+namespace {
+
+// The line above a sub-line in the position sums: for a matrix cell the line
+// holding the matrix, for any other sub-line the line holding its parent item.
+const LineStruct* LineAbove(const LineStruct* line) {
+  if (line->ParentMItem) return line->ParentMLine;
+  if (line->ParentItem) return line->PrevLine;
+  return nullptr;
+}
+
+// Absolute origin of a line: the sum of its own relative position and those of
+// every line above it, up to and including the top-level line.
+void AbsolutePosition(const LineStruct* line, long* x, long* y) {
+  *x = 0;
+  *y = 0;
+  for (const LineStruct* l = line; l; l = LineAbove(l)) {
+    *x += l->Xpos;
+    *y += l->Ypos;
+  }
+}
+
+// A scroll step redraws the view and gives the tree back its relative
+// positions, which the renderer replaced with absolute ones.
+void Repaint() {
+  WriteLines(hpsVurk);
+  CalcFormular();
+}
+
+}  // namespace
+
+void PlaceCursor() {
+  CalcFormular();
+  if (!CurrentLine || !CurrentItem) return;
+
+  long lx, ly;
+  AbsolutePosition(CurrentLine, &lx, &ly);
+  const long x = EqRecl.xLeft + lx + CurrentItem->Xpos;
+  const long y = EqRecl.yTop + ly - CurrentItem->Ypos;
+  const long h0 = Heights[0];
+
+  // Horizontal: back to the left edge when the caret fits the width again;
+  // the caret 25 pixels left of the right edge when it would leave on the
+  // right; one size-0 height back when it comes near the left edge. The
+  // differences are compared as unsigned numbers, so a caret left of the view
+  // counts as beyond its right edge.
+  const long W = EqRecl.xRight - EqRecl.xLeft - h0;
+  if (W > x && xSkip != 0 && x > 0) {
+    xSkip = 0;
+    Repaint();
+  }
+  if (static_cast<unsigned long>(static_cast<unsigned>(x - static_cast<long>(xSkip))) >
+      static_cast<unsigned long>(static_cast<unsigned>(W))) {
+    const long skip = x - EqRecl.xRight + h0 + 1;
+    xSkip = skip > 0 ? static_cast<unsigned>(skip) : 0;  // never scroll left of the image
+    Repaint();
+  }
+  if (static_cast<unsigned>(x - static_cast<long>(xSkip)) < static_cast<unsigned>(EqRecl.xLeft + h0) &&
+      xSkip != 0) {
+    xSkip = xSkip > static_cast<unsigned>(h0) ? xSkip - static_cast<unsigned>(h0) : 0;
+    Repaint();
+  }
+
+  // Vertical, each step one size-0 height: back to the top when the caret is
+  // well inside, up while it is too close to the top, down while it is below
+  // the bottom edge.
+  if (y > EqRecl.yBottom + h0 && ySkip != 0) {
+    ySkip = 0;
+    Repaint();
+  }
+  if (y + ySkip > EqRecl.yTop - h0 && ySkip != 0) {
+    ySkip -= static_cast<int>(h0);
+    Repaint();
+  }
+  if (y + ySkip < EqRecl.yBottom) {
+    ySkip += static_cast<int>(h0);
+    Repaint();
+  }
+
+  const unsigned size = CurrentSize < 4 ? CurrentSize : 0;
+  if (WinCreateCursor(EqHD, x - static_cast<long>(xSkip), y + ySkip, 2, Heights[size], CURSOR_FLASH, &EqRecl))
+    WinShowCursor(EqHD, TRUE);
+}
+
+// Puts the cursor before the item under the point; a click on no item leaves
+// the cursor where it was. Only the size is taken from the hit item.
+void FindCursorPos(unsigned xpos, unsigned ypos) {
+  // The hit test sums relative positions, which a redraw may have replaced
+  // with absolute ones: lay out first (layout is idempotent).
+  CalcFormular();
+  Line = nullptr;
+  Item = nullptr;
+  CheckLine(Formel->FirstLine, xpos, ypos);
+  if (Line) {
+    CurrentItem = Item;
+    CurrentLine = Line;
+    CurrentSize = static_cast<unsigned>(Item->Size);
+  }
+}
+
+// Depth-first search, first hit wins: an item's nested lines before its own
+// box, earlier items before later ones, a line before the lines chained after
+// it. An item's box is the table width of its Value code at its left edge by
+// its Height; the comparisons are unsigned.
+void CheckLine(LineStruct* line, unsigned x, unsigned y) {
+  for (; line && !Line; line = line->NextLine) {
+    long lx, ly;
+    AbsolutePosition(line, &lx, &ly);
+    ItemStruct* item = line->FirstItem;
+    for (unsigned n = 0; n < line->NrOfItems && item; ++n, item = item->NextItem) {
+      if (item->ItemPtr1) CheckLine(item->ItemPtr1, x, y);
+      if (item->ItemPtr2 && item->Type != TypeMatrix) CheckLine(item->ItemPtr2, x, y);
+      if (item->ItemPtr3) CheckLine(item->ItemPtr3, x, y);
+      if (Line) return;
+      const long left = lx + item->Xpos - static_cast<long>(xSkip);
+      const long right = left + CharWidth(item->Font, static_cast<unsigned>(item->Size), item->Value);
+      const long bottom = EqRecl.yTop + ly - item->Ypos + ySkip;
+      const long top = bottom + item->Height;
+      if (static_cast<unsigned>(left) <= x && x < static_cast<unsigned>(right) && static_cast<unsigned>(bottom) <= y &&
+          y < static_cast<unsigned>(top)) {
+        Line = line;
+        Item = item;
+        return;
+      }
+    }
+  }
+}

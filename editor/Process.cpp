@@ -1,19 +1,554 @@
-// (placeholder until the interpreter lands)
+// The keyboard and command interpreter and the structure builders.
+//
+// ProcessKeyboard is the one entry through which typed keys and palette
+// symbols reach the formula: the main dialog passes every key stroke, the
+// symbol palettes their buttons and the macro replay its blanks. It inserts
+// characters, deletes on either side of the caret, moves the cursor, adds
+// lines and starts the builders. The builders (also called by the command
+// table, the palettes and the macro replay) turn the place at the cursor into
+// a structure item with its empty sub-lines and move the cursor into the first
+// one to be filled.
+//
+// Out of memory: every builder allocates all its records before it links any
+// of them into the tree. When an allocation fails, the records already
+// allocated are released again and the tree is left as it was, except for the
+// fresh item of the first step, which stays in the line as a character with
+// Value 0 (and for the script builders' size change, made before allocating).
 #include "Process.h"
-const std::array<uint8_t, 24> LowerChars{};
-const std::array<uint8_t, 24> UpperChars{};
-const std::array<uint8_t, 27> SpecChars{};
-const std::array<uint8_t, 21> ArrowChars{};
-void ProcessKeyboard(uint8_t, uint8_t, unsigned) {}
-void SetSuperScriptSize() {}
-void SetSubScriptSize() {}
-void SetFraction(uint8_t) {}
-void SetRoot() {}
-void CreateLineAccent(unsigned) {}
-void CreateItemAccent(unsigned) {}
-void CreateParentes(int) {}
-void CreateSingleParentes(int) {}
-void CreateIntegral() {}
-void CreateSumma(int) {}
-void CreateLim() {}
-void RefuseBeep() {}
+
+#include <algorithm>
+
+#include "../display/Calc.h"
+#include "../display/Fonts.h"
+#include "../display/Globals.h"
+#include "../display/Write.h"
+#include "../platform/pmgpi.h"
+#include "../platform/pmwin.h"
+#include "Commands.h"
+#include "Cursor.h"
+
+// Palette index -> Symbol-encoding byte.
+const std::array<uint8_t, 24> LowerChars = {0x61, 0x62, 0x67, 0x64, 0x65, 0x7A, 0x68, 0x71, 0x69, 0x6B, 0x6C, 0x6D,
+                                            0x6E, 0x78, 0x6F, 0x70, 0x72, 0x73, 0x74, 0x75, 0x6A, 0x63, 0x79, 0x77};
+const std::array<uint8_t, 24> UpperChars = {0x41, 0x42, 0x47, 0x44, 0x45, 0x5A, 0x48, 0x51, 0x49, 0x4B, 0x4C, 0x4D,
+                                            0x4E, 0x58, 0x4F, 0x50, 0x52, 0x53, 0x54, 0x55, 0x46, 0x43, 0x59, 0x57};
+const std::array<uint8_t, 27> SpecChars = {0x3C, 0x3E, 0x3D, 0x40, 0xBA, 0xBB, 0xB9, 0xB1, 0xA3, 0xB3, 0xC9, 0xCA, 0xCB, 0xCC,
+                                           0xCD, 0xA5, 0xC7, 0xC8, 0xD1, 0xCE, 0xCF, 0xD0, 0xBC, 0xB4, 0x22, 0x24, 0x5C};
+const std::array<uint8_t, 21> ArrowChars = {0xAB, 0xAC, 0xAE, 0xAD, 0xAF, 0xDB, 0xDC, 0xDE, 0xDD, 0xDF, 0xD9,
+                                            0xDA, 0xE1, 0xE0, 0xD3, 0xD7, 0xC0, 0xC2, 0xC1, 0xC3, 0xB6};
+
+void RefuseBeep() { DosBeep(700, 100); }
+
+namespace {
+
+constexpr ULONG OnlineKeysDialog = 9;
+
+// Extended key codes of the grey cursor block (with key1 = 0xE0).
+enum : uint8_t { KeyHome = 0x47, KeyUp = 0x48, KeyLeft = 0x4B, KeyRight = 0x4D, KeyEnd = 0x4F, KeyDown = 0x50, KeyDelete = 0x53 };
+// Function keys F1 to F9 (with key1 = 0).
+enum : uint8_t { KeyF1 = 0x3B, KeyF2, KeyF3, KeyF4, KeyF5, KeyF6, KeyF7, KeyF8, KeyF9 };
+
+bool IsSubLine(const LineStruct* line) { return line->ParentItem != nullptr; }
+bool IsEmpty(const LineStruct* line) { return line->FirstItem->NextItem == nullptr; }
+bool IsStructure(const ItemStruct* item) { return item->ItemPtr1 || item->ItemPtr2 || item->ItemPtr3; }
+
+// Script step and fraction step of the size codes.
+unsigned ScriptStep(unsigned size) {
+  static constexpr unsigned step[4] = {SizeSmall, SizeSmall, SizeScript, SizeScript};
+  return step[std::min(size, 3u)];
+}
+unsigned FractionStep(unsigned size) {
+  static constexpr unsigned step[4] = {SizeNormal, SizeSmall, SizeScript, SizeScript};
+  return step[std::min(size, 3u)];
+}
+
+void HideCaret() { WinShowCursor(EqHD, FALSE); }
+
+void Show() {
+  CalcFormular();
+  WriteLines(hpsVurk);
+  PlaceCursor();
+}
+
+void Redraw() {
+  CalcFormular();
+  WriteLines(hpsVurk);
+}
+
+// Unlinks an item that is not its line's end item and releases it with
+// everything it owns.
+void RemoveItem(LineStruct* line, ItemStruct* item) {
+  ItemStruct* next = item->NextItem;
+  next->PrevItem = item->PrevItem;
+  if (item->PrevItem)
+    item->PrevItem->NextItem = next;
+  else
+    line->FirstItem = next;
+  line->NrOfItems--;
+  ReleaseItem(item);
+}
+
+// Unlinks a top-level line from the chain and releases it with its items.
+void RemoveTopLine(LineStruct* line) {
+  if (line->PrevLine)
+    line->PrevLine->NextLine = line->NextLine;
+  else
+    Formel->FirstLine = line->NextLine;
+  if (line->NextLine) line->NextLine->PrevLine = line->PrevLine;
+  Formel->NrOfLines--;
+  ReleaseLine(line);
+}
+
+// Step 1 of every builder: the structure item is CurrentItem when it already
+// has the builder's own type, otherwise a fresh item inserted before the
+// caret. Null when the fresh item could not be allocated.
+ItemStruct* StructureItem(unsigned type, bool* found) {
+  *found = CurrentItem->Type == type;
+  if (*found) return CurrentItem;
+  ItemStruct* before = CurrentItem;
+  AllocNewItem();
+  return CurrentItem == before ? nullptr : CurrentItem;
+}
+
+// One sub-line to make: where it goes and what its end item carries.
+struct SubLine {
+  LineStruct** slot;
+  unsigned endType;
+  unsigned font;
+  unsigned size;
+};
+
+// Steps 5 and 6 of a builder: allocates all lines (tested together), then all
+// end items (tested together), and only then links them under `owner`. On a
+// failure everything allocated here is released again and false is returned.
+bool MakeSubLines(ItemStruct* owner, const SubLine* subs, int n) {
+  LineStruct* lines[3] = {};
+  ItemStruct* items[3] = {};
+  bool ok = true;
+  for (int i = 0; i < n; ++i) ok = (lines[i] = NewLineQuiet()) != nullptr && ok;
+  if (!ok) {
+    for (int i = 0; i < n; ++i) ReleaseLine(lines[i]);
+    LineAllocError();
+    return false;
+  }
+  for (int i = 0; i < n; ++i) ok = (items[i] = NewItemQuiet()) != nullptr && ok;
+  if (!ok) {
+    for (int i = 0; i < n; ++i) {
+      ReleaseLine(lines[i]);
+      ReleaseItem(items[i]);
+    }
+    ItemAllocError();
+    return false;
+  }
+  for (int i = 0; i < n; ++i) {
+    LineStruct* line = lines[i];
+    ItemStruct* end = items[i];
+    end->Type = subs[i].endType;
+    end->Font = subs[i].font;
+    end->Size = static_cast<int>(subs[i].size);
+    end->Height = Heights[subs[i].size];
+    line->ParentItem = owner;
+    line->PrevLine = CurrentLine;
+    line->FirstItem = end;
+    line->NrOfItems = 1;
+    *subs[i].slot = line;
+  }
+  return true;
+}
+
+// Step 7 and 8: the cursor at the end of the first sub-line to be filled, the
+// size after the builder, then layout, redraw and caret.
+void EnterSubLine(LineStruct* line, unsigned sizeAfter) {
+  CurrentLine = line;
+  CurrentItem = line->FirstItem;
+  CurrentSize = sizeAfter;
+  Show();
+}
+
+// A script line (superscript into ItemPtr1, subscript into ItemPtr2) at the
+// script step; a script item lacking the other script line takes it too.
+void SetScript(bool super) {
+  bool found;
+  ItemStruct* item = StructureItem(TypeScript, &found);
+  if (!item) return;
+  LineStruct** slot = super ? &item->ItemPtr1 : &item->ItemPtr2;
+  if (*slot) {
+    RefuseBeep();
+    return;
+  }
+  CurrentSize = ScriptStep(CurrentSize);
+  HideCaret();
+  const SubLine sub = {slot, TypeNone, CurrentFont, CurrentSize};
+  if (!MakeSubLines(item, &sub, 1)) return;
+  item->Type = TypeScript;
+  EnterSubLine(*slot, CurrentSize);
+}
+
+// A bracket structure around an empty line (ItemPtr3): a pair closed by the
+// matching glyph, or a single opening bracket drawn from the symbol font.
+void MakeParentes(int par, bool single) {
+  if (par < 0 || par >= NumCodes) {  // not a glyph of the width table
+    RefuseBeep();
+    return;
+  }
+  bool found;
+  ItemStruct* item = StructureItem(TypeParentes, &found);
+  if (!item) return;
+  if (item->ItemPtr3) {
+    RefuseBeep();
+    return;
+  }
+  HideCaret();
+  const SubLine sub = {&item->ItemPtr3, TypeNone, CurrentFont, CurrentSize};
+  if (!MakeSubLines(item, &sub, 1)) return;
+  item->Type = TypeParentes;
+  item->Parentes = static_cast<unsigned>(par);
+  if (single) {
+    item->Font = FontGreek;
+    item->Value = 0;
+  } else {
+    item->Value = par == 0x28 ? 0x29 : par == 0x7B ? 0x7D : par == 0x5B ? 0x5D : 0;
+  }
+  EnterSubLine(item->ItemPtr3, CurrentSize);
+}
+
+// Inserts a character before the caret; the caret stays right of it.
+void InsertChar(uint8_t key1, unsigned type) {
+  unsigned value = key1;
+  unsigned font = CurrentFont;
+  if (type >= 1 && type <= 4) {
+    static const uint8_t* const tables[4] = {LowerChars.data(), UpperChars.data(), SpecChars.data(), ArrowChars.data()};
+    static constexpr unsigned sizes[4] = {LowerChars.size(), UpperChars.size(), SpecChars.size(), ArrowChars.size()};
+    if (key1 >= sizes[type - 1]) {  // no such palette symbol
+      RefuseBeep();
+      return;
+    }
+    value = tables[type - 1][key1];
+    font = FontGreek;
+  }
+  ItemStruct* item = NewItem();
+  if (!item) return;
+  CurrentLine->NrOfItems++;
+  item->NextItem = CurrentItem;
+  item->PrevItem = CurrentItem->PrevItem;
+  if (CurrentItem->PrevItem)
+    CurrentItem->PrevItem->NextItem = item;
+  else
+    CurrentLine->FirstItem = item;
+  CurrentItem->PrevItem = item;
+  if (Accent != 0) {
+    item->Accent = Accent;
+    Accent = 0;
+  }
+  item->Type = TypeChar;
+  item->Value = value;
+  item->Font = font;
+  item->Width = CharWidth(font, CurrentSize, value);
+  item->Size = static_cast<int>(CurrentSize);
+  item->Ypos = CurrentItem->Ypos;
+  item->Height = Heights[std::min(CurrentSize, 3u)];
+  HideCaret();
+  Show();
+}
+
+// Enter: an empty line below the current top-level line; never splits a line.
+void NewLineKey() {
+  if (IsSubLine(CurrentLine)) return;
+  LineStruct* line = NewLine();
+  if (!line) return;
+  ItemStruct* item = NewItem();
+  if (!item) {
+    ReleaseLine(line);
+    return;
+  }
+  item->Type = TypeNone;
+  line->FirstItem = item;
+  line->NrOfItems = 1;
+  line->PrevLine = CurrentLine;
+  line->NextLine = CurrentLine->NextLine;
+  if (line->NextLine) line->NextLine->PrevLine = line;
+  CurrentLine->NextLine = line;
+  Formel->NrOfLines++;
+  CurrentLine = line;
+  CurrentItem = item;
+  Redraw();
+}
+
+// Backspace: removes the item left of the caret, whatever it holds; at the
+// start of a line it leaves a sub-line, removes an empty line, or steps to
+// the end of the previous line. Lines are never joined.
+void Backspace() {
+  if (CurrentItem->PrevItem) {
+    RemoveItem(CurrentLine, CurrentItem->PrevItem);
+    Show();
+    return;
+  }
+  if (IsSubLine(CurrentLine)) {
+    CursorLeft();
+  } else if (!CurrentLine->PrevLine) {
+    // the start of the formula: nothing to remove
+  } else if (IsEmpty(CurrentLine->PrevLine)) {
+    RemoveTopLine(CurrentLine->PrevLine);
+  } else if (!IsEmpty(CurrentLine)) {
+    CursorLeft();
+  } else {
+    LineStruct* prev = CurrentLine->PrevLine;
+    RemoveTopLine(CurrentLine);
+    CurrentLine = prev;
+    CurrentItem = prev->FirstItem;
+    CursorEnd();
+  }
+  Redraw();
+}
+
+// Forward delete: removes the item right of the caret; at the end of a line it
+// leaves a sub-line or removes an empty next line.
+void ForwardDelete() {
+  if (CurrentItem->NextItem) {
+    HideCaret();
+    ItemStruct* item = CurrentItem;
+    const bool hadPredecessor = item->PrevItem != nullptr;
+    CurrentItem = item->NextItem;
+    RemoveItem(CurrentLine, item);
+    if (hadPredecessor) {
+      CurrentFont = CurrentItem->Font;
+      CurrentSize = static_cast<unsigned>(CurrentItem->Size);
+    } else {
+      CurrentFont = 0;
+      CurrentSize = 0;
+    }
+    Show();
+    return;
+  }
+  if (IsSubLine(CurrentLine)) {
+    CursorRight();
+  } else if (!CurrentLine->NextLine) {
+    RefuseBeep();
+  } else if (IsEmpty(CurrentLine->NextLine)) {
+    RemoveTopLine(CurrentLine->NextLine);
+    Redraw();
+  }
+}
+
+void GreyKey(uint8_t key2) {
+  if (key2 == KeyDelete) {
+    ForwardDelete();
+    return;
+  }
+  HideCaret();
+  switch (key2) {
+    case KeyHome: CursorHome(); break;
+    case KeyUp: CursorUp(); break;
+    case KeyLeft: CursorLeft(); break;
+    case KeyRight: CursorRight(); break;
+    case KeyEnd: CursorEnd(); break;
+    case KeyDown: CursorDown(); break;
+    default: break;
+  }
+  CalcFormular();
+  PlaceCursor();
+}
+
+bool IsCursorBlock(uint8_t key2) {
+  switch (key2) {
+    case KeyHome: case KeyUp: case KeyLeft: case KeyRight: case KeyEnd: case KeyDown: case KeyDelete: return true;
+    default: return false;
+  }
+}
+
+// F1 toggles the online-keys window; F9 opens the popup menu.
+void FunctionKey(uint8_t key2) {
+  switch (key2) {
+    case KeyF1:
+      if (OnLine)
+        WinDismissDlg(OnLineHD, 1);
+      else
+        OnLineHD = WinLoadDlg(HWND_DESKTOP, MainDlgHD, OnlineDlgProc, 0, OnlineKeysDialog, nullptr);
+      OnLine = static_cast<unsigned char>(~OnLine);
+      break;
+    case KeyF2: SetSubScriptSize(); break;
+    case KeyF3: SetSuperScriptSize(); break;
+    case KeyF4: SetRoot(); break;
+    case KeyF5: SetFraction(1); break;
+    case KeyF6: SetFraction(0); break;
+    case KeyF7: CreateParentes(0x28); break;
+    case KeyF8: CreateIntegral(); break;
+    case KeyF9:
+      if (!WinPopupMenu(HWND_DESKTOP, MainDlgHD, MenuHD, PopUpPosition.x, PopUpPosition.y, 0, fsOptions))
+        WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Could not open PopUpMenu !!", "Error...", 0,
+                      MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE);
+      break;
+    default: PlaceCursor(); break;
+  }
+}
+
+}  // namespace
+
+// Classifies one key event; the first matching row of the table decides.
+void ProcessKeyboard(uint8_t key1, uint8_t key2, unsigned type) {
+  if (FirstTime) {
+    FirstTime = 0;
+    GetVurkFonts();
+  }
+  if (!CurrentLine || !CurrentItem) return;  // no formula to edit
+
+  if (key1 == 0xE0 && IsCursorBlock(key2)) {
+    GreyKey(key2);
+  } else if (key1 == 0xE0 && key2 != 0) {
+    PlaceCursor();
+  } else if (key1 != 0 && key2 != 0) {
+    // an extended code with a character byte: no meaning
+  } else if (key1 == 0 && key2 != 0) {
+    FunctionKey(key2);
+  } else if (key1 == 0 && type == 0) {
+    // no key at all
+  } else if (key1 == 8 && type == 0) {
+    Backspace();
+  } else if (key1 == 0x5F && type == 0) {
+    SetSubScriptSize();
+  } else if (Paren && (key1 == 0x28 || key1 == 0x5B || key1 == 0x7B)) {
+    CreateParentes(key1);
+  } else if (key1 == 0x0D && type == 0) {
+    NewLineKey();
+  } else {
+    InsertChar(key1, type);
+  }
+}
+
+void SetSuperScriptSize() { SetScript(true); }
+void SetSubScriptSize() { SetScript(false); }
+
+// Numerator and denominator at the fraction step inside sub-lines and cells,
+// at the full size in a top-level line.
+void SetFraction(uint8_t type) {
+  bool found;
+  ItemStruct* item = StructureItem(TypeFraction, &found);
+  if (!item) return;
+  if (found) {
+    RefuseBeep();
+    return;
+  }
+  const unsigned size = IsSubLine(CurrentLine) ? FractionStep(CurrentSize) : CurrentSize;
+  HideCaret();
+  const SubLine subs[2] = {{&item->ItemPtr1, TypeChar, CurrentFont, size}, {&item->ItemPtr2, TypeChar, CurrentFont, size}};
+  if (!MakeSubLines(item, subs, 2)) return;
+  item->Type = TypeFraction;
+  item->Parentes = type;
+  EnterSubLine(item->ItemPtr1, size);
+}
+
+// Index at the script step, radicand at the old size; the cursor in the index.
+void SetRoot() {
+  bool found;
+  ItemStruct* item = StructureItem(TypeRoot, &found);
+  if (!item) return;
+  if (found) {
+    RefuseBeep();
+    return;
+  }
+  const unsigned old = CurrentSize, script = ScriptStep(old);
+  HideCaret();
+  const SubLine subs[2] = {{&item->ItemPtr1, TypeChar, CurrentFont, script}, {&item->ItemPtr2, TypeChar, CurrentFont, old}};
+  if (!MakeSubLines(item, subs, 2)) return;
+  item->Type = TypeRoot;
+  EnterSubLine(item->ItemPtr1, script);
+}
+
+// An accent over a whole sub-line at the current size.
+void CreateLineAccent(unsigned acc) {
+  bool found;
+  ItemStruct* item = StructureItem(TypeLineAccent, &found);
+  if (!item) return;
+  if (item->ItemPtr1) {
+    RefuseBeep();
+    return;
+  }
+  HideCaret();
+  const SubLine sub = {&item->ItemPtr1, TypeNone, CurrentFont, CurrentSize};
+  if (!MakeSubLines(item, &sub, 1)) return;
+  item->Type = TypeLineAccent;
+  item->Accent = acc;
+  EnterSubLine(item->ItemPtr1, CurrentSize);
+}
+
+// A dot accent on the character right of the caret, or, at the end of a line,
+// on the next character typed.
+void CreateItemAccent(unsigned acc) {
+  if (IsStructure(CurrentItem)) {
+    RefuseBeep();
+    return;
+  }
+  if (CurrentItem->NextItem == nullptr) {
+    Accent = acc;
+    return;
+  }
+  CurrentItem->Accent = acc;
+  Redraw();
+}
+
+void CreateParentes(int par) { MakeParentes(par, false); }
+void CreateSingleParentes(int par) { MakeParentes(par, true); }
+
+// Limits at the script step in the normal face, the integrand at the old size.
+void CreateIntegral() {
+  bool found;
+  ItemStruct* item = StructureItem(TypeIntegral, &found);
+  if (!item) return;
+  if (item->ItemPtr1) {
+    RefuseBeep();
+    return;
+  }
+  const unsigned old = CurrentSize, script = ScriptStep(old);
+  HideCaret();
+  const SubLine subs[3] = {{&item->ItemPtr1, TypeChar, FontNormal, script},
+                           {&item->ItemPtr2, TypeChar, FontNormal, script},
+                           {&item->ItemPtr3, TypeNone, CurrentFont, old}};
+  if (!MakeSubLines(item, subs, 3)) return;
+  item->Type = TypeIntegral;
+  item->Font = FontGreek;
+  item->Parentes = GlyphIntegral;
+  EnterSubLine(item->ItemPtr1, script);
+}
+
+// A big operator (summation or product glyph) with limits in script size.
+void CreateSumma(int type) {
+  if (type < 0 || type >= NumCodes) {  // not a glyph of the width table
+    RefuseBeep();
+    return;
+  }
+  bool found;
+  ItemStruct* item = StructureItem(TypeSumma, &found);
+  if (!item) return;
+  if (item->ItemPtr1) {
+    RefuseBeep();
+    return;
+  }
+  const unsigned old = CurrentSize;
+  HideCaret();
+  const SubLine subs[3] = {{&item->ItemPtr1, TypeChar, FontNormal, SizeScript},
+                           {&item->ItemPtr2, TypeChar, FontNormal, SizeScript},
+                           {&item->ItemPtr3, TypeNone, CurrentFont, old}};
+  if (!MakeSubLines(item, subs, 3)) return;
+  item->Type = TypeSumma;
+  item->Font = FontGreek;
+  item->Value = static_cast<unsigned>(type);
+  EnterSubLine(item->ItemPtr1, SizeScript);
+}
+
+// "lim" with the limit in script size under it and the expression after it.
+void CreateLim() {
+  bool found;
+  ItemStruct* item = StructureItem(TypeLim, &found);
+  if (!item) return;
+  if (found) {
+    RefuseBeep();
+    return;
+  }
+  const unsigned old = CurrentSize;
+  HideCaret();
+  const SubLine subs[2] = {{&item->ItemPtr1, TypeChar, CurrentFont, SizeScript},
+                           {&item->ItemPtr2, TypeChar, CurrentFont, old}};
+  if (!MakeSubLines(item, subs, 2)) return;
+  item->Type = TypeLim;
+  EnterSubLine(item->ItemPtr1, SizeScript);
+}
