@@ -1,0 +1,291 @@
+// The main dialog and the equation window: their window procedures, the
+// command table that both apply to their buttons and popup-menu entries, the
+// window toggle of the palettes and the online-keys card, and the quit
+// question.
+//
+// The main dialog runs modally for the program's whole life and receives
+// every key; the equation window paints the formula and takes mouse clicks.
+#include "../display/Fonts.h"
+#include "../display/Globals.h"
+#include "../display/Write.h"
+#include "../editor/Commands.h"
+#include "../editor/Cursor.h"
+#include "../editor/Process.h"
+#include "../editor/structs.h"
+#include "../export/ClipBrd.h"
+#include "../export/Savers.h"
+#include "../platform/pmgpi.h"
+#include "Prefs.h"
+#include "Shell.h"
+
+bool EqClosed = false;
+
+void ActivateMain() {
+  if (MainDlgHD) WinSetActiveWindow(HWND_DESKTOP, MainDlgHD);
+}
+
+void ToggleWindow(unsigned char& flag, HWND& hd, ULONG tmpl, PFNWP proc, HWND owner) {
+  if (flag)
+    WinDismissDlg(hd, 1);
+  else
+    hd = WinLoadDlg(HWND_DESKTOP, owner, proc, 0, tmpl, nullptr);
+  flag = static_cast<unsigned char>(~flag);
+}
+
+bool QuitQuestion(HWND owner) {
+  ULONG answer = WinMessageBox(HWND_DESKTOP, owner, "Are you sure you want to do that ?", "You selected to quit Vurk/2",
+                               0, MB_YESNO | MB_ICONQUESTION);
+  if (answer != MBID_YES) return false;
+  WinDismissDlg(MainDlgHD, 1);
+  return true;
+}
+
+namespace {
+
+// The popup menu at a point of the window, owned by it; its failure is reported.
+void OpenPopUp(HWND owner, MPARAM parm1) {
+  SWP where{};
+  WinQueryWindowPos(owner, &where);
+  PopUpPosition = POINTL{LONG(SHORT1FROMMP(parm1)) + where.x, LONG(SHORT2FROMMP(parm1)) + where.y};
+  if (!WinPopupMenu(HWND_DESKTOP, owner, MenuHD, PopUpPosition.x, PopUpPosition.y, 0, fsOptions))
+    WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Could not open PopUpMenu !!", "Error...", 0,
+                  MB_YESNO | MB_ICONQUESTION);
+}
+
+// Both windows are brought to the front; the main dialog keeps the keyboard.
+void ActivateBoth() {
+  if (EqHD && !EqClosed) WinSetActiveWindow(HWND_DESKTOP, EqHD);
+  ActivateMain();
+}
+
+// The caret is placed again only while there is a formula to place it in.
+void PlaceCursorIfRunning() {
+  if (!FirstTime && !EqClosed) PlaceCursor();
+}
+
+// The About dialog from template 8, run modally, owner the receiving window.
+void RunAbout(HWND owner) {
+  AboutHD = WinLoadDlg(HWND_DESKTOP, owner, about_func, 0, DlgAbout, nullptr);
+  if (AboutHD) WinProcessDlg(AboutHD);
+  AboutHD = 0;
+  ActivateMain();
+}
+
+// The key strokes of the main dialog, translated to the interpreter's calls.
+MRESULT MainKey(HWND handle, MPARAM parm1, MPARAM parm2) {
+  USHORT flags = SHORT1FROMMP(parm1);
+  USHORT code = SHORT1FROMMP(parm2);
+  USHORT vkey = SHORT2FROMMP(parm2);
+  uint8_t low = uint8_t(code & 0xFF), high = uint8_t(code >> 8);
+  if (EqClosed) return 0;
+  if ((flags & KC_CTRL) && low == 0xE0) {
+    if (high == 0x77) CTRLCursorHome();
+    if (high == 0x75) CTRLCursorEnd();
+  }
+  // A "^" typed as a dead key with Shift starts a superscript directly.
+  if (low == 0x5E && (flags & 0xFF) == (KC_SCANCODE | KC_SHIFT)) {
+    SetSuperScriptSize();
+    PlaceCursorIfRunning();
+    return 0;
+  }
+  if ((flags & KC_VIRTUALKEY) && vkey == VK_F1) ToggleWindow(OnLine, OnLineHD, DlgOnLine, online_func, handle);
+  if (flags & KC_KEYUP) return 0;
+  if (flags & (KC_CHAR | KC_VIRTUALKEY)) ProcessKeyboard(low, high, 0);
+  return 0;
+}
+
+struct PaletteRow {
+  ULONG command;
+  unsigned char* flag;
+  HWND* hd;
+  ULONG tmpl;
+  PFNWP proc;
+};
+const PaletteRow Palettes[] = {
+    {101, &Greek1, &Greek1HD, DlgGreek1, greek1_func},     {112, &Greek2, &Greek2HD, DlgGreek2, greek2_func},
+    {113, &Integral, &IntegralHD, DlgIntegral, integral_func}, {115, &Arrow, &ArrowHD, DlgArrow, arrow_func},
+    {119, &Special, &SpecialHD, DlgSpecial, special_func}, {109, &Vector, &VectorHD, DlgVector, vector_func},
+};
+
+}  // namespace
+
+MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow) {
+  if (EqClosed) return 0;
+  if (!fromEqWindow)
+    for (const PaletteRow& row : Palettes)
+      if (row.command == id) {
+        ToggleWindow(*row.flag, *row.hd, row.tmpl, row.proc, MainDlgHD);
+        return 0;
+      }
+  switch (id) {
+    case 104:
+      if (fromEqWindow) break;
+      RunAbout(handle);
+      PlaceCursor();
+      return 0;
+    case 1006:
+      RunAbout(handle);
+      if (!fromEqWindow) PlaceCursor();
+      return 0;
+    case 1007:
+      ToggleWindow(OnLine, OnLineHD, DlgOnLine, online_func, handle);
+      return 0;
+    case 105:
+      if (fromEqWindow) break;
+      OpenFile();
+      ActivateMain();
+      return 0;
+    case 106:
+    case 2003:
+      if (id == 106 && fromEqWindow) break;
+      return QuitQuestion(handle) ? 1 : 0;
+    case 108:
+    case 2002:
+      if (id == 108 && fromEqWindow) break;
+      SaveAs();
+      ActivateMain();
+      return 0;
+    case 110: CurrentFont = FontNormal; return 0;
+    case 116: CurrentFont = FontBold; return 0;
+    case 121: CurrentFont = FontItalic; return 0;
+    case 123: CurrentFont = FontBoldItalic; return 0;
+    case 122: CurrentFont = FontGreek; return 0;
+    case 129: CurrentSize = SizeLarge; return 0;
+    case 128: CurrentSize = SizeNormal; return 0;
+    case 127: CurrentSize = SizeSmall; return 0;
+    case 126: CurrentSize = SizeScript; return 0;
+    case 144: {
+      if (fromEqWindow) break;
+      ULONG result = WinDlgBox(HWND_DESKTOP, MainDlgHD, macro_func, 0, DlgMacro, nullptr);
+      if (result == DID_ERROR) Error("Unable to open MacroWindow");
+      ActivateMain();
+      return 0;
+    }
+    case 3003: SetSuperScriptSize(); PlaceCursor(); return 0;
+    case 3004: SetSubScriptSize(); PlaceCursor(); return 0;
+    case 3005: SetFraction(1); PlaceCursor(); return 0;
+    case 3006: SetRoot(); PlaceCursor(); return 0;
+    case 3007: CopyToClipBoard(); return 0;
+    case 5000:
+      WinDlgBox(HWND_DESKTOP, handle, pref_func, 0, DlgPrefs, nullptr);
+      ActivateMain();
+      return 0;
+    case 5001:
+      WinDlgBox(HWND_DESKTOP, handle, save_func, 0, DlgSavePrefs, nullptr);
+      ActivateMain();
+      return 0;
+    case 5002:
+      ChooseFont(handle);
+      ActivateMain();
+      return 0;
+    case 5003:
+      SavePreferences();
+      WinMessageBox(HWND_DESKTOP, MainDlgHD, "The settings are now saved..", "Saving...", 0, MB_OK | MB_INFORMATION);
+      ActivateMain();
+      return 0;
+    default: break;
+  }
+  // Entries without an action (New Formular, Load, Cut, Copy, Paste, Help):
+  // over the equation window they only place the caret again.
+  if (fromEqWindow) PlaceCursorIfRunning();
+  return 0;
+}
+
+MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
+  MainDlgHD = handle;
+  switch (mess) {
+    case WM_INITDLG:
+      EqClosed = false;
+      RegisterKeyWindow(handle);
+      OpenPreferences();
+      InitMainWindow(handle);
+      WinQueryWindowPos(handle, &Mainswp);
+      PlaceCursor();
+      ProcessKeyboard(0x20, 0, 0);
+      ProcessKeyboard(0x08, 0, 0);
+      return 1;
+    case WM_COMMAND:
+      return DoCommand(handle, SHORT1FROMMP(parm1), false);
+    case WM_CHAR:
+      return MainKey(handle, parm1, parm2);
+    case WM_BUTTON1DOWN:
+      ActivateBoth();
+      PlaceCursorIfRunning();
+      return 0;
+    case WM_BUTTON2DOWN:
+      OpenPopUp(handle, parm1);
+      return 0;
+    case WM_MOVE:
+      // The equation window follows, docked below the main dialog.
+      if (EqHD && !EqClosed) {
+        WinQueryWindowPos(handle, &Mainswp);
+        WinSetWindowPos(EqHD, 0, Mainswp.x, Mainswp.y - Mainswp.cy, 0, 0, SWP_MOVE);
+        WinQueryWindowPos(EqHD, &EqPos);
+      }
+      return WinDefDlgProc(handle, mess, parm1, parm2);
+    case WM_SETSELECTION:
+      if (SHORT1FROMMP(parm1) == 1) ActivateBoth();
+      return WinDefDlgProc(handle, mess, parm1, parm2);
+    case WM_CLOSE:
+      QuitQuestion(handle);
+      return 0;
+    default:
+      PlaceCursorIfRunning();
+      return WinDefDlgProc(handle, mess, parm1, parm2);
+  }
+}
+
+MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
+  EqHD = handle;
+  switch (mess) {
+    case WM_INITDLG:
+      // Docked directly below the main dialog, at its size.
+      WinQueryWindowPos(MainDlgHD, &Mainswp);
+      WinSetWindowPos(handle, 0, Mainswp.x, Mainswp.y - Mainswp.cy, Mainswp.cx, Mainswp.cy, SWP_MOVE | SWP_SIZE);
+      WinQueryWindowPos(handle, &EqPos);
+      WinQueryWindowRect(handle, &EqRecl);
+      InitWindow(handle);
+      if (Ruler) EqRecl.yTop -= 10;
+      return TRUE;
+    case WM_PAINT:
+      if (EqClosed) {
+        HPS hps = WinBeginPaint(handle, 0, nullptr);
+        WinEndPaint(hps);
+      } else if (!FirstTime) {
+        PaintRoutine(handle);
+        PlaceCursor();
+      } else {
+        HPS hps = WinBeginPaint(handle, 0, nullptr);
+        DrawRuler();
+        if (hpsVurk) WinFillRect(hpsVurk, &EqRecl, CLR_WHITE);
+        WinEndPaint(hps);
+      }
+      WinValidateRect(handle, nullptr, FALSE);
+      return 0;
+    case WM_BUTTON1DOWN:
+      ActivateBoth();
+      if (!FirstTime && !EqClosed) {
+        FindCursorPos(SHORT1FROMMP(parm1), SHORT2FROMMP(parm1));
+        PlaceCursor();
+      }
+      return 0;
+    case WM_BUTTON2DOWN:
+      OpenPopUp(handle, parm1);
+      return 0;
+    case WM_COMMAND:
+      return DoCommand(handle, SHORT1FROMMP(parm1), true);
+    case WM_CLOSE:
+      // Closed by the system: the drawing resources go, and so does the
+      // program, through the same end as a confirmed Quit.
+      if (!EqClosed) {
+        CloseMainWindow();
+        EqClosed = true;
+      }
+      WinDismissDlg(handle, 1);
+      if (MainDlgHD) WinDismissDlg(MainDlgHD, 1);
+      return 0;
+    default:
+      PlaceCursorIfRunning();
+      return WinDefDlgProc(handle, mess, parm1, parm2);
+  }
+}

@@ -1,0 +1,224 @@
+// The preference dialogs (working preferences, export preferences), applying
+// changed working preferences to the display, the choice of the text font
+// family, and the open-file command behind the disabled "Load" button.
+//
+// Run modally by the command table (MainDlg.cpp); the configuration file
+// itself is read and written by Prefs.cpp.
+#include <cstring>
+
+#include "../display/Calc.h"
+#include "../display/Fonts.h"
+#include "../display/Globals.h"
+#include "../display/Write.h"
+#include "../editor/Commands.h"
+#include "../platform/pmgpi.h"
+#include "Prefs.h"
+#include "Shell.h"
+
+unsigned ores = 0, omes = 0, orul = 0, opar = 0, opos = 0, osres = 0, ofor = 0;
+HWND dpi100 = 0, dpi150 = 0, dpi300 = 0, inch = 0, metric = 0, rulon = 0, paron = 0, pos = 0, bmp = 0, eps = 0, tex = 0;
+
+namespace {
+
+void Mark(HWND control, unsigned on) { WinSendMsg(control, BM_SETCHECK, MPFROMLONG(on ? 1 : 0), 0); }
+
+// The mark of the resolution choice equal to dpi.
+void MarkResolution(unsigned dpi) {
+  if (dpi == 300) Mark(dpi300, 1);
+  if (dpi == 150) Mark(dpi150, 1);
+  if (dpi == 100) Mark(dpi100, 1);
+}
+
+// A single toggle flips its value and its mark together.
+void Flip(unsigned& value, HWND control) {
+  value = value == 1 ? 0 : 1;
+  Mark(control, value);
+}
+
+constexpr LONG CLR_PALEGRAY = 15;
+
+// Copies a family name into a zero-filled buffer of n bytes, always terminated.
+void CopyName(char* dst, size_t n, const char* src) {
+  std::memset(dst, 0, n);
+  std::memcpy(dst, src, strnlen(src, n - 1));
+}
+
+}  // namespace
+
+MRESULT pref_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
+  switch (mess) {
+    case WM_INITDLG:
+      CentreOnMain(handle);
+      WinSetActiveWindow(HWND_DESKTOP, handle);
+      dpi300 = WinWindowFromID(handle, 15);
+      dpi150 = WinWindowFromID(handle, 16);
+      dpi100 = WinWindowFromID(handle, 17);
+      inch = WinWindowFromID(handle, 18);
+      metric = WinWindowFromID(handle, 19);
+      rulon = WinWindowFromID(handle, 10);
+      paron = WinWindowFromID(handle, 14);
+      pos = WinWindowFromID(handle, 23);
+      MarkResolution(Resolution);
+      if (Mesure == 1) Mark(metric, 1);
+      if (Mesure == 0) Mark(inch, 1);
+      if (Ruler == 1) Mark(rulon, 1);
+      if (Paren == 1) Mark(paron, 1);
+      if (Position == 1) Mark(pos, 1);
+      ores = Resolution, omes = Mesure, orul = Ruler, opar = Paren, opos = Position;
+      return TRUE;
+    case WM_CONTROL:
+      switch (SHORT1FROMMP(parm1)) {
+        case 15: Resolution = 300; break;
+        case 16: Resolution = 150; break;
+        case 17: Resolution = 100; break;
+        case 18: Mesure = 0; break;
+        case 19: Mesure = 1; break;
+        case 10: Flip(Ruler, rulon); break;
+        case 14: Flip(Paren, paron); break;
+        case 23: Flip(Position, pos); break;
+        default: break;
+      }
+      return 0;
+    case WM_COMMAND:
+      switch (SHORT1FROMMP(parm1)) {
+        case 12: SavePreferences(); break;
+        case 100:
+          ChangePrefs();
+          WinDismissDlg(handle, 1);
+          break;
+        case 101:
+          Resolution = ores, Mesure = omes, Ruler = orul, Paren = opar, Position = opos;
+          WinDismissDlg(handle, 1);
+          break;
+        default: break;
+      }
+      return 0;
+    case WM_CLOSE:
+      WinDismissDlg(handle, 1);
+      return 0;
+    default:
+      return WinDefDlgProc(handle, mess, parm1, parm2);
+  }
+}
+
+MRESULT save_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
+  switch (mess) {
+    case WM_INITDLG:
+      CentreOnMain(handle);
+      WinSetActiveWindow(HWND_DESKTOP, handle);
+      dpi300 = WinWindowFromID(handle, 15);
+      dpi150 = WinWindowFromID(handle, 16);
+      dpi100 = WinWindowFromID(handle, 17);
+      bmp = WinWindowFromID(handle, 30);
+      eps = WinWindowFromID(handle, 31);
+      tex = WinWindowFromID(handle, 32);
+      MarkResolution(SaveRes);
+      if (Format == 0) Mark(bmp, 1);
+      if (Format == 1) Mark(eps, 1);
+      if (Format == 2) Mark(tex, 1);
+      osres = SaveRes, ofor = Format;
+      return TRUE;
+    case WM_CONTROL:
+      switch (SHORT1FROMMP(parm1)) {
+        case 15: SaveRes = 300; break;
+        case 16: SaveRes = 150; break;
+        case 17: SaveRes = 100; break;
+        case 30: Format = 0; break;
+        case 31: Format = 1; break;
+        case 32: Format = 2; break;
+        default: break;
+      }
+      return 0;
+    case WM_COMMAND:
+      switch (SHORT1FROMMP(parm1)) {
+        case 12: SavePreferences(); break;
+        case 100: WinDismissDlg(handle, 1); break;
+        case 101:
+          SaveRes = osres, Format = ofor;
+          WinDismissDlg(handle, 1);
+          break;
+        default: break;
+      }
+      return 0;
+    case WM_CLOSE:
+      WinDismissDlg(handle, 1);
+      return 0;
+    default:
+      return WinDefDlgProc(handle, mess, parm1, parm2);
+  }
+}
+
+// A new resolution or unit brings a new ruler and, for the resolution, a new
+// display scale and layout; the ruler toggle moves the top of the drawing
+// area by the 10-pixel strip.
+void ChangePrefs() {
+  if (Resolution != ores || Mesure != omes) {
+    HBITMAP old = LoadRuler();
+    if (old && old != bmpRuler && !GpiDeleteBitmap(old)) Error("Could not open ruler bitmap !!");
+    CalcNewResolution();
+    GetAllFontWidths();
+    CalcFormular();
+    CalcFormular();
+    WriteLines(hpsVurk);
+    PlaceCursor();
+  }
+  if (Ruler != orul) {
+    if (Ruler == 0)
+      EqRecl.yTop += 10;
+    else
+      EqRecl.yTop -= 10;
+  }
+  WinInvalidateRect(EqHD, nullptr, FALSE);
+}
+
+void ChooseFont(HWND handle) {
+  FONTMETRICS fm{};
+  HPS hps = WinGetPS(handle);
+  if (hps) {
+    FATTRS defaults{};
+    GpiCreateLogFont(hps, nullptr, 1, &defaults);
+    GpiSetCharSet(hps, 1);
+    GpiQueryFontMetrics(hps, sizeof fm, &fm);
+    GpiSetCharSet(hps, 0);
+    GpiDeleteSetId(hps, 1);
+    WinReleasePS(hps);
+  }
+  char family[50] = {};
+  CopyName(family, sizeof family, fm.szFamilyname[0] ? fm.szFamilyname : FontName);
+
+  FONTDLG fd{};
+  fd.cbSize = sizeof fd;
+  fd.hpsScreen = WinGetScreenPS(HWND_DESKTOP);
+  fd.hpsPrinter = 0;
+  fd.pszTitle = "Choose non-symbol font";
+  fd.pszPreview = "Vurk/2 !!!";
+  fd.pszFamilyname = family;
+  fd.usFamilyBufLen = sizeof family;
+  fd.fxPointSize = MAKEFIXED(24, 0);
+  fd.fl = FNTS_CENTER | FNTS_INITFROMFATTRS | FNTS_OUTLINE_ONLY;
+  fd.flType = fm.fsType;
+  fd.clrFore = CLR_BLACK;
+  fd.clrBack = CLR_PALEGRAY;
+  fd.usWeight = fm.usWeightClass;
+  fd.usWidth = fm.usWidthClass;
+  fd.usDlgId = 2002;
+  WinFontDlg(HWND_DESKTOP, handle, &fd);
+  if (fd.hpsScreen) WinReleasePS(fd.hpsScreen);
+  if (fd.lReturn != LONG(DID_OK) || !family[0]) return;
+
+  CopyName(FontName, sizeof FontName, family);
+  GetVurkFonts();
+  CalcFormular();
+  CalcFormular();
+  WriteLines(hpsVurk);
+  PlaceCursor();
+}
+
+void OpenFile() {
+  FILEDLG fd{};
+  fd.cbSize = sizeof fd;
+  fd.fl = FDS_CENTER | FDS_OPEN_DIALOG;
+  fd.pszTitle = "Open an Vurk/2 file";
+  WinFileDlg(HWND_DESKTOP, MainDlgHD, &fd);
+  if (fd.lReturn == LONG(DID_OK)) WinMessageBox(HWND_DESKTOP, MainDlgHD, fd.szFullFile, "OK pressed", 0, MB_OK);
+}

@@ -1,0 +1,498 @@
+// The program's resources as data: the fifteen dialog templates with their
+// controls (ids, texts, fonts, colours and rectangles in dialog units, origin
+// at the lower left, y upward), the popup menu 2000, the six ruler scales, the
+// About picture and the program icon.
+//
+// The window layer builds its windows from these (FindDialogTemplate,
+// FindMenuTemplate, FindBitmapResource); the shell's tests read them too. The
+// pictures are drawn here in code at first use.
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <array>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <string>
+
+#include "../platform/pmres.h"
+#include "Shell.h"
+
+#ifndef VURK2_VERSION
+#define VURK2_VERSION "0.0"
+#endif
+
+namespace {
+
+constexpr uint32_t DlgGrey = RGBCOLOR(0xC8, 0xC8, 0xC8);   // dialog background
+constexpr uint32_t ButtonGrey = RGBCOLOR(0xAF, 0xAF, 0xAF);  // tool and palette buttons
+constexpr uint32_t Blue = RGBCOLOR(0, 0, 0xC0);
+constexpr uint32_t Green = RGBCOLOR(0, 100, 0);
+constexpr uint32_t Black = RGBCOLOR(0, 0, 0);
+
+// Texts made at run time (single Symbol bytes, versioned titles) live here so
+// that the templates can point at them for the program's whole life.
+std::deque<std::string>& TextStore() {
+  static std::deque<std::string> store;
+  return store;
+}
+const char* Keep(std::string s) {
+  TextStore().push_back(std::move(s));
+  return TextStore().back().c_str();
+}
+const char* SymbolText(uint8_t code) { return Keep(std::string(1, char(code))); }
+
+DlgControl Button(ULONG id, LONG x, LONG y, LONG cx, LONG cy, const char* text, const char* font,
+                  uint32_t style = 0) {
+  return DlgControl{Ctl::Button, id, x, y, cx, cy, text, font, style | CS_NOFOCUS, RGBNONE, ButtonGrey};
+}
+DlgControl SymbolButton(ULONG id, LONG x, LONG y, LONG cx, LONG cy, uint8_t code, const char* font,
+                        uint32_t style = 0) {
+  return Button(id, x, y, cx, cy, SymbolText(code), font, style | CS_SYMBOL);
+}
+DlgControl Text(ULONG id, LONG x, LONG y, LONG cx, LONG cy, const char* text, const char* font = nullptr,
+                uint32_t fg = RGBNONE, uint32_t style = 0) {
+  return DlgControl{Ctl::Text, id, x, y, cx, cy, text, font, style, fg, RGBNONE};
+}
+DlgControl Group(ULONG id, LONG x, LONG y, LONG cx, LONG cy, const char* text = "", const char* font = nullptr) {
+  return DlgControl{Ctl::GroupBox, id, x, y, cx, cy, text, font, 0, RGBNONE, RGBNONE};
+}
+DlgControl Radio(ULONG id, LONG x, LONG y, LONG cx, LONG cy, const char* text, uint32_t style = 0) {
+  return DlgControl{Ctl::Radio, id, x, y, cx, cy, text, nullptr, style, RGBNONE, RGBNONE};
+}
+DlgControl Toggle(ULONG id, LONG x, LONG y, LONG cx, LONG cy, const char* text) {
+  return DlgControl{Ctl::Toggle, id, x, y, cx, cy, text, nullptr, CS_GROUP, RGBNONE, RGBNONE};
+}
+
+// Template 1: the main dialog with its tool buttons.
+DlgTemplate MainTemplate() {
+  DlgTemplate t{DlgMain, Keep(std::string("Vurk/2  -  WYSIWYG formula editor  -  version ") + VURK2_VERSION + " beta"),
+                0, 0, 266, 77, FCF_TITLEBAR | FCF_SYSMENU | FCF_ICON, "10.Helv", DlgGrey, {}};
+  auto& c = t.controls;
+  c.push_back(Text(102, 4, 0, 119, 27, "Vurk/2", "36.Tms Rmn Bold Italic", Green, CS_CENTER));
+  c.push_back(Text(117, 124, 16, 62, 7, "Vurk/2 project", "10.Courier Bold"));
+  c.push_back(Text(103, 123, 5, 63, 8, Keep(std::string("Ver. ") + VURK2_VERSION + " beta"), "10.Courier Bold"));
+  c.push_back(Group(107, 6, 30, 175, 26));
+  c.push_back(Button(104, 11, 34, 35, 14, "About", "10.Helv"));
+  c.push_back(Button(108, 52, 34, 46, 14, "Save As", "10.Helv"));
+  c.push_back(Button(105, 104, 34, 33, 14, "Load", "10.Helv", CS_DISABLED));
+  c.push_back(Button(106, 143, 34, 32, 14, "Quit", "10.Helv"));
+  c.push_back(SymbolButton(101, 5, 54, 24, 18, 0x77, "24.Symbol Set"));
+  c.push_back(SymbolButton(112, 35, 54, 24, 18, 0x57, "24.Symbol Set"));
+  c.push_back(Button(109, 65, 54, 26, 18, "\xC3\xA2", "18.Helv"));
+  c.push_back(SymbolButton(113, 97, 54, 24, 18, 0xF2, "14.Symbol Set"));
+  c.push_back(SymbolButton(115, 127, 54, 24, 18, 0xDB, "24.Symbol Set"));
+  c.push_back(SymbolButton(119, 157, 54, 24, 18, 0xB9, "24.Symbol Set"));
+  c.push_back(Text(114, 190, 64, 48, 8, "Font Styles:", "10.Helv"));
+  c.push_back(Group(130, 187, 51, 72, 26));
+  c.push_back(Button(110, 190, 53, 15, 9, "A", "10.Helv"));
+  c.push_back(Button(116, 207, 53, 15, 9, "A", "10.Helv Bold"));
+  c.push_back(Button(121, 223, 53, 15, 9, "A", "10.Helv Italic"));
+  c.push_back(Button(123, 240, 53, 15, 9, "A", "10.Helv Bold Italic"));
+  c.push_back(SymbolButton(122, 240, 63, 15, 9, 0x57, "10.Symbol Set"));
+  c.push_back(Text(124, 189, 43, 24, 8, "Sizes:", "10.Helv"));
+  c.push_back(Group(125, 187, 30, 72, 26));
+  c.push_back(Button(126, 190, 32, 12, 9, "A", "6.Helv"));
+  c.push_back(Button(127, 204, 32, 14, 11, "A", "10.Helv"));
+  c.push_back(Button(128, 220, 32, 16, 13, "A", "12.Helv"));
+  c.push_back(Button(129, 238, 32, 17, 15, "A", "14.Helv"));
+  c.push_back(Group(118, 187, 4, 72, 31));
+  c.push_back(Text(120, 189, 22, 33, 8, "Macros:", "10.Helv"));
+  c.push_back(Button(144, 197, 6, 58, 14, "MacroList", "10.Helv"));
+  return t;
+}
+
+// The family look of the six palettes: title bar only, grey, System VIO.
+DlgTemplate PaletteFrame(ULONG id, const char* title, LONG cx, LONG cy) {
+  return DlgTemplate{id, title, 0, 0, cx, cy, FCF_TITLEBAR, "10.System VIO", DlgGrey, {}};
+}
+
+// Templates 2 and 3: three columns of eight letters, ids running down each column.
+DlgTemplate GreekTemplate(ULONG id, const char* title, const std::array<uint8_t, 24>& codes) {
+  DlgTemplate t = PaletteFrame(id, title, 62, 100);
+  for (int i = 0; i < 24; ++i)
+    t.controls.push_back(SymbolButton(900 + i, 3 + 19 * (i / 8), 86 - 12 * (i % 8), 18, 12, codes[i], "12.Symbol Set"));
+  return t;
+}
+
+constexpr std::array<uint8_t, 24> LowerFaces = {0x61, 0x62, 0x67, 0x64, 0x65, 0x7A, 0x68, 0x71, 0x69, 0x6B, 0x6C, 0x6D,
+                                                0x6E, 0x78, 0x6F, 0x70, 0x72, 0x73, 0x74, 0x75, 0x6A, 0x63, 0x79, 0x77};
+constexpr std::array<uint8_t, 24> UpperFaces = {0x41, 0x42, 0x47, 0x44, 0x45, 0x5A, 0x48, 0x51, 0x49, 0x4B, 0x4C, 0x4D,
+                                                0x4E, 0x58, 0x4F, 0x50, 0x52, 0x53, 0x54, 0x55, 0x46, 0x43, 0x59, 0x57};
+constexpr std::array<uint8_t, 27> SpecialFaces = {0x3C, 0x3E, 0x3D, 0x40, 0xBA, 0xBB, 0xB9, 0xB1, 0xA3,
+                                                  0xB3, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xA5, 0xC7, 0xC8,
+                                                  0xD1, 0xCE, 0xCF, 0xD0, 0xBC, 0xB4, 0x22, 0x24, 0x5C};
+constexpr std::array<uint8_t, 21> ArrowFaces = {0xAB, 0xAC, 0xAE, 0xAD, 0xAF, 0xDB, 0xDC, 0xDE, 0xDD, 0xDF, 0xD9,
+                                                0xDA, 0xE1, 0xE0, 0xD3, 0xD7, 0xC0, 0xC2, 0xC1, 0xC3, 0xB6};
+
+// Template 5: three columns of eight signs and a bottom row of three.
+DlgTemplate SpecialTemplate() {
+  DlgTemplate t = PaletteFrame(DlgSpecial, "Specials", 62, 111);
+  for (int i = 0; i < 27; ++i) {
+    int col = i < 24 ? i / 8 : i - 24, row = i < 24 ? i % 8 : 8;
+    t.controls.push_back(SymbolButton(900 + i, 3 + 19 * col, 97 - 12 * row, 18, 12, SpecialFaces[i], "12.Symbol Set"));
+  }
+  return t;
+}
+
+// Template 6: three columns of five arrows and two rows of three signs.
+DlgTemplate ArrowTemplate() {
+  DlgTemplate t = PaletteFrame(DlgArrow, "Arrows", 62, 88);
+  for (int i = 0; i < 21; ++i) {
+    int col = i < 15 ? i / 5 : (i - 15) % 3, row = i < 15 ? i % 5 : 5 + (i - 15) / 3;
+    const char* font = (i == 3 || i == 8) ? "10.Symbol Set" : "12.Symbol Set";
+    t.controls.push_back(SymbolButton(900 + i, 3 + 19 * col, 74 - 12 * row, 18, 12, ArrowFaces[i], font));
+  }
+  return t;
+}
+
+// Template 4: limits, brackets and the matrix above; sums, products, root and
+// integrals below.
+DlgTemplate IntegralTemplate() {
+  DlgTemplate t = PaletteFrame(DlgIntegral, "Integrals", 142, 28);
+  auto x = [](int col) { return LONG(2 + 20 * (col - 1)); };
+  auto& c = t.controls;
+  c.push_back(Button(912, x(1), 15, 18, 12, "lim", "10.Helv"));
+  c.push_back(Button(902, x(2), 15, 18, 12, "(", "12.Helv"));
+  c.push_back(Button(907, x(3), 15, 18, 12, "[", "12.Helv"));
+  c.push_back(Button(904, x(4), 15, 18, 12, "{", "12.Helv"));
+  c.push_back(Button(913, x(5), 15, 18, 12, "[ ]", "12.Helv"));
+  c.push_back(Button(905, x(6), 15, 18, 12, "{}", "12.Helv"));
+  c.push_back(Button(906, x(7), 15, 18, 12, "( )", "12.Helv"));
+  c.push_back(Button(914, x(1), 2, 38, 12, "Matrix", "10.System VIO"));
+  c.push_back(SymbolButton(909, x(3), 2, 18, 12, 0xE5, "12.Symbol Set"));
+  c.push_back(SymbolButton(910, x(4), 2, 18, 12, 0xD5, "12.Symbol Set"));
+  c.push_back(SymbolButton(918, x(5), 2, 18, 12, 0xD6, "12.Symbol Set"));
+  c.push_back(SymbolButton(900, x(6), 2, 18, 12, 0xF2, "10.Symbol Set"));
+  c.push_back(SymbolButton(901, x(7), 2, 18, 12, 0xF2, "10.Symbol Set", CS_DISABLED));
+  return t;
+}
+
+// Template 7: accents over a sub-line ("Wide") and over one character ("Single").
+DlgTemplate VectorTemplate() {
+  DlgTemplate t = PaletteFrame(DlgVector, "Accents", 116, 37);
+  auto& c = t.controls;
+  c.push_back(Group(10, 2, 0, 46, 37, "Wide", "10.Helv"));
+  c.push_back(SymbolButton(900, 5, 16, 18, 12, 0xD9, "10.Symbol Set"));
+  c.push_back(SymbolButton(908, 25, 16, 18, 12, 0xAE, "12.Symbol Set"));
+  c.push_back(SymbolButton(905, 5, 3, 18, 12, 0xDA, "12.Symbol Set"));
+  // The bar accent: the horizontal arrow extender of the symbol font is a plain bar.
+  c.push_back(SymbolButton(903, 25, 3, 18, 12, 0xBE, "12.Symbol Set"));
+  c.push_back(Group(11, 50, 0, 64, 37, "Single", "10.Helv"));
+  c.push_back(SymbolButton(901, 53, 16, 18, 12, 0xC8, "10.Symbol Set", CS_DISABLED));
+  c.push_back(SymbolButton(902, 73, 16, 18, 12, 0xA2, "12.Symbol Set", CS_DISABLED));
+  c.push_back(SymbolButton(904, 93, 16, 18, 12, 0xD7, "12.Symbol Set"));
+  c.push_back(SymbolButton(906, 53, 3, 18, 12, 0xA2, "12.Symbol Set", CS_DISABLED));
+  c.push_back(Button(907, 73, 3, 18, 12, "~", "12.Helv", CS_DISABLED));
+  c.push_back(Button(909, 93, 3, 18, 12, Keep("\xD7\xD7"), "12.Symbol Set", CS_SYMBOL));
+  return t;
+}
+
+// Template 8: the About dialog.
+DlgTemplate AboutTemplate() {
+  DlgTemplate t{DlgAbout, "About Vurk/2", 0, 0, 266, 123, FCF_TITLEBAR, "10.Helv", RGBCOLOR(202, 202, 202), {}};
+  auto& c = t.controls;
+  c.push_back(Group(10, 4, 72, 124, 48));
+  c.push_back(Text(11, 8, 76, 116, 40, "Vurk/2", "46.Tms Rmn Bold Italic", RGBCOLOR(25, 150, 25), CS_CENTER));
+  c.push_back(Text(12, 6, 58, 122, 10, "Credits:", "12.Tms Rmn Bold"));
+  c.push_back(Text(13, 10, 49, 118, 8, "The Vurk/2 project", "10.Courier"));
+  c.push_back(Text(14, 10, 41, 118, 8, "and its contributors", "10.Courier"));
+  c.push_back(Text(15, 10, 31, 118, 10, Keep(std::string("Version ") + VURK2_VERSION + ", 2024"), "12.Tms Rmn Bold"));
+  c.push_back(Text(16, 136, 110, 126, 8, "Contact:", "10.Helv Bold"));
+  c.push_back(Text(17, 140, 101, 122, 8, "The Vurk/2 project", "10.System VIO", Blue));
+  c.push_back(Text(18, 140, 93, 122, 8, "Report faults and", "10.System VIO", Blue));
+  c.push_back(Text(19, 140, 85, 122, 8, "wishes to the project", "10.System VIO", Blue));
+  DlgControl pic{Ctl::Bitmap, 20, 160, 4, 80, 60, "", nullptr, 0, RGBNONE, RGBNONE, BmpAbout};
+  c.push_back(pic);
+  c.push_back(Group(21, 4, 2, 124, 24));
+  c.push_back(Button(100, 14, 6, 104, 15, "Return To Vurk/2", "10.Helv"));
+  return t;
+}
+
+// Template 9: the reference card of the function keys.
+DlgTemplate OnLineTemplate() {
+  DlgTemplate t{DlgOnLine, "OnLine Keys in Vurk/2", 0, 0, 210, 56, FCF_TITLEBAR, "10.Helv", DlgGrey, {}};
+  auto& c = t.controls;
+  c.push_back(Text(10, 4, 44, 80, 11, "F-Keys:", "18.Tms Rmn", Green));
+  static const char* const keys[10] = {"F1 - ", "F2 - ", "F3 - ", "F4 - ", "F5 - ",
+                                       "F6 - ", "F7 - ", "F8 - ", "F9 - ", "F10 - "};
+  static const char* const meanings[10] = {"This Window", "SubScript",       "SuperScript", "Square Root", "Fraction",
+                                           "Fraction n/line", "Parenthesis", "Integral",    "PopUp Menu",  "System Menu"};
+  for (int i = 0; i < 10; ++i) {
+    LONG x = i < 5 ? 6 : 106, y = 35 - 8 * (i % 5);
+    c.push_back(Text(20 + i, x, y, 24, 8, keys[i], "10.Helv", Black));
+    c.push_back(Text(40 + i, x + 24, y, 74, 8, meanings[i], "10.System VIO", Blue));
+  }
+  return t;
+}
+
+// Template 10: the macro list.
+DlgTemplate MacroTemplate() {
+  DlgTemplate t{DlgMacro, "Macro List", 0, 0, 150, 132, FCF_TITLEBAR, "10.Helv", DlgGrey, {}};
+  auto& c = t.controls;
+  c.push_back(Group(11, 4, 21, 142, 108));
+  c.push_back(DlgControl{Ctl::ListBox, 15, 8, 25, 134, 100, "", "10.Helv", 0, RGBNONE, RGBNONE});
+  c.push_back(Button(101, 55, 3, 40, 14, "Cancel", "10.Helv"));
+  return t;
+}
+
+// Template 11: the equation window, white, no title bar.
+DlgTemplate EqTemplate() {
+  return DlgTemplate{DlgEq, "Eq-Window", 0, 0, 227, 62, FCF_BORDER, "10.Helv", RGBCOLOR(255, 255, 255), {}};
+}
+
+// Template 12: the start-up notice.
+DlgTemplate StartTemplate() {
+  DlgTemplate t{DlgStart, "Vurk/2", 0, 0, 232, 106, FCF_BORDER, "10.Helv", DlgGrey, {}};
+  auto& c = t.controls;
+  c.push_back(Text(10, 6, 84, 90, 18, "Vurk/2", "24.Times New Roman Bold Italic", Green));
+  c.push_back(Text(11, 110, 95, 118, 7, "The Vurk/2 project", "8.Helv", RGBNONE, CS_RIGHT));
+  c.push_back(Text(12, 110, 87, 118, 7, Keep(std::string("Version ") + VURK2_VERSION + " beta"), "8.Helv", RGBNONE,
+                   CS_RIGHT));
+  c.push_back(Text(20, 4, 70, 224, 8, "This is a BETA-testers version of this", "10.System VIO", Blue, CS_CENTER));
+  c.push_back(Text(21, 4, 62, 224, 8, "program. Please distribute is as you ", "10.System VIO", Blue, CS_CENTER));
+  c.push_back(Text(22, 4, 54, 224, 8, "like, but keep in mind that the author", "10.System VIO", Blue, CS_CENTER));
+  c.push_back(Text(23, 4, 46, 224, 8, "is releasing new versions all the time.", "10.System VIO", Blue, CS_CENTER));
+  c.push_back(Text(24, 4, 35, 224, 10, "If you use this version, please report!!", "12.System VIO", RGBNONE,
+                   CS_CENTER));
+  c.push_back(Group(25, 58, 3, 116, 29));
+  c.push_back(Button(14, 74, 8, 84, 19, "I Agree", "14.Helv Bold Italic"));
+  c.back().style &= ~CS_NOFOCUS;
+  return t;
+}
+
+// Template 13: the working preferences.
+DlgTemplate PrefsTemplate() {
+  DlgTemplate t{DlgPrefs, "Working Preferences Window", 0, 0, 210, 102, FCF_TITLEBAR, "10.Helv", DlgGrey, {}};
+  auto& c = t.controls;
+  c.push_back(Group(25, 5, 30, 200, 72));
+  c.push_back(Text(11, 13, 87, 45, 8, "Misc", "10.Helv", Blue));
+  c.push_back(Toggle(14, 69, 86, 81, 10, "({[ as in window"));
+  c.push_back(Toggle(10, 153, 86, 50, 10, "Rulers"));
+  c.push_back(Toggle(23, 69, 76, 132, 10, "Remember window positions"));
+  c.push_back(Text(21, 13, 66, 45, 8, "Units", "10.Helv", Blue));
+  c.push_back(Radio(18, 69, 65, 50, 10, "Inch", CS_GROUP));
+  c.push_back(Radio(19, 153, 65, 44, 10, "Metric"));
+  c.push_back(Text(22, 13, 55, 45, 8, "Resolution", "10.Helv", Blue));
+  c.push_back(Radio(17, 69, 34, 53, 10, "100 x 100", CS_GROUP));
+  c.push_back(Radio(16, 69, 44, 53, 10, "150 x 150"));
+  c.push_back(Radio(15, 69, 54, 54, 10, "300 x 300"));
+  c.push_back(Text(20, 125, 36, 61, 24, "DPI", "40.Times New Roman Bold", Green, CS_CENTER));
+  c.push_back(Button(12, 8, 32, 30, 11, "Save", "10.System VIO"));
+  c.push_back(Group(27, 5, 4, 200, 28));
+  c.push_back(Button(100, 12, 8, 84, 16, "OK !!", "10.Helv"));
+  c.push_back(Button(101, 114, 8, 84, 16, "Cancel", "10.Helv"));
+  for (auto& ctl : c)
+    if (ctl.kind == Ctl::Button) ctl.style &= ~CS_NOFOCUS;
+  return t;
+}
+
+// Template 14: the export preferences.
+DlgTemplate SavePrefsTemplate() {
+  DlgTemplate t{DlgSavePrefs, "Save Preferences Window", 0, 0, 209, 102, FCF_TITLEBAR, "10.Helv", DlgGrey, {}};
+  auto& c = t.controls;
+  c.push_back(Group(25, 5, 30, 200, 72));
+  c.push_back(Text(11, 13, 86, 45, 8, "Format", "10.Helv", Blue));
+  c.push_back(Radio(30, 69, 86, 113, 10, "Bitmap(.bmp)", CS_GROUP));
+  c.push_back(Radio(31, 69, 76, 128, 10, "Encapsulated PS(.eps)"));
+  c.push_back(Radio(32, 69, 67, 128, 10, "Latex(.tex)"));
+  c.push_back(Text(22, 13, 55, 45, 8, "Resolution", "10.Helv", Blue));
+  c.push_back(Radio(17, 69, 34, 53, 10, "100 x 100", CS_GROUP));
+  c.push_back(Radio(16, 69, 44, 53, 10, "150 x 150"));
+  c.push_back(Radio(15, 69, 54, 54, 10, "300 x 300"));
+  c.push_back(Text(20, 125, 36, 61, 24, "DPI", "40.Times New Roman Bold", Green, CS_CENTER));
+  c.push_back(Button(12, 8, 32, 30, 11, "Save", "10.System VIO"));
+  c.push_back(Group(27, 5, 3, 200, 28));
+  c.push_back(Button(100, 12, 7, 84, 16, "OK !!", "10.Helv"));
+  c.push_back(Button(101, 114, 7, 84, 16, "Cancel", "10.Helv"));
+  for (auto& ctl : c)
+    if (ctl.kind == Ctl::Button) ctl.style &= ~CS_NOFOCUS;
+  return t;
+}
+
+// Template 15: the matrix size. The Cancel button shares id 101 with the rows
+// field; only the button sends commands, and messages to id 101 address the
+// field, which therefore comes after the button.
+DlgTemplate MatrixTemplate() {
+  DlgTemplate t{DlgMatrix, "Choose Size", 19, 11, 100, 60, FCF_TITLEBAR, "10.Helv", DlgGrey, {}};
+  auto& c = t.controls;
+  c.push_back(Group(17, 5, 18, 90, 40, "Size"));
+  c.push_back(Button(20, 8, 2, 40, 14, "OK !", "10.Helv"));
+  c.push_back(Button(101, 52, 2, 40, 14, "Cancel", "10.Helv"));
+  c.push_back(DlgControl{Ctl::Spin, 101, 10, 34, 41, 12, "2", nullptr, 0, RGBNONE, RGBNONE});
+  c.push_back(DlgControl{Ctl::Spin, 16, 10, 21, 41, 12, "2", nullptr, 0, RGBNONE, RGBNONE});
+  c.push_back(Text(18, 55, 36, 25, 8, "Rows"));
+  c.push_back(Text(19, 55, 23, 37, 8, "Columns"));
+  for (auto& ctl : c)
+    if (ctl.kind == Ctl::Button) ctl.style &= ~CS_NOFOCUS;
+  return t;
+}
+
+const std::map<ULONG, DlgTemplate>& Templates() {
+  static const std::map<ULONG, DlgTemplate> all = [] {
+    std::map<ULONG, DlgTemplate> m;
+    for (DlgTemplate t : {MainTemplate(), GreekTemplate(DlgGreek1, "Lower Greek", LowerFaces),
+                          GreekTemplate(DlgGreek2, "Upper Greek", UpperFaces), IntegralTemplate(), SpecialTemplate(),
+                          ArrowTemplate(), VectorTemplate(), AboutTemplate(), OnLineTemplate(), MacroTemplate(),
+                          EqTemplate(), StartTemplate(), PrefsTemplate(), SavePrefsTemplate(), MatrixTemplate()})
+      m.emplace(t.id, t);
+    return m;
+  }();
+  return all;
+}
+
+// Menu 2000: the popup menu of the main dialog and the equation window.
+const MenuTemplate& PopUpMenu() {
+  static const MenuTemplate menu{
+      MenuPopUp,
+      {{"~Files", 1001, {{"New Formular", 2004, {}}, {"Load", 2000, {}}, {"Save As", 2002, {}}, {nullptr, 0, {}},
+                         {"Quit", 2003, {}}}},
+       {"~Edit", 1002, {{"Cut", 3000, {}}, {"Copy", 3001, {}}, {"Paste", 3002, {}}, {nullptr, 0, {}},
+                        {"SuperScript", 3003, {}}, {"SubScript", 3004, {}}, {"Fraction", 3005, {}},
+                        {"Root", 3006, {}}, {nullptr, 0, {}}, {"Copy to ClipBoard", 3007, {}}}},
+       {"~Styles", 1003, {{"Large", 129, {}}, {"Normalsize", 128, {}}, {"Small", 127, {}},
+                          {"Scriptsize", 126, {}}, {nullptr, 0, {}}, {"Normal Font", 110, {}},
+                          {"Bold Font", 116, {}}, {"Italic Font", 121, {}}, {"BoldItalic Font", 123, {}},
+                          {"Greek Font", 122, {}}}},
+       {"~Settings", 1004, {{"~Work Prefernces", 5000, {}}, {"~Save Prefernces", 5001, {}},
+                            {"~Choose non-symbol font", 5002, {}}, {nullptr, 0, {}},
+                            {"~Update preference file", 5003, {}}}},
+       {nullptr, 0, {}},
+       {"~Help", 1005, {}},
+       {"~About Vurk/2", 1006, {}},
+       {"~Online keys", 1007, {}}}};
+  return menu;
+}
+
+// ---- pictures ----------------------------------------------------------------
+
+constexpr uint32_t RulerInk = RGBCOLOR(0x40, 0x40, 0x40);
+constexpr uint32_t White = RGBCOLOR(0xFF, 0xFF, 0xFF);
+
+// A ruler scale 640 x 10: a two-pixel line along the bottom and ticks rising
+// from it, 7 pixels at every whole unit (unit pixels apart), 5 at the halves
+// and 3 at the tenths (centimetres) or eighths (inches).
+BitmapResource DrawRuler(ULONG id, double unit, int parts) {
+  BitmapResource r{id, 640, 10, std::vector<uint32_t>(640 * 10, White)};
+  auto set = [&](int x, int yUp) {
+    if (x >= 0 && x < 640 && yUp >= 0 && yUp < 10) r.pixels[(9 - yUp) * 640 + x] = RulerInk;
+  };
+  for (int x = 0; x < 640; ++x) set(x, 0), set(x, 1);
+  for (int k = 0; k * unit / parts < 640; ++k) {
+    int x = int(std::lround(k * unit / parts));
+    int height = k % parts == 0 ? 7 : (2 * k) % parts == 0 ? 5 : 3;
+    for (int y = 2; y < 2 + height; ++y) set(x, y);
+  }
+  return r;
+}
+
+BitmapResource FromImage(ULONG id, const QImage& img) {
+  QImage rgb = img.convertToFormat(QImage::Format_RGB32);
+  BitmapResource r{id, rgb.width(), rgb.height(), {}};
+  r.pixels.reserve(size_t(rgb.width()) * rgb.height());
+  for (int y = 0; y < rgb.height(); ++y)
+    for (int x = 0; x < rgb.width(); ++x) r.pixels.push_back(rgb.pixel(x, y) & 0xFFFFFF);
+  return r;
+}
+
+// The About picture, 160 x 120 in sixteen colours: a blackboard with an
+// integral over a fraction under a root, drawn as strokes.
+QImage DrawAboutPicture() {
+  QImage img(160, 120, QImage::Format_RGB32);
+  img.fill(QColor(0, 0, 128));
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(QColor(192, 192, 192), 3));
+  p.setBrush(QColor(0, 128, 0));
+  p.drawRect(6, 6, 147, 107);
+  p.setBrush(Qt::NoBrush);
+  QPen chalk(QColor(255, 255, 255), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(chalk);
+  // The integral sign.
+  QPainterPath integral;
+  integral.moveTo(36, 22);
+  integral.cubicTo(30, 14, 24, 20, 26, 34);
+  integral.lineTo(24, 86);
+  integral.cubicTo(22, 100, 16, 104, 10, 96);
+  p.drawPath(integral);
+  // The root over the fraction.
+  p.setPen(QPen(QColor(255, 255, 0), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPolyline(QPolygon({QPoint(38, 62), QPoint(44, 58), QPoint(52, 92), QPoint(62, 24), QPoint(146, 24)}));
+  // Numerator: an "x" and a small "2"; denominator: "a b".
+  p.setPen(chalk);
+  p.drawLine(80, 34, 96, 52);
+  p.drawLine(96, 34, 80, 52);
+  p.setPen(QPen(QColor(0, 255, 255), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  QPainterPath two;
+  two.moveTo(101, 31);
+  two.cubicTo(103, 24, 112, 25, 110, 32);
+  two.lineTo(101, 40);
+  two.lineTo(112, 40);
+  p.drawPath(two);
+  p.setPen(QPen(QColor(255, 255, 255), 3));
+  p.drawLine(68, 62, 140, 62);  // the fraction bar
+  p.setPen(chalk);
+  p.drawEllipse(QRect(74, 74, 14, 14));
+  p.drawLine(88, 74, 88, 89);
+  p.drawLine(104, 66, 104, 89);
+  p.drawEllipse(QRect(104, 75, 14, 14));
+  p.setPen(QPen(QColor(255, 0, 255), 3, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(124, 82, 136, 82);
+  p.drawLine(130, 76, 130, 88);
+  p.setPen(QPen(QColor(255, 0, 0), 2));
+  p.drawLine(40, 102, 60, 102);  // a "dx" tail
+  p.drawLine(66, 96, 76, 106);
+  p.drawLine(76, 96, 66, 106);
+  p.end();
+  return img;
+}
+
+}  // namespace
+
+// The program icon: a blue tile with a white root sign over a yellow x. The
+// same drawing is kept as shell/icons/vurk2.svg.
+QImage DrawProgramIcon(int px, bool opaque) {
+  QImage img(px, px, QImage::Format_ARGB32);
+  img.fill(opaque ? QColor(0x1F, 0x4E, 0xA8) : QColor(Qt::transparent));
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.scale(px / 256.0, px / 256.0);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x1F, 0x4E, 0xA8));
+  p.drawRoundedRect(QRectF(8, 8, 240, 240), 40, 40);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(0xFF, 0xFF, 0xFF), 18, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPolyline(QPolygonF({QPointF(40, 140), QPointF(66, 124), QPointF(100, 204), QPointF(140, 56), QPointF(220, 56)}));
+  p.setPen(QPen(QColor(0xFF, 0xD2, 0x3C), 18, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(150, 100), QPointF(206, 180));
+  p.drawLine(QPointF(206, 100), QPointF(150, 180));
+  p.end();
+  return img;
+}
+
+const DlgTemplate* FindDialogTemplate(ULONG id) {
+  auto& all = Templates();
+  auto it = all.find(id);
+  return it == all.end() ? nullptr : &it->second;
+}
+
+const MenuTemplate* FindMenuTemplate(ULONG id) { return id == MenuPopUp ? &PopUpMenu() : nullptr; }
+
+const BitmapResource* FindBitmapResource(ULONG id) {
+  static std::map<ULONG, BitmapResource> made;
+  auto it = made.find(id);
+  if (it != made.end()) return &it->second;
+  BitmapResource r;
+  switch (id) {
+    case 111: r = DrawRuler(id, 100 / 2.54, 10); break;
+    case 112: r = DrawRuler(id, 150 / 2.54, 10); break;
+    case 113: r = DrawRuler(id, 300 / 2.54, 10); break;
+    case 114: r = DrawRuler(id, 100, 8); break;
+    case 115: r = DrawRuler(id, 150, 8); break;
+    case 116: r = DrawRuler(id, 300, 8); break;
+    case BmpAbout: r = FromImage(id, DrawAboutPicture()); break;
+    case IconProgram: r = FromImage(id, DrawProgramIcon(64, true)); break;
+    default: return nullptr;
+  }
+  return &made.emplace(id, std::move(r)).first->second;
+}

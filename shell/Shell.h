@@ -1,0 +1,103 @@
+// Declarations of the desktop shell: the window and dialog procedures, the
+// start-up and shutdown of the windows, the command table, the small dialogs
+// and the preference dialogs, with the globals only the shell uses.
+//
+// Defined in shell/Vurk.cpp, MainDlg.cpp, StartEnd.cpp, SmallDlg.cpp,
+// PrefsDlg.cpp and Resources.cpp; called by the window layer (as window
+// procedures) and by the shell's tests.
+#pragma once
+
+#include "../platform/pmtypes.h"
+#include "../platform/pmwin.h"
+
+// ---- dialog template ids -----------------------------------------------------
+enum : ULONG {
+  DlgMain = 1,
+  DlgGreek1 = 2,
+  DlgGreek2 = 3,
+  DlgIntegral = 4,
+  DlgSpecial = 5,
+  DlgArrow = 6,
+  DlgVector = 7,
+  DlgAbout = 8,
+  DlgOnLine = 9,
+  DlgMacro = 10,
+  DlgEq = 11,
+  DlgStart = 12,
+  DlgPrefs = 13,
+  DlgSavePrefs = 14,
+  DlgMatrix = 15,
+  MenuPopUp = 2000,
+  BmpAbout = 117,
+  IconProgram = 1,
+};
+
+// ---- Vurk.cpp -------------------------------------------------------------------
+MRESULT start_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
+
+// ---- MainDlg.cpp ----------------------------------------------------------------
+MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
+MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
+// The command table: the action of command id for the receiving window
+// (the main dialog or the equation window). Returns the message result.
+MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow);
+// The window toggle: dismisses an open window, or creates it modeless from
+// its template; then complements the open flag.
+void ToggleWindow(unsigned char& flag, HWND& hd, ULONG tmpl, PFNWP proc, HWND owner);
+// The quit question; true when answered Yes (the main dialog is then dismissed).
+bool QuitQuestion(HWND owner);
+// Gives the activation back to the main dialog (after a modal dialog).
+void ActivateMain();
+// Makes the main dialog the window that receives the keys typed in any
+// window of the program (QtGlue.cpp); 0 clears.
+void RegisterKeyWindow(HWND handle);
+// Set once the equation window and its drawing resources are gone: nothing
+// draws any more.
+extern bool EqClosed;
+
+// ---- StartEnd.cpp ---------------------------------------------------------------
+void InitMainWindow(HWND handle);
+void InitWindow(HWND hwnd);
+void CloseMainWindow();
+// The ruler resource for Mesure and Resolution (111..116), or 0 for none.
+ULONG RulerBitmapId(unsigned mesure, unsigned resolution);
+// Loads the ruler bitmap for the current Mesure and Resolution into
+// bmpRuler and selects it into hpsRuler; returns the bitmap selected before.
+HBITMAP LoadRuler();
+// Copies the ruler strip above EqRecl into hpsVurk when Ruler is on.
+void DrawRuler();
+// The task-list entry's title.
+extern const char* const ProgramTitle;
+extern SWCNTRL swctl;
+extern HSWITCH hswitch;
+extern PID pid;
+
+// ---- SmallDlg.cpp ---------------------------------------------------------------
+MRESULT greek1_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
+MRESULT greek2_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
+MRESULT integral_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
+MRESULT special_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
+MRESULT arrow_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
+MRESULT vector_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
+MRESULT online_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
+MRESULT about_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
+MRESULT macro_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
+MRESULT matrix_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
+void PutInMacros(HWND handle);
+void CreateMatrix();
+// Moves a dialog (no resize) so that its centre lies on the main dialog's.
+void CentreOnMain(HWND handle);
+
+// ---- PrefsDlg.cpp ---------------------------------------------------------------
+MRESULT pref_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
+MRESULT save_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
+void ChangePrefs();
+void ChooseFont(HWND handle);
+void OpenFile();
+extern unsigned ores, omes, orul, opar, opos, osres, ofor;
+extern HWND dpi100, dpi150, dpi300, inch, metric, rulon, paron, pos, bmp, eps, tex;
+
+// ---- Resources.cpp --------------------------------------------------------------
+class QImage;
+// The program icon at px pixels; transparent corners unless opaque.
+QImage DrawProgramIcon(int px, bool opaque);

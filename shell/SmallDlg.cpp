@@ -1,0 +1,240 @@
+// The six symbol palettes, the online-keys card, the About dialog, the macro
+// list and the matrix size dialog.
+//
+// The palettes and the card are modeless and toggled by the main dialog's
+// commands (MainDlg.cpp); every activation of theirs is handed straight back
+// to the main dialog, so the keyboard stays with it. The About, macro and
+// matrix dialogs run modally.
+#include <algorithm>
+
+#include "../display/Globals.h"
+#include "../editor/Commands.h"
+#include "../editor/Matrix.h"
+#include "../editor/Process.h"
+#include "../editor/structs.h"
+#include "../macros/Macro.h"
+#include "Shell.h"
+
+void CentreOnMain(HWND handle) {
+  SWP own{};
+  WinQueryWindowPos(MainDlgHD, &Mainswp);
+  WinQueryWindowPos(handle, &own);
+  WinSetWindowPos(handle, 0, Mainswp.x + Mainswp.cx / 2 - own.cx / 2, Mainswp.y + Mainswp.cy / 2 - own.cy / 2, 0, 0,
+                  SWP_MOVE);
+}
+
+namespace {
+
+enum class Place { LowerGreek, UpperGreek, Integrals, Accents, Specials, Arrows, OnLineKeys };
+
+// The default place of a palette beside the main dialog (screen pixels, y
+// upward); the online-keys card hangs centred below the equation window.
+POINTL DefaultPlace(Place place, const SWP& own) {
+  const SWP& m = Mainswp;
+  switch (place) {
+    case Place::LowerGreek: return {m.x - own.cx - 10, m.y - own.cy - 5};
+    case Place::UpperGreek: return {m.x - own.cx - 10, m.y + 5};
+    case Place::Integrals: return {m.x + m.cx - own.cx, m.y + m.cy + 10};
+    case Place::Accents: return {m.x, m.y + m.cy + 10};
+    case Place::Specials: return {m.x + m.cx + 10, m.y - own.cy - 10};
+    case Place::Arrows: return {m.x + m.cx + 10, m.y + 10};
+    case Place::OnLineKeys: return {EqPos.x + EqPos.cx / 2 - own.cx / 2, EqPos.y - own.cy};
+  }
+  return {0, 0};
+}
+
+// What a palette's button does.
+using Action = void (*)(ULONG id);
+
+// The common procedure of the palettes and the card: remembered or default
+// place, activation handed back to the main dialog, button actions.
+MRESULT PaletteProc(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2, SWP& remembered, Place place, Action act) {
+  switch (mess) {
+    case WM_INITDLG:
+      if (Position && remembered.cx != 0) {
+        WinSetWindowPos(handle, 0, remembered.x, remembered.y, 0, 0, SWP_MOVE);
+      } else {
+        SWP own{};
+        if (place == Place::OnLineKeys)
+          WinQueryWindowPos(EqHD, &EqPos);
+        else
+          WinQueryWindowPos(MainDlgHD, &Mainswp);
+        WinQueryWindowPos(handle, &own);
+        POINTL at = DefaultPlace(place, own);
+        WinSetWindowPos(handle, 0, at.x, at.y, 0, 0, SWP_MOVE);
+      }
+      return TRUE;
+    case WM_ACTIVATE:
+      WinQueryWindowPos(handle, &remembered);
+      ActivateMain();
+      return 0;
+    case WM_COMMAND:
+      if (!act) return 0;
+      act(SHORT1FROMMP(parm1));
+      ActivateMain();
+      return 0;
+    case WM_CLOSE:
+      WinDismissDlg(handle, 1);
+      ActivateMain();
+      return 0;
+    default:
+      return WinDefDlgProc(handle, mess, parm1, parm2);
+  }
+}
+
+// A character palette passes the button index and its type to the interpreter.
+template <unsigned Type, ULONG Count>
+void TypeSymbol(ULONG id) {
+  if (id >= 900 && id < 900 + Count) ProcessKeyboard(uint8_t(id - 900), 0, Type);
+}
+
+// The Integrals palette calls the builders directly.
+void IntegralAction(ULONG id) {
+  switch (id) {
+    case 912: CreateLim(); break;
+    case 902: CreateSingleParentes(0x28); break;
+    case 907: CreateSingleParentes(0x5B); break;
+    case 904: CreateSingleParentes(0x7B); break;
+    case 913: CreateParentes(0x5B); break;
+    case 905: CreateParentes(0x7B); break;
+    case 906: CreateParentes(0x28); break;
+    case 914: CreateMatrix(); break;
+    case 909: CreateSumma(0xE5); break;
+    case 910: CreateSumma(0xD5); break;
+    case 918: SetRoot(); break;
+    case 900: CreateIntegral(); break;
+    default: return;  // 901 is disabled
+  }
+  PlaceCursor();
+}
+
+// The Accents palette: accents over a sub-line or over one character.
+void VectorAction(ULONG id) {
+  switch (id) {
+    case 900: CreateLineAccent(AccentHat); break;
+    case 908: CreateLineAccent(AccentArrow); break;
+    case 905: CreateLineAccent(AccentCheck); break;
+    case 903: CreateLineAccent(AccentBar); break;
+    case 904: CreateItemAccent(AccentDot); break;
+    case 909: CreateItemAccent(AccentDoubleDot); break;
+    default: return;  // the four disabled places
+  }
+  PlaceCursor();
+}
+
+}  // namespace
+
+MRESULT greek1_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
+  return PaletteProc(handle, mess, parm1, parm2, g1swp, Place::LowerGreek, TypeSymbol<1, 24>);
+}
+MRESULT greek2_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
+  return PaletteProc(handle, mess, parm1, parm2, g2swp, Place::UpperGreek, TypeSymbol<2, 24>);
+}
+MRESULT special_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
+  return PaletteProc(handle, mess, parm1, parm2, sswp, Place::Specials, TypeSymbol<3, 27>);
+}
+MRESULT arrow_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
+  return PaletteProc(handle, mess, parm1, parm2, aswp, Place::Arrows, TypeSymbol<4, 21>);
+}
+MRESULT integral_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
+  return PaletteProc(handle, mess, parm1, parm2, iswp, Place::Integrals, IntegralAction);
+}
+MRESULT vector_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
+  return PaletteProc(handle, mess, parm1, parm2, vswp, Place::Accents, VectorAction);
+}
+MRESULT online_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
+  return PaletteProc(handle, mess, parm1, parm2, oswp, Place::OnLineKeys, nullptr);
+}
+
+MRESULT about_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
+  switch (mess) {
+    case WM_INITDLG:
+      CentreOnMain(handle);
+      WinSetActiveWindow(HWND_DESKTOP, handle);
+      return TRUE;
+    case WM_COMMAND:
+      if (SHORT1FROMMP(parm1) == 100) WinDismissDlg(handle, 1);
+      return 0;
+    case WM_CLOSE:
+      WinDismissDlg(handle, 1);
+      return 0;
+    default:
+      return WinDefDlgProc(handle, mess, parm1, parm2);
+  }
+}
+
+void PutInMacros(HWND handle) {
+  HWND list = WinWindowFromID(handle, 15);
+  WinSendMsg(list, LM_INSERTITEM, MPFROMLONG(ULONG(LIT_END)), MPARAM(Descript[0]));
+  for (int i = 1; Macros[i]; ++i) WinSendMsg(list, LM_INSERTITEM, MPFROMLONG(ULONG(LIT_END)), MPARAM(Descript[i]));
+}
+
+MRESULT macro_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
+  switch (mess) {
+    case WM_INITDLG:
+      CentreOnMain(handle);
+      WinSetActiveWindow(HWND_DESKTOP, handle);
+      PutInMacros(handle);
+      return TRUE;
+    case WM_CONTROL:
+      if (SHORT1FROMMP(parm1) == 15 && SHORT2FROMMP(parm1) == LN_ENTER) {
+        // Enter with nothing selected chooses nothing; the list stays open.
+        SHORT sel = SHORT(SHORT1FROMMP(WinSendDlgItemMsg(handle, 15, LM_QUERYSELECTION, MPFROMLONG(ULONG(LIT_FIRST)), 0)));
+        if (sel < 0 || sel > 17) return 0;
+        Selected = unsigned(sel);
+        ProcessSelected();
+        WinDismissDlg(handle, TRUE);
+      }
+      return 0;
+    case WM_COMMAND:
+      if (SHORT1FROMMP(parm1) == 101) WinDismissDlg(handle, TRUE);
+      return 0;
+    case WM_CLOSE:
+      WinDismissDlg(handle, TRUE);
+      return 0;
+    default:
+      return WinDefDlgProc(handle, mess, parm1, parm2);
+  }
+}
+
+void CreateMatrix() { WinDlgBox(HWND_DESKTOP, MainDlgHD, matrix_func, 0, DlgMatrix, nullptr); }
+
+namespace {
+// A spin field's value as it stands, not updated, brought into its limits.
+LONG SpinValue(HWND dlg, ULONG id, LONG low, LONG high) {
+  LONG value = low;
+  WinSendDlgItemMsg(dlg, id, SPBM_QUERYVALUE, MPARAM(&value), MPFROM2SHORT(0, SPBQ_DONOTUPDATE));
+  return std::clamp(value, low, high);
+}
+}  // namespace
+
+MRESULT matrix_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
+  switch (mess) {
+    case WM_INITDLG:
+      CentreOnMain(handle);
+      WinSetActiveWindow(HWND_DESKTOP, handle);
+      WinSendDlgItemMsg(handle, 101, SPBM_SETLIMITS, MPFROMLONG(MatrixMaxRows), MPFROMLONG(MatrixMinRows));
+      WinSendDlgItemMsg(handle, 101, SPBM_SETCURRENTVALUE, MPFROMLONG(2), 0);
+      WinSendDlgItemMsg(handle, 16, SPBM_SETLIMITS, MPFROMLONG(MatrixMaxCols), MPFROMLONG(MatrixMinCols));
+      WinSendDlgItemMsg(handle, 16, SPBM_SETCURRENTVALUE, MPFROMLONG(2), 0);
+      return TRUE;
+    case WM_CLOSE:
+      WinDismissDlg(handle, 1);
+      return 0;
+    case WM_COMMAND:
+      switch (SHORT1FROMMP(parm1)) {
+        case 20: {
+          LONG rows = SpinValue(handle, 101, MatrixMinRows, MatrixMaxRows);
+          LONG cols = SpinValue(handle, 16, MatrixMinCols, MatrixMaxCols);
+          CreateRowsColumn(unsigned(rows), unsigned(cols));
+          WinDismissDlg(handle, 1);
+          break;
+        }
+        case 101: WinDismissDlg(handle, 1); break;
+        default: break;
+      }
+      return 0;
+    default:
+      return WinDefDlgProc(handle, mess, parm1, parm2);
+  }
+}

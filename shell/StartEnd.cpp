@@ -1,0 +1,109 @@
+// Start-up and shutdown of the windows: placing the main dialog, creating the
+// equation window with its drawing resources and fonts, the task-list entry,
+// the ruler strip, and releasing it all again.
+//
+// InitMainWindow runs inside the main dialog's initialisation, InitWindow
+// inside the equation window's; CloseMainWindow when the equation window
+// closes or the program ends.
+#include <cstring>
+
+#include "../display/Fonts.h"
+#include "../display/Globals.h"
+#include "../editor/structs.h"
+#include "../platform/pmgpi.h"
+#include "Shell.h"
+
+const char* const ProgramTitle = "Vurk/2, WYSIWYG formular editor";
+SWCNTRL swctl{};
+HSWITCH hswitch = 0;
+PID pid = 0;
+
+// Ruler resources: 111..113 centimetres, 114..116 inches, at 100, 150, 300 dpi.
+ULONG RulerBitmapId(unsigned mesure, unsigned resolution) {
+  int column = resolution == 100 ? 0 : resolution == 150 ? 1 : resolution == 300 ? 2 : -1;
+  if (column < 0) return 0;
+  return (mesure == 1 ? 111 : 114) + column;
+}
+
+HBITMAP LoadRuler() {
+  HBITMAP old = bmpRuler;
+  ULONG id = RulerBitmapId(Mesure, Resolution);
+  if (id && hpsRuler) {
+    bmpRuler = GpiLoadBitmap(hpsRuler, 0, id, 0, 0);
+    GpiSetBitmap(hpsRuler, bmpRuler);
+  }
+  return old;
+}
+
+// The ruler fills the 10-pixel strip above the drawing rectangle, unscaled.
+void DrawRuler() {
+  if (!Ruler || !hpsVurk || !hpsRuler) return;
+  POINTL pts[3] = {{EqRecl.xLeft, EqRecl.yTop}, {EqRecl.xRight - EqRecl.xLeft, EqRecl.yTop + 10}, {0, 0}};
+  GpiBitBlt(hpsVurk, hpsRuler, 3, pts, ROP_SRCCOPY, BBO_IGNORE);
+}
+
+// The main dialog centred across the screen with its lower edge at half the
+// screen height; the equation window docked below it.
+void InitMainWindow(HWND handle) {
+  WinQueryWindowPos(handle, &Mainswp);
+  WinSetWindowPos(handle, 0, (ScreenSizeX - Mainswp.cx) / 2, ScreenSizeY / 2, 0, 0, SWP_MOVE);
+  WinShowWindow(handle, TRUE);
+  MenuHD = WinLoadMenu(HWND_DESKTOP, 0, MenuPopUp);
+  EqHD = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, eq_func, 0, DlgEq, nullptr);
+  if (EqHD) WinShowWindow(EqHD, TRUE);
+  WinSetActiveWindow(HWND_DESKTOP, handle);
+  InitVurk();
+
+  swctl = SWCNTRL{};
+  swctl.hwnd = handle;
+  WinQueryWindowProcess(handle, &pid, nullptr);
+  swctl.idProcess = pid;
+  swctl.uchVisibility = 1;  // visible
+  swctl.fbJump = 1;         // jumpable
+  std::strncpy(swctl.szSwtitle, ProgramTitle, sizeof swctl.szSwtitle - 1);
+  hswitch = WinAddSwitchEntry(&swctl);
+
+  WinQueryWindowPos(handle, &Mainswp);
+  PopUpPosition = POINTL{Mainswp.x + Mainswp.cx / 2, Mainswp.y + Mainswp.cy / 2};
+  CalcNewResolution();
+}
+
+void InitWindow(HWND hwnd) {
+  hdcVurk = WinOpenWindowDC(hwnd);
+  hpsVurk = WinGetPS(hwnd);
+  CreateMemoryResources();
+  if (hpsMemory) WinFillRect(hpsMemory, &EqRecl, CLR_WHITE);
+  if (hpsVurk) WinFillRect(hpsVurk, &EqRecl, CLR_WHITE);
+
+  hdcRuler = DevOpenDC(hand_ab, OD_MEMORY, "*", 8, &dcdatablk, 0);
+  if (!hdcRuler) Error("DevOpenDC Failure");
+  SIZEL page = {640, 10};
+  hpsRuler = GpiCreatePS(hand_ab, hdcRuler, &page, PU_PELS | GPIT_NORMAL | GPIA_ASSOC);
+  if (!hpsRuler) Error("GpiCreatePS Failure");
+  LoadRuler();
+  GetVurkFonts();
+}
+
+void CloseMainWindow() {
+  WinShowCursor(EqHD, FALSE);
+  if (hpsMemory && !GpiDeleteSetId(hpsMemory, LCID_ALL)) Error("Cannot Close Fonts!!!");
+  if (hpsVurk) WinReleasePS(hpsVurk);
+  if (hpsRuler) {
+    GpiSetBitmap(hpsRuler, 0);
+    GpiDestroyPS(hpsRuler);
+  }
+  if (hpsMemory) {
+    GpiSetBitmap(hpsMemory, 0);
+    GpiDestroyPS(hpsMemory);
+  }
+  // The window's own device context goes with the window.
+  if (hdcRuler) DevCloseDC(hdcRuler);
+  if (hdcMemory) DevCloseDC(hdcMemory);
+  if (bmpRuler) GpiDeleteBitmap(bmpRuler);
+  if (bmpMemory) GpiDeleteBitmap(bmpMemory);
+  if (hswitch) WinRemoveSwitchEntry(hswitch);
+  hpsVurk = hpsRuler = hpsMemory = 0;
+  hdcVurk = hdcRuler = hdcMemory = 0;
+  bmpRuler = bmpMemory = 0;
+  hswitch = 0;
+}

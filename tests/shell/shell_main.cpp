@@ -1,0 +1,11 @@
+// Entry of the shell's test binary: Qt's offscreen platform unless the caller
+// chose another, so that the tests (and their discovery) need no display.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
