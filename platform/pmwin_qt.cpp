@@ -1,0 +1,942 @@
+// The window half of the platform layer on Qt Widgets: application start and
+// end, the window registry, dialogs made from templates and their window
+// procedures, modal loops, positions in y-upward screen coordinates,
+// activation, key and mouse messages, the window presentation space with its
+// paint cycle, and the caret.
+//
+// Called by the shell (the calls of pmwin.h marked "window shell only") and,
+// through the WinBackend installed by WinInitialize, by the core (dialogs,
+// caret, invalidation, message boxes, file dialog, menus, clipboard).
+// Controls live in pmwin_qt_controls.cpp, the standard dialogs, menus and the
+// clipboard in pmwin_qt_std.cpp, the key table in pmwin_qt_keys.cpp.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "pmgpi.h"
+#include "pmwin_qt_internal.h"
+
+namespace wq {
+namespace {
+
+constexpr HWND HWND_TOP = 3;
+constexpr HWND HWND_BOTTOM = 4;
+
+std::map<HWND, std::unique_ptr<Win>> gWins;
+HWND gNextHandle = 0x10000;
+HWND gKeyWindow = 0;
+std::vector<HWND> gModal;  // windows running a modal loop, innermost last
+bool gAutoAnswer = false;
+bool gOwnApp = false;
+QApplication* gApp = nullptr;
+int gArgc = 1;
+char gArg0[] = "vurk2";
+char* gArgvDefault[] = {gArg0, nullptr};
+char** gArgv = gArgvDefault;
+unsigned long gPaintCount = 0;
+std::vector<const DlgTemplate*> gTemplates;
+std::vector<const MenuTemplate*> gMenus;
+std::vector<const BitmapResource*> gBitmaps;
+std::map<HPS, HDC> gTransientPS;  // presentation spaces of WinGetPS/WinGetScreenPS to release
+
+// Activations asked for by WinSetActiveWindow, so that a window can tell them
+// from the user's own (only the user's selection sends WM_SETSELECTION).
+struct Request { HWND hwnd; QElapsedTimer age; };
+std::vector<Request> gRequests;
+
+// The caret: one for the program.
+struct CaretRec {
+  HWND hwnd = 0;
+  LONG x = 0, y = 0, cx = 2, cy = 0;
+  RECTL clip{};
+  bool hasClip = false;
+  bool shown = false;
+  bool flash = false;
+  bool phase = true;  // flashing: drawn in this half period
+  QTimer* timer = nullptr;
+} gCaret;
+
+class AppFilter;
+AppFilter* gFilter = nullptr;
+
+// The window that receives typed keys: the innermost modal dialog, else the
+// registered key window, else the window typed into.
+HWND KeyTarget(HWND typedInto) {
+  for (auto it = gModal.rbegin(); it != gModal.rend(); ++it)
+    if (FindWin(*it)) return *it;
+  if (gKeyWindow && FindWin(gKeyWindow)) return gKeyWindow;
+  return typedInto;
+}
+
+// A window is blocked while a modal dialog that it owns (directly or through
+// other windows) runs: it takes no mouse input and no close request.
+bool Blocked(HWND hwnd) {
+  for (HWND m : gModal) {
+    Win* w = FindWin(m);
+    for (int guard = 0; w && w->owner && guard < 64; ++guard) {
+      if (w->owner == hwnd) return true;
+      w = FindWin(w->owner);
+    }
+  }
+  return false;
+}
+
+bool Requested(HWND hwnd) {
+  bool found = false;
+  gRequests.erase(std::remove_if(gRequests.begin(), gRequests.end(),
+                                 [&](const Request& r) {
+                                   if (r.age.elapsed() > 2000) return true;
+                                   if (r.hwnd == hwnd && !found) return found = true;
+                                   return false;
+                                 }),
+                  gRequests.end());
+  return found;
+}
+
+// Keys typed into a window other than the key target go to the target; so
+// do mouse presses not at all to blocked windows.
+class AppFilter : public QObject {
+ public:
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    switch (ev->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: {
+        auto* wid = qobject_cast<QWidget*>(obj);
+        if (!wid) return false;
+        Win* w = WinOfWidget(wid->window());
+        if (!w || wid == w->widget) return false;  // the dialog widget handles its own
+        HWND target = KeyTarget(w->hwnd);
+        if (target == w->hwnd) return false;  // a control of the target: native handling
+        MPARAM mp1, mp2;
+        if (TranslateKeyEvent(static_cast<QKeyEvent*>(ev), &mp1, &mp2)) CallProc(target, WM_CHAR, mp1, mp2);
+        return true;
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel: {
+        auto* wid = qobject_cast<QWidget*>(obj);
+        if (!wid) return false;
+        Win* w = WinOfWidget(wid->window());
+        return w && Blocked(w->hwnd);
+      }
+      default:
+        return false;
+    }
+  }
+};
+
+QRect CaretQtRect() {
+  Win* w = FindWin(gCaret.hwnd);
+  if (!w || !w->widget) return {};
+  int h = w->widget->height();
+  LONG x0 = gCaret.x, y0 = gCaret.y, x1 = gCaret.x + gCaret.cx, y1 = gCaret.y + gCaret.cy;
+  if (gCaret.hasClip) {
+    x0 = std::max(x0, gCaret.clip.xLeft), x1 = std::min(x1, gCaret.clip.xRight);
+    y0 = std::max(y0, gCaret.clip.yBottom), y1 = std::min(y1, gCaret.clip.yTop);
+  }
+  if (x1 <= x0 || y1 <= y0) return {};
+  return QRect(x0, h - y1, x1 - x0, y1 - y0).intersected(w->widget->rect());
+}
+
+void UpdateCaret() {
+  Win* w = FindWin(gCaret.hwnd);
+  if (!w || !w->widget || w->inPaint) return;
+  QRect r = CaretQtRect();
+  if (!r.isEmpty()) w->widget->update(r);
+}
+
+void SyncHeadlessCaret() {
+  headless::CaretShown = gCaret.shown ? 1 : 0;
+  headless::CaretPos = POINTL{gCaret.x, gCaret.y};
+  headless::CaretHeight = gCaret.cy;
+}
+
+void StartCaretTimer() {
+  if (!gCaret.timer) {
+    gCaret.timer = new QTimer(qApp);
+    gCaret.timer->setInterval(500);
+    QObject::connect(gCaret.timer, &QTimer::timeout, [] {
+      gCaret.phase = !gCaret.phase;
+      UpdateCaret();
+    });
+  }
+  gCaret.phase = true;
+  if (gCaret.shown && gCaret.flash) gCaret.timer->start();
+  else gCaret.timer->stop();
+}
+
+void SurfaceChanged(void* user) {
+  Win* w = FindWin((HWND)(uintptr_t)user);
+  if (w && w->widget && !w->inPaint) w->widget->update();
+}
+
+HPS SurfaceOf(Win* w) {
+  if (!w->surface && w->widget) {
+    QSize s = w->widget->size();
+    w->surface = platform::CreateSurfacePS(std::max(1, s.width()), std::max(1, s.height()), &SurfaceChanged,
+                                           (void*)(uintptr_t)w->hwnd);
+  }
+  return w->surface;
+}
+
+HPS TransientPS() {
+  HDC dc = DevOpenDC(0, OD_MEMORY, "*", 0, nullptr, 0);
+  SIZEL page{1, 1};
+  HPS ps = GpiCreatePS(0, dc, &page, PU_PELS | GPIA_ASSOC);
+  if (!ps) {
+    DevCloseDC(dc);
+    return 0;
+  }
+  gTransientPS[ps] = dc;
+  return ps;
+}
+
+Qt::WindowFlags FlagsFor(const DlgTemplate* t, bool owned) {
+  Qt::WindowFlags f = owned ? Qt::Dialog : Qt::Window;
+  if (!(t->frame & FCF_TITLEBAR)) {
+    f = Qt::Tool | Qt::FramelessWindowHint;  // no task entry for a window without a title
+  } else {
+    f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (t->frame & FCF_SYSMENU) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint;
+  }
+  return f;
+}
+
+void DestroyWin(HWND hwnd) {
+  auto it = gWins.find(hwnd);
+  if (it == gWins.end()) return;
+  std::unique_ptr<Win> w = std::move(it->second);
+  gWins.erase(it);
+  if (w->loop) w->loop->exit();
+  if (gCaret.hwnd == hwnd) {
+    gCaret.hwnd = 0;
+    gCaret.shown = false;
+    if (gCaret.timer) gCaret.timer->stop();
+    SyncHeadlessCaret();
+  }
+  if (gKeyWindow == hwnd) gKeyWindow = 0;
+  ForgetControls(w.get());
+  if (w->surface) GpiDestroyPS(w->surface);
+  if (w->widget) {
+    w->widget->hide();
+    w->widget->deleteLater();
+  }
+}
+
+void DestroyAll() {
+  while (!gWins.empty()) DestroyWin(gWins.rbegin()->first);
+}
+
+// Makes the dialog window of template id; sends WM_INITDLG and shows it
+// unless the procedure hid or dismissed it. Returns 0 without a template.
+HWND CreateDialog(HWND owner, PFNWP proc, ULONG id, void* params, bool modal) {
+  if (!gApp && !qApp) return 0;
+  const DlgTemplate* t = LookupTemplate(id);
+  if (!t) return 0;
+  Win* ownerWin = FindWin(owner);
+  auto rec = std::make_unique<Win>();
+  Win* w = rec.get();
+  w->hwnd = NewHandle();
+  w->id = id;
+  w->proc = proc;
+  w->owner = ownerWin ? owner : 0;
+  w->tmpl = t;
+  w->modal = modal;
+  w->canvas = t->controls.empty();
+  gWins[w->hwnd] = std::move(rec);
+
+  auto* dw = new DialogWidget(w->hwnd, FlagsFor(t, ownerWin != nullptr));
+  w->widget = dw;
+  dw->setWindowTitle(QString::fromUtf8(t->title ? t->title : ""));
+  platform::qt::FontSpec fs = platform::qt::ParseFontName(t->font ? t->font : "10.Helv");
+  dw->setFont(QtFont(fs));
+  QPalette pal = dw->palette();
+  if (t->bg != RGBNONE) pal.setColor(QPalette::Window, ColorOf(t->bg));
+  else if (w->canvas) pal.setColor(QPalette::Window, Qt::white);
+  dw->setPalette(pal);
+  dw->setAutoFillBackground(true);
+  int cw = std::max<LONG>(1, t->cx * platform::qt::kUnitX), ch = std::max<LONG>(1, t->cy * platform::qt::kUnitY);
+  dw->resize(cw, ch);
+  dw->move(t->x * platform::qt::kUnitX, ScreenHeight() - t->y * platform::qt::kUnitY - ch);
+  if (t->frame & FCF_ICON)
+    if (const BitmapResource* icon = LookupBitmap(1)) dw->setWindowIcon(QIcon(QPixmap::fromImage(ResourceImage(icon))));
+  BuildControls(w);
+  if (ownerWin && ownerWin->widget) {
+    dw->winId();
+    ownerWin->widget->winId();
+    if (dw->windowHandle()) dw->windowHandle()->setTransientParent(ownerWin->widget->windowHandle());
+  }
+
+  HWND hwnd = w->hwnd;
+  w->initialising = true;
+  CallProc(hwnd, WM_INITDLG, 0, (MPARAM)params);
+  w = FindWin(hwnd);
+  if (!w) return 0;
+  w->initialising = false;
+  if (!w->dismissed && !w->hiddenByProgram && w->widget) w->widget->show();
+  return hwnd;
+}
+
+// Runs the dialog's modal loop until WinDismissDlg; destroys it; its result.
+ULONG RunModal(HWND hwnd) {
+  Win* w = FindWin(hwnd);
+  if (!w) return DID_ERROR;
+  w->modal = true;
+  if (!w->dismissed) {
+    if (w->widget && !w->widget->isVisible()) w->widget->show();
+    QEventLoop loop;
+    w->loop = &loop;
+    gModal.push_back(hwnd);
+    loop.exec();
+    gModal.erase(std::remove(gModal.begin(), gModal.end(), hwnd), gModal.end());
+    w = FindWin(hwnd);
+    if (w) w->loop = nullptr;
+  }
+  ULONG result = w ? w->result : DID_ERROR;
+  DestroyWin(hwnd);
+  return result;
+}
+
+// ---- backend entries ----------------------------------------------------------
+
+HWND BackendLoadDlg(HWND, HWND owner, PFNWP proc, HMODULE, ULONG id, void* params) {
+  return CreateDialog(owner, proc, id, params, false);
+}
+
+// Ends a modal loop with the result; a modeless window is hidden and destroyed.
+BOOL BackendDismissDlg(HWND hwnd, ULONG result) {
+  Win* w = FindWin(hwnd);
+  if (!w) return FALSE;
+  w->result = result;
+  w->dismissed = true;
+  if (w->widget) w->widget->hide();
+  if (w->loop) w->loop->exit();
+  else if (!w->modal) DestroyWin(hwnd);
+  return TRUE;
+}
+
+BOOL BackendCreateCursor(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy, ULONG fs, const RECTL* clip) {
+  Win* w = FindWin(hwnd);
+  if (!w) return FALSE;
+  UpdateCaret();
+  gCaret.hwnd = hwnd;
+  gCaret.x = x, gCaret.y = y;
+  gCaret.cx = cx > 0 ? cx : 2;
+  gCaret.cy = cy > 0 ? cy : 1;
+  gCaret.hasClip = clip != nullptr;
+  if (clip) gCaret.clip = *clip;
+  gCaret.flash = (fs & CURSOR_FLASH) != 0;
+  gCaret.shown = false;  // a new caret starts hidden
+  StartCaretTimer();
+  SyncHeadlessCaret();
+  return TRUE;
+}
+
+BOOL BackendShowCursor(HWND hwnd, BOOL show) {
+  if (!hwnd || gCaret.hwnd != hwnd || !FindWin(hwnd)) return FALSE;
+  UpdateCaret();
+  gCaret.shown = show != FALSE;
+  StartCaretTimer();
+  UpdateCaret();
+  SyncHeadlessCaret();
+  return TRUE;
+}
+
+BOOL BackendDestroyCursor(HWND hwnd) {
+  if (gCaret.hwnd != hwnd || !hwnd) return FALSE;
+  UpdateCaret();
+  gCaret.hwnd = 0;
+  gCaret.shown = false;
+  StartCaretTimer();
+  SyncHeadlessCaret();
+  return TRUE;
+}
+
+BOOL BackendInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL) {
+  Win* w = FindWin(hwnd);
+  if (!w || !w->widget) return FALSE;
+  if (w->inPaint) return TRUE;
+  if (!prcl) {
+    w->widget->update();
+  } else {
+    int h = w->widget->height();
+    w->widget->update(QRect(prcl->xLeft, h - prcl->yTop, prcl->xRight - prcl->xLeft, prcl->yTop - prcl->yBottom));
+  }
+  return TRUE;
+}
+
+const WinBackend kBackend = {
+    &QtMessageBox,   &BackendShowCursor, &BackendCreateCursor, &BackendDestroyCursor, &QtFileDlg,
+    &BackendLoadDlg, &BackendDismissDlg, &QtPopupMenu,         &QtOpenClipbrd,        &QtEmptyClipbrd,
+    &QtSetClipbrdData, &QtCloseClipbrd,  &QtQuerySysPointer,   &QtSetPointer,         &BackendInvalidateRect,
+};
+
+}  // namespace
+
+// ---- registry -----------------------------------------------------------------
+
+Win* FindWin(HWND hwnd) {
+  if (!hwnd) return nullptr;
+  auto it = gWins.find(hwnd);
+  return it == gWins.end() ? nullptr : it->second.get();
+}
+
+Win* WinOfWidget(const QWidget* top) {
+  auto* dw = dynamic_cast<const DialogWidget*>(top);
+  return dw ? FindWin(dw->hwnd) : nullptr;
+}
+
+HWND NewHandle() { return ++gNextHandle; }
+
+MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  Win* w = FindWin(hwnd);
+  if (!w) return 0;
+  PFNWP proc = w->proc;
+  return proc ? proc(hwnd, msg, mp1, mp2) : WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+void PostToProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (!qApp) return;
+  QMetaObject::invokeMethod(qApp, [=] { CallProc(hwnd, msg, mp1, mp2); }, Qt::QueuedConnection);
+}
+
+int ScreenHeight() {
+  QScreen* s = qApp ? QGuiApplication::primaryScreen() : nullptr;
+  return s ? s->geometry().height() : 768;
+}
+
+const DlgTemplate* LookupTemplate(ULONG id) {
+  for (auto it = gTemplates.rbegin(); it != gTemplates.rend(); ++it)
+    if ((*it)->id == id) return *it;
+  return FindDialogTemplate(id);
+}
+const MenuTemplate* LookupMenu(ULONG id) {
+  for (auto it = gMenus.rbegin(); it != gMenus.rend(); ++it)
+    if ((*it)->id == id) return *it;
+  return FindMenuTemplate(id);
+}
+const BitmapResource* LookupBitmap(ULONG id) {
+  for (auto it = gBitmaps.rbegin(); it != gBitmaps.rend(); ++it)
+    if ((*it)->id == id) return *it;
+  return FindBitmapResource(id);
+}
+
+// ---- the dialog widget --------------------------------------------------------
+
+DialogWidget::DialogWidget(HWND h, Qt::WindowFlags flags) : QWidget(nullptr, flags), hwnd(h) {
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_KeyCompression, false);
+}
+
+// Key strokes that reach the window itself (or that its controls left alone)
+// become WM_CHAR for the key target.
+void DialogWidget::keyPressEvent(QKeyEvent* e) {
+  MPARAM mp1, mp2;
+  if (TranslateKeyEvent(e, &mp1, &mp2)) CallProc(KeyTarget(hwnd), WM_CHAR, mp1, mp2);
+  e->accept();
+}
+void DialogWidget::keyReleaseEvent(QKeyEvent* e) { keyPressEvent(e); }
+
+// Mouse buttons 1 and 2 with the point in window coordinates, y upward.
+void DialogWidget::mousePressEvent(QMouseEvent* e) {
+  QPoint p = e->position().toPoint();
+  MPARAM mp1 = MPFROM2SHORT((USHORT)(SHORT)p.x(), (USHORT)(SHORT)(height() - 1 - p.y()));
+  if (e->button() == Qt::LeftButton) CallProc(hwnd, WM_BUTTON1DOWN, mp1, 0);
+  else if (e->button() == Qt::RightButton) CallProc(hwnd, WM_BUTTON2DOWN, mp1, 0);
+  e->accept();
+}
+
+void DialogWidget::mouseReleaseEvent(QMouseEvent* e) {
+  QPoint p = e->position().toPoint();
+  MPARAM mp1 = MPFROM2SHORT((USHORT)(SHORT)p.x(), (USHORT)(SHORT)(height() - 1 - p.y()));
+  if (e->button() == Qt::LeftButton) CallProc(hwnd, WM_BUTTON1UP, mp1, 0);
+  e->accept();
+}
+
+// The frame's close request goes to the procedure, which decides.
+void DialogWidget::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  if (!Blocked(hwnd)) CallProc(hwnd, WM_CLOSE, 0, 0);
+}
+
+void DialogWidget::moveEvent(QMoveEvent*) {
+  Win* w = FindWin(hwnd);
+  if (!w || !isVisible()) return;
+  QPoint p = frameGeometry().topLeft();
+  if (p == w->lastMovePos) return;
+  w->lastMovePos = p;
+  CallProc(hwnd, WM_MOVE, 0, 0);
+}
+
+void DialogWidget::resizeEvent(QResizeEvent*) {
+  Win* w = FindWin(hwnd);
+  if (w && w->surface) platform::ResizeSurfacePS(w->surface, std::max(1, width()), std::max(1, height()));
+}
+
+bool DialogWidget::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate) {
+    bool gained = e->type() == QEvent::WindowActivate;
+    bool requested = gained && Requested(hwnd);
+    bool r = QWidget::event(e);
+    CallProc(hwnd, WM_ACTIVATE, gained ? 1 : 0, (MPARAM)hwnd);
+    if (gained && !requested && FindWin(hwnd)) CallProc(hwnd, WM_SETSELECTION, 1, 0);
+    return r;
+  }
+  if (e->type() == QEvent::Show) {
+    if (Win* w = FindWin(hwnd)) w->lastMovePos = frameGeometry().topLeft();
+  }
+  return QWidget::event(e);
+}
+
+// A canvas window (no controls) paints through its procedure: WM_PAINT draws
+// into the window's presentation space, which is then shown with the caret.
+void DialogWidget::paintEvent(QPaintEvent* e) {
+  Win* w = FindWin(hwnd);
+  if (!w || !w->canvas) {
+    QWidget::paintEvent(e);
+    return;
+  }
+  QRect r = e->rect();
+  w->paintRect = RECTL{r.left(), height() - 1 - r.bottom(), r.right() + 1, height() - r.top()};
+  w->inPaint = true;
+  ++gPaintCount;
+  CallProc(hwnd, WM_PAINT, 0, 0);
+  w = FindWin(hwnd);
+  if (!w) return;
+  w->inPaint = false;
+  QPainter p(this);
+  QImage img = w->surface ? BitmapImage(platform::BitmapOfPS(w->surface)) : QImage();
+  if (img.isNull()) p.fillRect(rect(), Qt::white);
+  else p.drawImage(0, 0, img);
+  if (gCaret.hwnd == hwnd && gCaret.shown && (gCaret.phase || !gCaret.flash)) {
+    QRect c = CaretQtRect();
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.fillRect(c, Qt::white);
+  }
+}
+
+}  // namespace wq
+
+using namespace wq;
+
+// ---- application, queue, class ------------------------------------------------
+
+HAB WinInitialize(ULONG) {
+  if (!qApp) {
+    if (!platform::qt::DisplayAvailable()) return 0;
+    gApp = new QApplication(gArgc, gArgv);
+    gOwnApp = true;
+  }
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  if (QStyle* s = QStyleFactory::create("Fusion")) QApplication::setStyle(s);
+  if (!gFilter) {
+    gFilter = new AppFilter;
+    qApp->installEventFilter(gFilter);
+  }
+  WinSetBackend(&kBackend);
+  return 0x0A0B;
+}
+
+BOOL WinTerminate(HAB) {
+  DestroyAll();
+  ForgetMenus();
+  ResetStd();
+  WinSetBackend(nullptr);
+  gModal.clear();
+  gKeyWindow = 0;
+  gRequests.clear();
+  for (auto& [ps, dc] : gTransientPS) GpiDestroyPS(ps), DevCloseDC(dc);
+  gTransientPS.clear();
+  if (qApp) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (gFilter) qApp->removeEventFilter(gFilter);
+  }
+  delete gFilter;
+  gFilter = nullptr;
+  if (gCaret.timer) {
+    delete gCaret.timer;
+    gCaret.timer = nullptr;
+  }
+  gCaret = CaretRec{};
+  if (gOwnApp) {
+    delete gApp;
+    gApp = nullptr;
+    gOwnApp = false;
+  }
+  return TRUE;
+}
+
+HMQ WinCreateMsgQueue(HAB hab, LONG) { return hab && qApp ? 0x0A0C : 0; }
+BOOL WinDestroyMsgQueue(HMQ hmq) { return hmq ? TRUE : FALSE; }
+BOOL WinRegisterClass(HAB, PCSZ pszClassName, PFNWP, ULONG, ULONG) { return pszClassName ? TRUE : FALSE; }
+
+// ---- dialogs --------------------------------------------------------------------
+
+ULONG WinDlgBox(HWND, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULONG idDlg, void* pCreateParams) {
+  HWND hwnd = CreateDialog(hwndOwner, pfnDlgProc, idDlg, pCreateParams, true);
+  if (!hwnd) return DID_ERROR;
+  return RunModal(hwnd);
+}
+
+ULONG WinProcessDlg(HWND hwndDlg) { return RunModal(hwndDlg); }
+
+MRESULT WinDefDlgProc(HWND, ULONG, MPARAM, MPARAM) { return 0; }
+
+MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (FindWin(hwnd)) return CallProc(hwnd, msg, mp1, mp2);
+  Win* dlg = nullptr;
+  if (Control* c = ControlOfHandle(hwnd, &dlg)) return ControlMessage(dlg, c, msg, mp1, mp2);
+  return 0;
+}
+
+MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  Win* w = FindWin(hwndDlg);
+  Control* c = w ? FindControl(w, idItem) : nullptr;
+  return c ? ControlMessage(w, c, msg, mp1, mp2) : 0;
+}
+
+HWND WinWindowFromID(HWND hwndParent, ULONG id) {
+  Win* w = FindWin(hwndParent);
+  Control* c = w ? FindControl(w, id) : nullptr;
+  return c ? ControlHandle(c) : 0;
+}
+
+// ---- positions and activation -------------------------------------------------
+
+// Screen coordinates: origin at the lower left of the screen, y upward; a
+// window's position is the lower-left corner of its frame.
+BOOL WinQueryWindowPos(HWND hwnd, SWP* pswp) {
+  if (!pswp) return FALSE;
+  std::memset(pswp, 0, sizeof *pswp);
+  if (hwnd == HWND_DESKTOP) {
+    QScreen* s = qApp ? QGuiApplication::primaryScreen() : nullptr;
+    pswp->cx = s ? s->geometry().width() : 1024;
+    pswp->cy = ScreenHeight();
+    pswp->fl = SWP_SHOW;
+    pswp->hwnd = (ULONG)hwnd;
+    return TRUE;
+  }
+  Win* w = FindWin(hwnd);
+  if (!w || !w->widget) return FALSE;
+  QRect f = w->widget->frameGeometry();
+  pswp->x = f.x();
+  pswp->y = ScreenHeight() - (f.y() + f.height());
+  pswp->cx = f.width();
+  pswp->cy = f.height();
+  pswp->fl = w->widget->isVisible() ? SWP_SHOW : SWP_HIDE;
+  pswp->hwnd = (ULONG)hwnd;
+  return TRUE;
+}
+
+BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+  Win* w = FindWin(hwnd);
+  if (!w || !w->widget) return FALSE;
+  QWidget* q = w->widget;
+  QRect f = q->frameGeometry();
+  int mw = f.width() - q->width(), mh = f.height() - q->height();
+  if (fl & SWP_SIZE) q->resize(std::max(1, cx - mw), std::max(1, cy - mh));
+  if (fl & SWP_MOVE) {
+    int fh = q->frameGeometry().height();
+    q->move(x, ScreenHeight() - y - fh);
+  }
+  if ((fl & SWP_ZORDER) && hwndInsertBehind == HWND_BOTTOM) q->lower();
+  else if ((fl & SWP_ZORDER) && hwndInsertBehind == HWND_TOP) q->raise();
+  if (fl & SWP_HIDE) {
+    w->hiddenByProgram = true;
+    q->hide();
+  }
+  if (fl & SWP_SHOW) {
+    w->hiddenByProgram = false;
+    q->show();
+  }
+  if (fl & SWP_ACTIVATE) WinSetActiveWindow(HWND_DESKTOP, hwnd);
+  return TRUE;
+}
+
+BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
+  Win* w = FindWin(hwnd);
+  if (!w || !w->widget) return FALSE;
+  w->hiddenByProgram = !fShow;
+  if (fShow) w->widget->show();
+  else w->widget->hide();
+  return TRUE;
+}
+
+// Brings the window to the front and asks for the keyboard; a window manager
+// may refuse, which the key forwarding makes up for.
+BOOL WinSetActiveWindow(HWND, HWND hwnd) {
+  Win* w = FindWin(hwnd);
+  if (!w || !w->widget) return FALSE;
+  if (w->widget->isActiveWindow()) return TRUE;
+  Request r{hwnd, {}};
+  r.age.start();
+  gRequests.push_back(r);
+  w->widget->raise();
+  w->widget->activateWindow();
+  return TRUE;
+}
+
+// The drawing area of the window: (0, 0) to its width and height.
+BOOL WinQueryWindowRect(HWND hwnd, RECTL* prclDest) {
+  if (!prclDest) return FALSE;
+  if (hwnd == HWND_DESKTOP) {
+    SWP s;
+    WinQueryWindowPos(HWND_DESKTOP, &s);
+    *prclDest = RECTL{0, 0, s.cx, s.cy};
+    return TRUE;
+  }
+  Win* w = FindWin(hwnd);
+  if (!w || !w->widget) return FALSE;
+  *prclDest = RECTL{0, 0, w->widget->width(), w->widget->height()};
+  return TRUE;
+}
+
+LONG WinQuerySysValue(HWND, LONG iSysValue) {
+  SWP s;
+  WinQueryWindowPos(HWND_DESKTOP, &s);
+  if (iSysValue == SV_CXSCREEN) return s.cx;
+  if (iSysValue == SV_CYSCREEN) return s.cy;
+  return 0;
+}
+
+// ---- painting -------------------------------------------------------------------
+
+HPS WinBeginPaint(HWND hwnd, HPS, RECTL* prclPaint) {
+  Win* w = FindWin(hwnd);
+  if (!w || !w->widget) return 0;
+  HPS ps = SurfaceOf(w);
+  if (prclPaint) *prclPaint = w->inPaint ? w->paintRect : RECTL{0, 0, w->widget->width(), w->widget->height()};
+  return ps;
+}
+
+BOOL WinEndPaint(HPS) { return TRUE; }
+BOOL WinValidateRect(HWND hwnd, const RECTL*, BOOL) { return FindWin(hwnd) ? TRUE : FALSE; }
+
+// The window presentation space of a canvas window, made once and kept; for
+// any other window a scratch presentation space that WinReleasePS frees.
+HPS WinGetPS(HWND hwnd) {
+  Win* w = FindWin(hwnd);
+  if (w && w->canvas) return SurfaceOf(w);
+  return TransientPS();
+}
+
+BOOL WinReleasePS(HPS hps) {
+  auto it = gTransientPS.find(hps);
+  if (it == gTransientPS.end()) return TRUE;
+  GpiDestroyPS(it->first);
+  DevCloseDC(it->second);
+  gTransientPS.erase(it);
+  return TRUE;
+}
+
+HPS WinGetScreenPS(HWND) { return TransientPS(); }
+HDC WinOpenWindowDC(HWND hwnd) { return FindWin(hwnd) ? (HDC)(0x7E000000u | (hwnd & 0xFFFFFF)) : 0; }
+
+// ---- process, task list ---------------------------------------------------------
+
+BOOL WinQueryWindowProcess(HWND, PID* ppid, ULONG* ptid) {
+  if (ppid) *ppid = (PID)getpid();
+  if (ptid) *ptid = 1;
+  return TRUE;
+}
+
+HSWITCH WinAddSwitchEntry(const SWCNTRL* pswctl) {
+  if (!pswctl || !qApp) return 0;
+  QGuiApplication::setApplicationDisplayName(QString::fromUtf8(pswctl->szSwtitle));
+  return 0x0A0D;
+}
+
+ULONG WinRemoveSwitchEntry(HSWITCH hsw) { return hsw ? 0 : 1; }
+
+// ---- Qt-side services -------------------------------------------------------------
+
+namespace platform::qt {
+
+int PointsToPixels(int points) { return (points * 4 + 1) / 3; }
+
+void SetArgs(int argc, char** argv) {
+  if (argc > 0 && argv) {
+    gArgc = argc;
+    gArgv = argv;
+  }
+}
+
+bool DisplayAvailable() {
+  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* s = std::getenv(v);
+    if (s && *s) return true;
+  }
+  return false;
+}
+
+void SetKeyWindow(HWND hwnd) { gKeyWindow = hwnd; }
+HWND KeyWindow() { return gKeyWindow; }
+
+void RegisterTemplate(const DlgTemplate* tmpl) {
+  if (tmpl) gTemplates.push_back(tmpl);
+}
+void RegisterMenuTemplate(const MenuTemplate* tmpl) {
+  if (tmpl) gMenus.push_back(tmpl);
+}
+void RegisterBitmap(const BitmapResource* bmp) {
+  if (bmp) gBitmaps.push_back(bmp);
+}
+void ClearRegistered() {
+  gTemplates.clear();
+  gMenus.clear();
+  gBitmaps.clear();
+}
+
+void SetAutoAnswer(bool on) { gAutoAnswer = on; }
+bool AutoAnswer() { return gAutoAnswer; }
+
+bool BackendInstalled() { return WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE) == kPointerToken + SPTR_ARROW; }
+
+QWidget* WidgetOf(HWND hwnd) {
+  Win* w = FindWin(hwnd);
+  return w ? w->widget.data() : nullptr;
+}
+
+QWidget* ControlWidget(HWND dlg, ULONG id) {
+  Win* w = FindWin(dlg);
+  Control* c = w ? FindControl(w, id) : nullptr;
+  return c ? ControlQWidget(c) : nullptr;
+}
+
+bool SendKey(HWND hwnd, int key, Qt::KeyboardModifiers mods, const QString& text, KeyPhase phase) {
+  Win* w = FindWin(hwnd);
+  if (!w || !w->widget) return false;
+  QWidget* target = w->widget->focusWidget();
+  if (!target || target->window() != w->widget) target = w->widget;
+  QPointer<QWidget> guard(target);
+  if (phase != KeyPhase::Release) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(target, &press);
+  }
+  if (phase != KeyPhase::Press && guard) {
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(guard, &release);
+  }
+  return true;
+}
+
+static bool SendMouse(HWND hwnd, int x, int y, int button, bool doubleClick) {
+  Win* w = FindWin(hwnd);
+  if (!w || !w->widget) return false;
+  QWidget* top = w->widget;
+  QPoint p(x, top->height() - 1 - y);
+  QWidget* child = top->childAt(p);
+  QPointer<QWidget> target = child ? child : top;
+  Qt::MouseButton b = button == 2 ? Qt::RightButton : Qt::LeftButton;
+  QPointF local = target->mapFrom(top, p);
+  QPointF global = top->mapToGlobal(p);
+  auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+    if (!target) return;
+    QMouseEvent e(type, local, local, global, b, held, Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+  };
+  send(QEvent::MouseButtonPress, b);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  if (doubleClick) {
+    send(QEvent::MouseButtonDblClick, b);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+  }
+  return true;
+}
+
+bool Click(HWND hwnd, int x, int y, int button) { return SendMouse(hwnd, x, y, button, false); }
+bool DoubleClick(HWND hwnd, int x, int y) { return SendMouse(hwnd, x, y, 1, true); }
+
+bool PressControl(HWND dlg, ULONG id) {
+  Win* w = FindWin(dlg);
+  Control* c = w ? FindControl(w, id) : nullptr;
+  return c && PressControlWidget(c);
+}
+
+bool TypeText(HWND dlg, ULONG id, const QString& text) {
+  Win* w = FindWin(dlg);
+  Control* c = w ? FindControl(w, id) : nullptr;
+  return c && TypeIntoControl(c, text);
+}
+
+bool EnterListItem(HWND dlg, ULONG id, int index) {
+  Win* w = FindWin(dlg);
+  Control* c = w ? FindControl(w, id) : nullptr;
+  return c && EnterListItemOf(c, index);
+}
+
+QString ControlText(HWND dlg, ULONG id) {
+  Win* w = FindWin(dlg);
+  Control* c = w ? FindControl(w, id) : nullptr;
+  return c ? ControlTextOf(c) : QString();
+}
+
+bool ControlEnabled(HWND dlg, ULONG id) {
+  QWidget* q = ControlWidget(dlg, id);
+  return q && q->isEnabled();
+}
+
+QImage SurfaceImage(HWND hwnd) {
+  Win* w = FindWin(hwnd);
+  if (!w || !w->surface) return QImage();
+  return BitmapImage(platform::BitmapOfPS(w->surface));
+}
+
+QImage WindowImage(HWND hwnd) {
+  Win* w = FindWin(hwnd);
+  if (!w || !w->widget) return QImage();
+  return w->widget->grab().toImage();
+}
+
+void ProcessEvents(int rounds) {
+  if (!qApp) return;
+  for (int i = 0; i < rounds; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+bool IsWindow(HWND hwnd) { return FindWin(hwnd) != nullptr; }
+bool IsVisible(HWND hwnd) {
+  Win* w = FindWin(hwnd);
+  return w && w->widget && w->widget->isVisible();
+}
+
+std::vector<HWND> Windows() {
+  std::vector<HWND> v;
+  for (auto& [h, w] : gWins) v.push_back(h);
+  return v;
+}
+
+CaretState Caret() {
+  CaretState s;
+  s.hwnd = gCaret.hwnd;
+  s.shown = gCaret.shown;
+  Win* w = FindWin(gCaret.hwnd);
+  QRect r = CaretQtRect();
+  if (w && w->widget && !r.isEmpty()) {
+    int h = w->widget->height();
+    s.rect = RECTL{r.left(), h - 1 - r.bottom(), r.right() + 1, h - r.top()};
+  }
+  return s;
+}
+
+unsigned long PaintCount() { return gPaintCount; }
+
+}  // namespace platform::qt
