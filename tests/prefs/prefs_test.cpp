@@ -72,7 +72,9 @@ class Prefs : public ::testing::Test {
   void SetUp() override {
     old_ = std::filesystem::current_path();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("prefs_") + info->name();
+    // The process id keeps concurrent runs of these tests (other build trees
+    // sharing the same scratch root) out of each other's directories.
+    std::string name = std::string("prefs_") + info->name() + "_" + std::to_string(getpid());
     for (char& c : name)
       if (c == '/') c = '_';
     dir_ = testenv::ScratchDir(name);
@@ -85,6 +87,8 @@ class Prefs : public ::testing::Test {
     fault::FailWriteAt(0);
     std::filesystem::current_path(old_);
     ResetToStartup();
+    std::error_code ec;
+    if (!HasFailure()) std::filesystem::remove_all(dir_, ec);  // kept for inspection on failure
   }
   std::filesystem::path old_;
   std::string dir_;

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 namespace testenv {
 std::string SourceDir() {
@@ -14,7 +17,8 @@ std::string BuildDir() {
 }
 std::string ScratchDir(const std::string& name) {
   namespace fs = std::filesystem;
-  fs::path p = fs::path(BuildDir()) / "test-scratch" / name;
+  // One directory per process: ctest runs the cases of a binary in parallel.
+  fs::path p = fs::path(BuildDir()) / "test-scratch" / (name + "-" + std::to_string(getpid()));
   std::error_code ec;
   fs::remove_all(p, ec);
   fs::create_directories(p, ec);

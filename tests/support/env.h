@@ -6,6 +6,7 @@
 namespace testenv {
 std::string SourceDir();
 std::string BuildDir();
-// A fresh empty directory under the build tree, removed by nobody (inspectable).
+// A fresh empty directory under the build tree, unique to this process and
+// left in place afterwards for inspection.
 std::string ScratchDir(const std::string& name);
 }  // namespace testenv

@@ -3,8 +3,8 @@
 // the layout, renderer, export and editor tests; see treebuild.h.
 #include "treebuild.h"
 
-#include <cstdlib>
-#include <new>
+#include <cstddef>
+
 
 #include "display/Fonts.h"
 
@@ -13,17 +13,11 @@ namespace {
 
 bool built = false;  // Formular holds a tree made by Install
 
-ItemStruct* NewRecordItem() {
-  void* p = std::calloc(1, sizeof(ItemStruct));
-  if (!p) throw std::bad_alloc();
-  return static_cast<ItemStruct*>(p);
-}
-
-LineStruct* NewRecordLine() {
-  void* p = std::calloc(1, sizeof(LineStruct));
-  if (!p) throw std::bad_alloc();
-  return static_cast<LineStruct*>(p);
-}
+// Zeroed records from the same allocator as the model's (new / delete), so
+// that the editing operations may release what these builders made; never
+// through the fault injector, so an armed failure hits the code under test.
+ItemStruct* NewRecordItem() { return new ItemStruct{}; }
+LineStruct* NewRecordLine() { return new LineStruct{}; }
 
 int SizeHeight(int size) { return size >= 0 && size < NumSizes ? (signed char)Heights[size] : 0; }
 
@@ -165,7 +159,7 @@ ItemStruct* Matrix(unsigned rows, unsigned cols, std::vector<LineStruct*> cells)
   ItemStruct* it = Structure(TypeMatrix, SizeLarge);
   it->Value = rows;
   it->Parentes = cols;
-  size_t n = (size_t)rows * cols;
+  std::size_t n = (std::size_t)rows * cols;
   while (cells.size() < n) cells.push_back(Empty(SizeLarge));
   LineStruct* prev = nullptr;
   for (LineStruct* cell : cells) {
@@ -256,7 +250,7 @@ void FreeLineItems(LineStruct* line) {
     FreeItem(it);
     it = next;
   }
-  std::free(line);
+  delete line;
 }
 
 void FreeItem(ItemStruct* it) {
@@ -272,7 +266,7 @@ void FreeItem(ItemStruct* it) {
     for (LineStruct* sub : {it->ItemPtr1, it->ItemPtr2, it->ItemPtr3})
       if (sub) FreeLineItems(sub);
   }
-  std::free(it);
+  delete it;
 }
 }  // namespace
 

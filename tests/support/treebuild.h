@@ -25,9 +25,10 @@
 //   tb::Clear();
 //
 // A line is owned by the structure (or the formula) it is passed to; pass each
-// line and item exactly once. Records come from calloc and are released by
-// tb::Clear / tb::FreeLine with free, so the model's own release functions may
-// free them too as long as its record allocator is calloc/free as well.
+// line and item exactly once. Records come from new (as the model's records
+// do, but without the fault injector) and are released by tb::Clear /
+// tb::FreeLine with delete, so the model's ReleaseItem / ReleaseLine may
+// release them too, and tb::Clear releases what the editing operations added.
 //
 // Metrics: tb::UseMetrics(dpi) sets Resolution, dpimult, Heights, forhold and
 // dpiforhold exactly as the resolution switch computes them, and fills

@@ -1,0 +1,146 @@
+// Caret placement with the scrolling of the view, and the mouse hit test,
+// on the real layout with a synthetic width table (every code 10 pixels wide,
+// code 0 one pixel) so that positions are plain numbers.
+#include "editor_fixture.h"
+
+namespace {
+
+class PlaceTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    SyntheticWidths();
+  }
+  static void SyntheticWidths() {
+    for (auto& font : FontWidth)
+      for (auto& size : font) {
+        for (long& w : size) w = 10;
+        size[0] = 1;
+        size[254] = 0;
+      }
+  }
+  static void TypeMany(int n) {
+    for (int i = 0; i < n; ++i) ProcessKeyboard('m', 0, 0);
+  }
+};
+
+// The caret: 2 pixels wide, the current size's height, its lower left corner
+// at the base line left of CurrentItem.
+TEST_F(PlaceTest, CaretPoint) {
+  PlaceCursor();
+  EXPECT_EQ(headless::CaretShown, 1);
+  EXPECT_EQ(headless::CaretPos.x, 0);
+  EXPECT_EQ(headless::CaretPos.y, 480 - 21);
+  EXPECT_EQ(headless::CaretHeight, 24);
+  Type("ab");
+  EXPECT_EQ(headless::CaretPos.x, 20);
+  CurrentSize = SizeSmall;
+  PlaceCursor();
+  EXPECT_EQ(headless::CaretHeight, 14);
+}
+
+// Past the right edge the view scrolls so that the caret stands 25 pixels
+// left of it; back within the width it returns to 0.
+TEST_F(PlaceTest, HorizontalScroll) {
+  TypeMany(61);  // x = 610: still inside
+  EXPECT_EQ(xSkip, 0u);
+  TypeMany(9);  // x = 700
+  EXPECT_EQ(xSkip, 700u - 640 + 25);
+  EXPECT_EQ(headless::CaretPos.x, 640 - 25);
+  Grey(keys::Left, 8);  // x = 620: the view stays
+  EXPECT_EQ(xSkip, 85u);
+  Grey(keys::Left);  // x = 610 fits the width again
+  EXPECT_EQ(xSkip, 0u);
+  EXPECT_EQ(headless::CaretPos.x, 610);
+}
+
+// Near the left edge of a scrolled view it steps back by 24 pixels.
+TEST_F(PlaceTest, ScrollBackByOneStep) {
+  TypeMany(150);  // x = 1500
+  EXPECT_EQ(xSkip, 885u);
+  Grey(keys::Left, 59);  // x = 910: 25 from the view's left edge
+  EXPECT_EQ(xSkip, 885u);
+  Grey(keys::Left);  // x = 900: 15 from it
+  EXPECT_EQ(xSkip, 861u);
+  EXPECT_EQ(headless::CaretPos.x, 39);
+}
+
+// Home from a scrolled view: the caret at x 0 would make the offset negative;
+// the view goes back to the left edge instead.
+TEST_F(PlaceTest, HomeFromScrolledView) {
+  TypeMany(100);
+  ASSERT_NE(xSkip, 0u);
+  Grey(keys::Home);
+  EXPECT_EQ(xSkip, 0u);
+  EXPECT_EQ(headless::CaretPos.x, 0);
+}
+
+// Below the window the view moves up one size-0 height per placement, and
+// back to 0 when the caret is inside again.
+TEST_F(PlaceTest, VerticalScroll) {
+  for (int i = 0; i < 21; ++i) Type("\n");  // line 21: base line at 459 - 21 * 25 = -66
+  const int expected[] = {24, 48, 72, 72};
+  for (int want : expected) {
+    PlaceCursor();
+    EXPECT_EQ(ySkip, want);
+  }
+  EXPECT_EQ(headless::CaretPos.y, -66 + 72);
+  CTRLCursorHome();
+  Grey(keys::Up, 21);
+  EXPECT_EQ(ySkip, 0);
+  EXPECT_EQ(headless::CaretPos.y, 459);
+}
+
+// A click on a character of a superscript puts the caret before that
+// character, inside the superscript, and takes its size; a click on no item
+// leaves the cursor alone.
+TEST_F(PlaceTest, ClickOnSuperscript) {
+  Type("x");
+  F(3);
+  Type("23");
+  Grey(keys::Right);
+  Type("y");
+  ASSERT_EQ(Dump(), "xScr{23.|-}y^.");
+  CalcFormular();
+  LineStruct* top = Formel->FirstLine;
+  LineStruct* sup = top->FirstItem->NextItem->ItemPtr1;
+  ItemStruct* three = sup->FirstItem->NextItem;
+  const long left = top->Xpos + sup->Xpos + three->Xpos;
+  const long bottom = 480 + top->Ypos + sup->Ypos;
+  FindCursorPos(static_cast<unsigned>(left + 2), static_cast<unsigned>(bottom + 3));
+  EXPECT_EQ(Dump(), "xScr{2^3.|-}y.");
+  EXPECT_EQ(CurrentSize, unsigned(SizeSmall));
+  // Far right of everything: nothing hit.
+  FindCursorPos(600, 470);
+  EXPECT_EQ(Dump(), "xScr{2^3.|-}y.");
+  // On the x of the top-level line.
+  FindCursorPos(3, static_cast<unsigned>(480 + top->Ypos + 2));
+  EXPECT_EQ(Dump(), "^xScr{23.|-}y.");
+  EXPECT_EQ(CurrentSize, 0u);
+  EXPECT_TREE_OK();
+}
+
+// Nested content wins over the structure that holds it, and a click right
+// after the last character of a line lands on the end item's narrow strip.
+TEST_F(PlaceTest, ClickInFractionAndAtLineEnd) {
+  F(5);
+  Type("1");
+  Grey(keys::Right);
+  Type("2");
+  Grey(keys::Right);
+  Type("z");
+  CalcFormular();
+  LineStruct* top = Formel->FirstLine;
+  ItemStruct* frac = top->FirstItem;
+  LineStruct* den = frac->ItemPtr2;
+  const long denLeft = top->Xpos + den->Xpos + den->FirstItem->Xpos;
+  const long denBottom = 480 + top->Ypos + den->Ypos;
+  FindCursorPos(static_cast<unsigned>(denLeft + 1), static_cast<unsigned>(denBottom + 1));
+  EXPECT_EQ(Dump(), "Frac{1,|^2,}z.");
+  ItemStruct* end = frac->NextItem->NextItem;
+  CalcFormular();
+  FindCursorPos(static_cast<unsigned>(top->Xpos + end->Xpos), static_cast<unsigned>(480 + top->Ypos + 1));
+  EXPECT_EQ(Dump(), "Frac{1,|2,}z^.");
+}
+
+}  // namespace

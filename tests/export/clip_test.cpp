@@ -1,0 +1,147 @@
+// The clipboard copy: the bitmap holds the formula's area of the off-screen
+// image (its top FormelSize.cx x FormelSize.cy pixels), goes onto the
+// clipboard, and is released when the clipboard cannot be opened; the
+// messages of the failing steps; and SaveAs picking the writer by Format.
+#include <gtest/gtest.h>
+
+#include "display/Calc.h"
+#include "display/Globals.h"
+#include "display/Write.h"
+#include "export/ClipBrd.h"
+#include "export/Savers.h"
+#include "platform/pmgpi.h"
+#include "platform/pmwin.h"
+#include "support/treebuild.h"
+
+namespace {
+
+class ClipTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { StartHeadless(); }
+  void SetUp() override {
+    headless::Reset();
+    savedSize = FormelSize;
+    savedRecl = bmpRecl;
+  }
+  void TearDown() override {
+    FormelSize = savedSize;
+    bmpRecl = savedRecl;
+    WinSetBackend(nullptr);
+    headless::Reset();
+  }
+  // A fresh off-screen image w x h with a known pattern: ink where
+  // (x * 7 + y * 3) % 5 == 0, counting y from the top.
+  void Pattern(int w, int h) {
+    BITMAPINFOHEADER2 info{};
+    info.cbFix = sizeof info;
+    info.cx = w;
+    info.cy = h;
+    info.cPlanes = 1;
+    info.cBitCount = 1;
+    HBITMAP old = bmpMemory;
+    bmpMemory = GpiCreateBitmap(hpsMemory, &info, 0, nullptr, nullptr);
+    GpiSetBitmap(hpsMemory, bmpMemory);
+    if (old) GpiDeleteBitmap(old);
+    bmpRecl = {0, 0, w, h};
+    GpiSetLineWidth(hpsMemory, LINEWIDTH_NORMAL);
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++)
+        if ((x * 7 + y * 3) % 5 == 0) {
+          POINTL p = {x, h - 1 - y};
+          GpiMove(hpsMemory, &p);
+          GpiLine(hpsMemory, &p);
+        }
+  }
+  SIZEL savedSize;
+  RECTL savedRecl;
+};
+
+TEST_F(ClipTest, BitmapHoldsTheFormulaArea) {
+  Pattern(56, 33);  // a 50 x 30 formula at 100 dpi: 3 spare rows at the bottom
+  FormelSize = {50, 30};
+  HBITMAP hbm = GetBitmap();
+  ASSERT_NE(hbm, 0u);
+  EXPECT_TRUE(headless::Boxes.empty());
+  platform::BitmapView v;
+  ASSERT_TRUE(platform::ViewBitmap(hbm, &v));
+  EXPECT_EQ(v.width, 50);
+  EXPECT_EQ(v.height, 30);
+  int wrong = 0, ink = 0;
+  for (int y = 0; y < 30; y++)
+    for (int x = 0; x < 50; x++) {
+      int want = (x * 7 + y * 3) % 5 == 0;
+      ink += want;
+      wrong += platform::PixelAt(hbm, x, 29 - y) != want;
+    }
+  EXPECT_GT(ink, 0);
+  EXPECT_EQ(wrong, 0);
+  GpiDeleteBitmap(hbm);
+}
+
+TEST_F(ClipTest, CopyPutsBitmapOnClipboardOrReleasesIt) {
+  Pattern(16, 26);
+  FormelSize = {12, 23};
+  HBITMAP a = GetBitmap(), b = GetBitmap();
+  ASSERT_NE(a, 0u);
+  ULONG step = b - a;  // the handles the making takes each time
+  GpiDeleteBitmap(a);
+  GpiDeleteBitmap(b);
+
+  CopyToClipBoard();
+  EXPECT_TRUE(headless::Boxes.empty());
+  HBITMAP onClip = headless::ClipboardBitmap;
+  EXPECT_EQ(onClip, b + step);
+  platform::BitmapView v;
+  ASSERT_TRUE(platform::ViewBitmap(onClip, &v));
+  EXPECT_EQ(v.width, 12);
+  EXPECT_EQ(v.height, 23);
+
+  headless::ClipboardOpenFails = 1;
+  CopyToClipBoard();
+  ASSERT_EQ(headless::Boxes.size(), 1u);
+  EXPECT_EQ(headless::Boxes[0].title, "ClipBoard Error:");
+  EXPECT_EQ(headless::Boxes[0].text, "Unable to open ClipBoard!");
+  EXPECT_EQ(headless::Boxes[0].style, MB_OK | MB_ERROR);
+  EXPECT_EQ(headless::ClipboardBitmap, onClip) << "clipboard unchanged";
+  EXPECT_FALSE(platform::ViewBitmap(onClip + step, &v)) << "the bitmap made for it is released";
+  GpiDeleteBitmap(onClip);
+}
+
+// A step that fails shows its message; the following steps still run.
+TEST_F(ClipTest, FailingStepsReport) {
+  Pattern(16, 26);
+  FormelSize = {12, 23};
+  static WinBackend noPointer{};
+  noPointer.QuerySysPointer = [](HWND, LONG, BOOL) -> HPOINTER { return 0; };
+  WinSetBackend(&noPointer);
+  HBITMAP hbm = GetBitmap();
+  WinSetBackend(nullptr);
+  ASSERT_EQ(headless::Boxes.size(), 1u);
+  EXPECT_EQ(headless::Boxes[0].text, "Failed to get System pointer handle");
+  EXPECT_NE(hbm, 0u) << "the other steps still run";
+  GpiDeleteBitmap(hbm);
+
+}
+
+// SaveAs: Format 0 bitmap, 1 EPS, 2 LaTeX (told apart by the dialog title),
+// anything else nothing.
+TEST_F(ClipTest, SaveAsPicksWriterByFormat) {
+  unsigned saved = Format;
+  const char* titles[] = {"Save as bitmap file.", "Save as an EPS file.", "Save as Latex file."};
+  for (unsigned f = 0; f < 4; f++) {
+    SCOPED_TRACE(f);
+    headless::Reset();
+    Format = f;
+    SaveAs();  // the dialog is cancelled (no answer queued)
+    if (f < 3) {
+      ASSERT_EQ(headless::FileDlgTitles.size(), 1u);
+      EXPECT_EQ(headless::FileDlgTitles[0], titles[f]);
+    } else {
+      EXPECT_TRUE(headless::FileDlgTitles.empty());
+    }
+    EXPECT_TRUE(headless::Boxes.empty());
+  }
+  Format = saved;
+}
+
+}  // namespace

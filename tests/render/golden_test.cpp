@@ -1,0 +1,67 @@
+// Golden images of small formulas at 100 dpi, compared pixel for pixel with
+// tests/golden/*.pbm. Regenerate: VURK2_REGEN_GOLDEN=1 ctest --test-dir build -R Golden
+// (then look at build/test-scratch/golden-*/ *.png before committing).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "display/Write.h"
+#include "support/render_support.h"
+#include "support/treebuild.h"
+
+namespace {
+
+using namespace tb;
+
+struct GoldenCase {
+  const char* name;
+  std::function<LineStruct*()> line;
+};
+
+const GoldenCase kCases[] = {
+    {"fraction", [] { return Line({Char('a'), Char('='), Fraction(Line(Text("x+1")), Line({Char('y', 0, FontItalic)}))}); }},
+    {"root_index", [] { return Line({Root(Line({Char('3', SizeSmall)}), Line(Text("ab")))}); }},
+    {"root_tall", [] { return Line({Root(Empty(SizeSmall), Line({Fraction(Line({Char('1')}), Line({Char('x')}))}))}); }},
+    {"integral_limits",
+     [] {
+       return Line({tb::Integral(Line({Char('b', SizeSmall)}), Line({Char('a', SizeSmall)}),
+                             Line(Join({Text("f"), {Char('(')}, Text("x"), {Char(')')}, Text("dx")})))});
+     }},
+    {"sum_limits",
+     [] { return Line(Join({Text("s="), {Summa(Line({Char('n', SizeSmall)}), Line(Text("k=1", SizeSmall)), Line(Text("k")))}})); }},
+    {"product_wide_limit",
+     [] { return Line(Join({Text("p="), {Summa(Empty(SizeSmall), Line(Text("i=1000", SizeSmall)), Line(Text("x")), 0, GlyphProduct)}})); }},
+    {"lim", [] { return Line({Lim(Line(Join({Text("n"), {Char(0xAE, SizeSmall, FontGreek)}, Text("0", SizeSmall)})), Line(Text("x")))}); }},
+    {"matrix_2x2",
+     [] { return Line({Matrix(2, 2, {Line(Text("a")), Line(Text("c")), Line(Text("bb")), Line(Text("d"))})}); }},
+    {"brackets",
+     [] {
+       return Line({Brackets(Line({Fraction(Line({Char('1')}), Line({Char('2')}))})),
+                    Brackets(Line(Text("x")), '[', ']'), Brackets(Line(Text("y")), '{', '}'),
+                    Brackets(Line(Text("z")), '{', 0)});
+     }},
+    {"scripts",
+     [] {
+       return Line({Char('x'), Script(Line({Char('2', SizeSmall)}), Line({Char('i', SizeSmall)})),
+                    Brackets(Line(Text("a+b"))), Script(Line({Char('n', SizeSmall)}), nullptr)});
+     }},
+    {"accent_dot", [] { return Line({Char('x', 0, FontNormal, AccentDot)}); }},
+    {"accent_doubledot", [] { return Line({Char('x', 0, FontNormal, AccentDoubleDot)}); }},
+    {"accent_arrow", [] { return Line({LineAccent(AccentArrow, Line(Text("AB")))}); }},
+    {"accent_bar", [] { return Line({LineAccent(AccentBar, Line(Text("AB")))}); }},
+    {"accent_hat", [] { return Line({LineAccent(AccentHat, Line(Text("AB")))}); }},
+    {"accent_check", [] { return Line({LineAccent(AccentCheck, Line(Text("AB")))}); }},
+    {"greek", [] { return Line({Char(0x61, 0, FontGreek), Char('+'), Char(0x62, 0, FontGreek), Char('=', 0), Char('c', 0, FontBoldItalic)}); }},
+};
+
+class Golden : public rendertest::RenderFixture, public ::testing::WithParamInterface<GoldenCase> {};
+
+TEST_P(Golden, ImageMatches) {
+  Draw({GetParam().line()});
+  EXPECT_TRUE(rendertest::MatchesGolden(GetParam().name));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formulas, Golden, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,382 @@
+// Screen renderer with the real fonts and drawing layer: the image size, the
+// figures (fraction bar, stroke counts of bars, accents and radicals,
+// stretched brackets), repeated redraws, the copy into the window with its
+// scroll offsets, and the paint request.
+#include <gtest/gtest.h>
+
+#include "display/Calc.h"
+#include "display/Fonts.h"
+#include "display/Globals.h"
+#include "display/Write.h"
+#include "editor/Cursor.h"
+#include "platform/pmgpi.h"
+#include "support/platform_support.h"
+#include "support/render_support.h"
+#include "support/treebuild.h"
+
+namespace {
+
+using rendertest::InkIn;
+using tb::Char;
+using tb::Line;
+
+class Render : public rendertest::RenderFixture {};
+
+TEST_F(Render, EmptyFormulaGivesA16By26ImageWithoutInk) {
+  HBITMAP hbm = Draw({tb::Empty()});
+  platform::BitmapView v;
+  ASSERT_TRUE(platform::ViewBitmap(hbm, &v));
+  EXPECT_EQ(v.width, 16);
+  EXPECT_EQ(v.height, 26);
+  EXPECT_EQ(bmpRecl.xLeft, 0);
+  EXPECT_EQ(bmpRecl.yBottom, 0);
+  EXPECT_EQ(bmpRecl.xRight, 16);
+  EXPECT_EQ(bmpRecl.yTop, 26);
+  EXPECT_EQ(platformtest::InkOf(hbm).count, 0);
+}
+
+TEST_F(Render, ImageWidthPassesTheNextMultipleOf8) {
+  struct Case {
+    int cx, width;
+  } cases[] = {{1, 8}, {12, 16}, {15, 16}, {16, 24}, {17, 24}, {23, 24}, {24, 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cx);
+    FontWidth[0][0]['x'] = c.cx;
+    HBITMAP hbm = Draw({Line({Char('x')})});
+    EXPECT_EQ(FormelSize.cx, c.cx);
+    platform::BitmapView v;
+    ASSERT_TRUE(platform::ViewBitmap(hbm, &v));
+    EXPECT_EQ(v.width, c.width);
+    EXPECT_EQ(v.height, 23 + 3);
+  }
+}
+
+TEST_F(Render, EachRedrawReleasesTheOldImage) {
+  Draw({tb::Empty()});
+  HBITMAP first = bmpMemory;
+  Draw({tb::Empty()});
+  EXPECT_NE(bmpMemory, first);
+  platform::BitmapView v;
+  EXPECT_FALSE(platform::ViewBitmap(first, &v));
+  EXPECT_EQ(platform::BitmapOfPS(hpsMemory), bmpMemory);
+}
+
+TEST_F(Render, FractionBarAt100DpiIsTwoRowsEightAboveTheBaseLine) {
+  ItemStruct* fr = tb::Fraction(Line({Char('1')}), Line({Char('2')}));
+  LineStruct* l = Line({Char('a'), fr});
+  HBITMAP hbm = Draw({l});
+  const int base = bmpRecl.yTop + l->Ypos;  // the base line's image row
+  const int x0 = l->Xpos + fr->Xpos + 2, x1 = l->Xpos + fr->Xpos + fr->Width - 2;
+  const int span = x1 - x0 + 1;
+  EXPECT_EQ(InkIn(hbm, x0, base + 8, x1, base + 8), span);
+  EXPECT_EQ(InkIn(hbm, x0, base + 7, x1, base + 7), span);
+  EXPECT_EQ(InkIn(hbm, x0, base + 9, x1, base + 9), 0);
+  EXPECT_EQ(InkIn(hbm, x0, base + 6, x1, base + 6), 0);
+  // The bar stops f short of both ends of the item.
+  EXPECT_EQ(InkIn(hbm, x0 - 1, base + 7, x0 - 1, base + 8), 0);
+  EXPECT_EQ(InkIn(hbm, x1 + 1, base + 7, x1 + 1, base + 8), 0);
+}
+
+TEST_F(Render, FractionWithoutBarDrawsNoBar) {
+  ItemStruct* fr = tb::Fraction(Line({Char('1')}), Line({Char('2')}), SizeLarge, false);
+  LineStruct* l = Line({fr});
+  HBITMAP hbm = Draw({l});
+  const int base = bmpRecl.yTop + l->Ypos;
+  EXPECT_EQ(InkIn(hbm, 2, base + 7, fr->Width - 2, base + 8), 0);
+  EXPECT_GT(platformtest::InkOf(hbm).count, 0);
+}
+
+// Bars over a line, fraction bars and radical bars are n parallel one-pixel
+// strokes, n = H(size) x dpimult / H(3). Spaces keep glyph ink out of the
+// counted column.
+TEST_F(Render, StrokeCountsBySizeAndResolution) {
+  struct Case {
+    unsigned dpi;
+    int counts[4];
+  } cases[] = {{100, {2, 1, 1, 1}}, {300, {9, 7, 5, 4}}};
+  for (const Case& c : cases) {
+    SetWorkingResolution(c.dpi);
+    for (int s = 0; s < 4; ++s) {
+      SCOPED_TRACE(testing::Message() << c.dpi << " dpi, size " << s);
+      {
+        ItemStruct* a = tb::LineAccent(AccentBar, Line(tb::Text("  ", s)), s);
+        LineStruct* l = Line({a});
+        HBITMAP hbm = Draw({l});
+        const int x = l->Xpos + a->Xpos + a->Width / 2;
+        EXPECT_EQ(InkIn(hbm, x, 0, x, bmpRecl.yTop - 1), c.counts[s]) << "line accent";
+      }
+      {
+        ItemStruct* fr = tb::Fraction(Line(tb::Text(" ", s)), Line(tb::Text(" ", s)), s);
+        LineStruct* l = Line({fr});
+        HBITMAP hbm = Draw({l});
+        const int x = l->Xpos + fr->Xpos + (int)forhold;  // left end of the bar, left of the parts
+        EXPECT_EQ(InkIn(hbm, x, 0, x, bmpRecl.yTop - 1), c.counts[s]) << "fraction bar";
+      }
+      {
+        LineStruct* radicand = Line(tb::Text("  ", s));
+        ItemStruct* r = tb::Root(tb::Empty(SizeScript), radicand, s);
+        LineStruct* l = Line({r});
+        HBITMAP hbm = Draw({l});
+        const int x = radicand->Xpos + 2;  // absolute after drawing; over the radicand
+        EXPECT_EQ(InkIn(hbm, x, 0, x, bmpRecl.yTop - 1), c.counts[s]) << "radical";
+      }
+    }
+  }
+}
+
+// Ink columns of the glyphs either side of a bracket's content.
+struct BracketInk {
+  rendertest::Box left, right, content;
+};
+BracketInk InkAround(HBITMAP hbm, const LineStruct* l, const ItemStruct* b) {
+  const LineStruct* p3 = b->ItemPtr3;
+  const int contentL = p3->Xpos, contentR = p3->Xpos + p3->Width;  // absolute after drawing
+  BracketInk ink;
+  ink.left = rendertest::InkBox(hbm, l->Xpos + b->Xpos, contentL - 1);
+  ink.right = rendertest::InkBox(hbm, contentR, l->Xpos + b->Xpos + b->Width - 1);
+  ink.content = rendertest::InkBox(hbm, contentL, contentR - 1);
+  return ink;
+}
+
+TEST_F(Render, BracketPairAroundATallFractionStretchesBothGlyphs) {
+  ItemStruct* fr = tb::Fraction(Line({tb::Fraction(Line({Char('a')}), Line({Char('b')}))}), Line({Char('c')}));
+  ItemStruct* b = tb::Brackets(Line({fr}));
+  LineStruct* l = Line({Char('x'), b});
+  HBITMAP hbm = Draw({l});
+  ASSERT_GT(b->Height, 3 * Heights[0]);
+  BracketInk ink = InkAround(hbm, l, b);
+  ASSERT_GT(ink.left.count, 0);
+  ASSERT_GT(ink.right.count, 0);
+  // Both glyphs as tall as the item (a bracket's ink is most of its em box), and equal.
+  for (const rendertest::Box& g : {ink.left, ink.right}) {
+    EXPECT_GE(g.Height(), b->Height * 8 / 10);
+    EXPECT_LE(g.Height(), b->Height * 13 / 10);
+  }
+  EXPECT_LE(std::abs(ink.left.Height() - ink.right.Height()), 2);
+  // They enclose the content: reach over its top and under its bottom.
+  EXPECT_GE(ink.left.yMax, ink.content.yMax - 2);
+  EXPECT_LE(ink.left.yMin, ink.content.yMin + 2);
+  EXPECT_GE(ink.right.yMax, ink.content.yMax - 2);
+  EXPECT_LE(ink.right.yMin, ink.content.yMin + 2);
+}
+
+TEST_F(Render, SingleBracketDrawsOnlyTheOpeningGlyph) {
+  ItemStruct* b = tb::Brackets(Line({tb::Fraction(Line({Char('a')}), Line({Char('b')}))}), '{', 0);
+  LineStruct* l = Line({b, Char('y')});
+  HBITMAP hbm = Draw({l});
+  BracketInk ink = InkAround(hbm, l, b);
+  EXPECT_GT(ink.left.count, 0);
+  EXPECT_GE(ink.left.Height(), b->Height * 8 / 10);
+  EXPECT_EQ(ink.right.count, 0);  // the item ends right after its content
+  EXPECT_EQ(b->Width, b->ItemPtr3->Width + FontWidth[4][0]['{']);
+}
+
+TEST_F(Render, IntegralSignIsStretchedAndLowered) {
+  // The sign reaches from above the upper limit's base line to below the integrand.
+  LineStruct* body = Line({tb::Fraction(Line({Char('a')}), Line({Char('b')}))});
+  ItemStruct* in = tb::Integral(Line({Char('1', SizeSmall)}), Line({Char('0', SizeSmall)}), body);
+  LineStruct* l = Line({in});
+  HBITMAP hbm = Draw({l});
+  const int g = FontWidth[4][0][GlyphIntegral];
+  rendertest::Box sign = rendertest::InkBox(hbm, l->Xpos + in->Xpos, l->Xpos + in->Xpos + g - 1);
+  EXPECT_GE(sign.Height(), in->Height * 8 / 10);
+  const int base = bmpRecl.yTop + l->Ypos;
+  // y' = base - Ymin + H/4 - d - 0.3 H: the sign's foot is near the integrand's bottom.
+  const int foot = (int)(base - body->Ymin + in->Height / 4 - 2 - 0.3 * in->Height);
+  EXPECT_LT(sign.yMin, foot);
+  EXPECT_LE(sign.yMin, base - body->Ymin);
+  EXPECT_GE(sign.yMax, base + body->Ytop);
+}
+
+// A formula with every item type, nested.
+LineStruct* EverythingLine() {
+  using namespace tb;
+  return Line(Join({
+      {Char('x'), Script(Line({Char('2', SizeSmall)}), Line({Char('i', SizeSmall)}))},
+      {Fraction(Line({Char('1')}), Line({Root(Line({Char('3', SizeSmall)}), Line({Char('y')}))}))},
+      {tb::Integral(Line({Char('b', SizeSmall)}), Line({Char('a', SizeSmall)}), Line({Char('f')}))},
+      {Summa(Empty(SizeSmall), Line(Text("k=1", SizeSmall)), Line({Char('k')}), SizeLarge, GlyphProduct)},
+      {Lim(Line({Char('n', SizeSmall)}), Line({Char('z')}))},
+      {Matrix(2, 2, {Line({Char('a')}), Empty(), Line({LineAccent(AccentHat, Line({Char('v')}))}), Empty()})},
+      {Brackets(Line({Char('q'), Script(nullptr, Line({Char('j', SizeSmall)}))})),
+       Script(Line({Char('n', SizeSmall)}), nullptr)},
+      {Brackets(Line({Char('w', SizeSmall, FontBold, AccentDoubleDot)}), '{', 0)},
+      {LineAccent(AccentArrow, Line(Text("AB"))), LineAccent(AccentCheck, Line({Char('c', SizeLarge, 0, AccentDot)}))},
+  }));
+}
+
+std::vector<uint8_t> Pixels(HBITMAP hbm) {
+  platform::BitmapView v;
+  if (!platform::ViewBitmap(hbm, &v)) return {};
+  return std::vector<uint8_t>(v.bits, v.bits + (size_t)v.stride * v.height);
+}
+
+TEST_F(Render, TwoRedrawsAfterLayoutAreIdentical) {
+  tb::Install({EverythingLine(), tb::Empty(), EverythingLine()});
+  CalcFormular();
+  WriteLines(0);
+  const std::vector<uint8_t> first = Pixels(bmpMemory);
+  const std::vector<long> absolute = tb::Geometry();
+  CalcFormular();
+  WriteLines(0);
+  EXPECT_EQ(Pixels(bmpMemory), first);
+  EXPECT_EQ(tb::Geometry(), absolute);
+  EXPECT_GT(platformtest::InkOf(bmpMemory).count, 500);
+}
+
+TEST_F(Render, DrawingStoresAbsolutePositionsAndLayoutRestoresThem) {
+  LineStruct* sup = Line({Char('2', SizeSmall)});
+  LineStruct* l2 = Line({Char('x'), tb::Script(sup, nullptr)});
+  tb::Install({Line({Char('a')}), l2});
+  CalcFormular();
+  const int relY = sup->Ypos, relX = sup->Xpos, lineY = l2->Ypos;
+  WriteLines(0);
+  EXPECT_EQ(l2->Ypos, lineY);  // top-level lines are already absolute
+  EXPECT_EQ(sup->Ypos, lineY + relY);
+  EXPECT_EQ(sup->Xpos, relX);
+  CalcFormular();
+  EXPECT_EQ(sup->Ypos, relY);
+}
+
+TEST_F(Render, OutOfRangeMatrixAndOddCodesDoNotCrash) {
+  ItemStruct* tall = tb::Matrix(12, 11, {});
+  ItemStruct* shortChain = tb::Matrix(2, 2, {});
+  shortChain->Value = 40;
+  shortChain->Parentes = 1000;
+  ItemStruct* odd = Char(255);
+  ItemStruct* unknown = Char('u');
+  unknown->Type = 1;  // never produced; drawn as nothing
+  ItemStruct* badSize = Char('v');
+  badSize->Size = 9;
+  Draw({Line({tall, shortChain, odd, unknown, badSize})});
+  EXPECT_GT(FormelSize.cx, 0);
+}
+
+// --- the window copy ---------------------------------------------------------
+
+class RenderWindow : public rendertest::RenderFixture {
+ protected:
+  void SetUp() override {
+    RenderFixture::SetUp();
+    hpsVurk = platform::CreateSurfacePS(200, 100, nullptr, nullptr);
+    EqRecl = {0, 0, 200, 100};
+  }
+  void TearDown() override {
+    GpiDestroyPS(hpsVurk);
+    hpsVurk = 0;
+    RenderFixture::TearDown();
+  }
+  HBITMAP Window() { return platform::BitmapOfPS(hpsVurk); }
+};
+
+TEST_F(RenderWindow, ImageTopLeftLandsAtTheWindowTopLeft) {
+  tb::Install({Line(tb::Text("Hx")), Line({Char('g')})});
+  CalcFormular();
+  WriteLines(hpsVurk);
+  const platformtest::Ink img = platformtest::InkOf(bmpMemory);
+  const platformtest::Ink win = platformtest::InkOf(Window());
+  ASSERT_GT(img.count, 0);
+  EXPECT_EQ(win.count, img.count);
+  const int shift = 100 - bmpRecl.yTop;  // image row top-1 shows in window row 99
+  EXPECT_EQ(win.yMax, img.yMax + shift);
+  EXPECT_EQ(win.yMin, img.yMin + shift);
+  EXPECT_EQ(win.xMin, img.xMin);
+  // Pixel for pixel: black in the image is black in the window.
+  for (int y = 0; y < bmpRecl.yTop; ++y)
+    for (int x = 0; x < bmpRecl.xRight; ++x)
+      ASSERT_EQ(rendertest::IsInk(bmpMemory, x, y), rendertest::IsInk(Window(), x, y + shift)) << x << "," << y;
+}
+
+TEST_F(RenderWindow, ScrollOffsetsMoveTheContent) {
+  tb::Install({Line(tb::Text("Hx")), Line({Char('g')}), Line({Char('H')})});
+  CalcFormular();
+  WriteLines(hpsVurk);
+  const platformtest::Ink before = platformtest::InkOf(Window());
+  ySkip = Heights[0];
+  CalcFormular();
+  WriteLines(hpsVurk);
+  const platformtest::Ink up = platformtest::InkOf(Window());
+  EXPECT_EQ(up.yMin, before.yMin + Heights[0]);
+  ySkip = 0;
+  xSkip = 3;
+  CalcFormular();
+  WriteLines(hpsVurk);
+  const platformtest::Ink left = platformtest::InkOf(Window());
+  EXPECT_EQ(left.xMax, before.xMax - 3);
+  EXPECT_EQ(left.yMin, before.yMin);
+}
+
+TEST_F(RenderWindow, OffScreenRedrawLeavesTheWindowAlone) {
+  Draw({Line({Char('H')})});  // WriteLines(0)
+  EXPECT_EQ(platformtest::InkOf(Window()).count, 0);
+  CalcFormular();
+  WriteLines(hpsVurk);
+  EXPECT_GT(platformtest::InkOf(Window()).count, 0);
+  // Without a window presentation space the copy is skipped.
+  HPS keep = hpsVurk;
+  hpsVurk = 0;
+  CalcFormular();
+  WriteLines(keep);
+  hpsVurk = keep;
+}
+
+TEST_F(RenderWindow, RedrawClearsWhatTheWindowShowedBefore) {
+  Draw({Line(tb::Text("HHHHHH"))});
+  CalcFormular();
+  WriteLines(hpsVurk);
+  const int wide = platformtest::InkOf(Window()).xMax;
+  Draw({Line({Char('.')})});
+  CalcFormular();
+  WriteLines(hpsVurk);
+  EXPECT_LT(platformtest::InkOf(Window()).xMax, wide / 2);
+}
+
+HPS paintTarget = 0;
+int paintsEnded = 0;
+RECTL paintAsked{};
+HPS TestBeginPaint(HWND, RECTL* update) {
+  paintAsked = *update;
+  return paintTarget;
+}
+void TestEndPaint(HPS hps) {
+  if (hps == paintTarget) ++paintsEnded;
+}
+
+TEST_F(RenderWindow, PaintCopiesTheLastImageWithoutRedrawing) {
+  tb::Install({Line(tb::Text("Hx"))});
+  CalcFormular();
+  WriteLines(0);
+  const platformtest::Ink img = platformtest::InkOf(bmpMemory);
+  // Without hooks: into hpsVurk over EqRecl.
+  PaintRoutine(EqHD);
+  platformtest::Ink win = platformtest::InkOf(Window());
+  EXPECT_EQ(win.count, img.count);
+  // With the window layer's hooks: into the paint presentation space.
+  paintTarget = platform::CreateSurfacePS(200, 100, nullptr, nullptr);
+  BeginPaintHook = TestBeginPaint;
+  EndPaintHook = TestEndPaint;
+  PaintRoutine(EqHD);
+  BeginPaintHook = nullptr;
+  EndPaintHook = nullptr;
+  EXPECT_EQ(paintsEnded, 1);
+  EXPECT_EQ(platformtest::InkOf(platform::BitmapOfPS(paintTarget)).count, img.count);
+  GpiDestroyPS(paintTarget);
+}
+
+TEST_F(RenderWindow, PaintCopiesTheRulerAboveTheDrawingRectangle) {
+  // A ruler strip of solid ink 10 rows high, above a drawing rectangle 10 rows lower.
+  HPS ruler = platform::CreateSurfacePS(200, 10, nullptr, nullptr);
+  RECTL all = {0, 0, 200, 10};
+  WinFillRect(ruler, &all, CLR_BLACK);
+  hpsRuler = ruler;
+  EqRecl = {0, 0, 200, 90};
+  Draw({tb::Empty()});
+  Ruler = 1;
+  PaintRoutine(EqHD);
+  EXPECT_EQ(InkIn(Window(), 0, 90, 199, 99), 200 * 10);
+  EXPECT_EQ(InkIn(Window(), 0, 0, 199, 89), 0);
+  hpsRuler = 0;
+  GpiDestroyPS(ruler);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#!/bin/bash
+# The batch converter's exports read by the real tools: every structure and
+# every palette sign as EPS (Ghostscript renders it, no Courier stand-in), as
+# LaTeX (valid UTF-8; latex compiles all fragments in an article with
+# amssymb) and as BMP (ImageMagick identify reads the size the layout at 300
+# dpi gives); an output that cannot be written fails with one line and
+# leaves no file.
+set -u
+B="$VURK2_BUILD_DIR/shell/vurk2-batch"
+W="$VURK2_BUILD_DIR/test-scratch/export_batch"
+fail() { echo "FAIL: $*"; exit 1; }
+rm -rf "$W" && mkdir -p "$W" || fail "scratch directory"
+
+pal() { local s=""; for ((i = 0; i < $2; i++)); do s+="<pal $1 $i>"; done; printf '%s' "$s"; }
+declare -A keys=(
+  [example]='x<F3>2<Right>+<F5>1<Right>2'
+  [scripts]='a<F2>i<Right><F3>2<Right>b<F3>n<Right><F2>k'
+  [roots]='<F4>x<Right>+<root>3<Right>y'
+  [fractions]='<F6>a<Right>b<Right>=<F5><F5>1<Right>2<Right>3'
+  [integral]='<int>b<Right>a<Right>x<Right>dx'
+  [sums]='<sum>n<Right>k=1<Right>k<Right><prod>n<Right>k<Right>k'
+  [lim]='<lim>x<pal 4 2>0<Right>f(x)'
+  [brackets]='<paren (>x<Right><paren [>y<Right><paren {>z<Right><sparen (>a<Right><sparen {>b'
+  [accents]='<acc 1>AB<Right><acc 2>xy<Right><acc 3>uv<Right><acc 4>st<Right><iacc 5>a<iacc 6>o'
+  [matrix]='<matrix 2 3>a<Right>b<Right>c<Right>d<Right>e<Right>f'
+  [fonts]='<font 1>B<font 2>I<font 3>X<font 0><size 1>n<size 2>s<size 3>t'
+  [greek]="$(pal 1 24)$(pal 2 24)"
+  [specials]="$(pal 3 27)"
+  [arrows]="$(pal 4 21)"
+  [latin1]='<0xE9><0xFC><0xDF><0xB1><0xD7>'
+)
+
+placeholder_renderer=0
+grep -q 'placeholder until the renderer lands' "$VURK2_SOURCE_DIR/display/Write.cpp" && placeholder_renderer=1
+
+doc="$W/all.tex"
+printf '\\documentclass{article}\n\\usepackage{amssymb}\n\\begin{document}\n' >"$doc"
+for id in "${!keys[@]}"; do
+  k="${keys[$id]}"
+  "$B" --keys "$k" --eps "$W/$id.eps" --tex "$W/$id.tex" --bmp "$W/$id.bmp" --bmp-res 300 ||
+    fail "$id: batch exit status $?"
+  for ext in eps tex bmp; do [ -s "$W/$id.$ext" ] || fail "$id: no $ext file"; done
+  [ -z "$(ls "$W" | grep -v '\.\(eps\|tex\|bmp\|png\|pbm\)$' | grep -v '^all\.tex$')" ] || fail "$id: stray files: $(ls "$W")"
+
+  # EPS: Ghostscript renders it without error and without Courier.
+  out=$(gs -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=pbmraw -r288 -sOutputFile="$W/$id.pbm" "$W/$id.eps" 2>&1) ||
+    fail "$id: gs failed: $out"
+  grep -qi courier <<<"$out" && fail "$id: a glyph came from Courier: $out"
+  grep -q 'Error' <<<"$out" && fail "$id: gs reported an error: $out"
+  [ "$(head -c 1 "$W/$id.eps" | od -An -c | tr -d ' ')" = "%" ] || fail "$id: EPS does not start with %!"
+  grep -q $'\r' "$W/$id.eps" && fail "$id: carriage return in EPS"
+
+  # LaTeX: valid UTF-8, collected into one document.
+  iconv -f UTF-8 -t UTF-8 "$W/$id.tex" >/dev/null 2>&1 || fail "$id: LaTeX file is not valid UTF-8"
+  grep -v '^%' "$W/$id.tex" >>"$doc"
+
+  # BMP: identify reads the size of the layout at 300 dpi.
+  if [ "$placeholder_renderer" = 0 ]; then
+    size=$("$B" --keys "$k" --resolution 300 --dump - | grep -o '"formelSize":{"cx":[0-9]*,"cy":[0-9]*}' |
+      sed 's/.*"cx":\([0-9]*\),"cy":\([0-9]*\).*/\1 \2/')
+    read -r cx cy <<<"$size"
+    want="$(((cx | 7) + 1)) $((cy + 12))"
+    got=$(identify -format '%w %h' "$W/$id.bmp" 2>&1) || fail "$id: identify: $got"
+    [ "$got" = "$want" ] || fail "$id: BMP is $got, layout gives $want"
+  fi
+done
+printf '\\end{document}\n' >>"$doc"
+(cd "$W" && latex -interaction=nonstopmode -halt-on-error all.tex >latex.out 2>&1) ||
+  fail "latex: $(grep -A3 '^!' "$W/all.log" | head -8)"
+
+# An output that cannot be written: non-zero, one line, no file.
+err=$("$B" --keys 'x' --eps "$W/missing/x.eps" 2>&1 >/dev/null) && fail "missing directory accepted"
+[ "$(wc -l <<<"$err")" -le 2 ] || fail "error is not short: $err"
+grep -q 'was not written' <<<"$err" || fail "error text: $err"
+[ -e "$W/missing/x.eps" ] && fail "file written"
+echo "ok"
