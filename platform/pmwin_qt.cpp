@@ -28,6 +28,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../display/Write.h"
 #include "pmgpi.h"
 #include "pmwin_qt_internal.h"
 
@@ -552,6 +553,10 @@ HAB WinInitialize(ULONG) {
     qApp->installEventFilter(gFilter);
   }
   WinSetBackend(&kBackend);
+  // the renderer's paint requests take the paint presentation space and the
+  // rectangle to repaint from this layer
+  BeginPaintHook = [](HWND hwnd, RECTL* update) { return WinBeginPaint(hwnd, 0, update); };
+  EndPaintHook = [](HPS hps) { WinEndPaint(hps); };
   return 0x0A0B;
 }
 
@@ -560,6 +565,8 @@ BOOL WinTerminate(HAB) {
   ForgetMenus();
   ResetStd();
   WinSetBackend(nullptr);
+  BeginPaintHook = nullptr;
+  EndPaintHook = nullptr;
   gModal.clear();
   gKeyWindow = 0;
   gRequests.clear();
