@@ -96,6 +96,7 @@ TEST_F(ShellTest, WorkingPreferencesOk) {
   EXPECT_EQ(Heights[0], 24);
 
   long width = Formel->FirstLine->FirstItem->Width;
+  LONG height = FormelSize.cy;
   WorkPrefs(main, [](HWND dlg) {
     platform::qt::PressControl(dlg, 16);
     platform::qt::PressControl(dlg, 100);
@@ -104,8 +105,8 @@ TEST_F(ShellTest, WorkingPreferencesOk) {
   EXPECT_EQ(Heights[0], 48);
   EXPECT_NE(bmpRuler, ruler);
   EXPECT_GT(FontWidth[0][0]['x'], 0);
-  EXPECT_GE(FormelSize.cy, 48) << "laid out at the new scale";
-  (void)width;
+  EXPECT_GT(Formel->FirstLine->FirstItem->Width, width * 3 / 2) << "laid out at the new scale";
+  EXPECT_GT(FormelSize.cy, height * 3 / 2);
 }
 
 // The export preferences: marks, notifications, Cancel restores, OK keeps.
