@@ -28,6 +28,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../display/Write.h"
 #include "pmgpi.h"
 #include "pmwin_qt_internal.h"
 
@@ -293,13 +294,15 @@ HWND CreateDialog(HWND owner, PFNWP proc, ULONG id, void* params, bool modal) {
   return hwnd;
 }
 
-// Runs the dialog's modal loop until WinDismissDlg; destroys it; its result.
+// Shows and activates the dialog and runs its modal loop until WinDismissDlg;
+// destroys it; returns its result.
 ULONG RunModal(HWND hwnd) {
   Win* w = FindWin(hwnd);
   if (!w) return DID_ERROR;
   w->modal = true;
   if (!w->dismissed) {
     if (w->widget && !w->widget->isVisible()) w->widget->show();
+    WinSetActiveWindow(HWND_DESKTOP, hwnd);  // a modal dialog starts active
     QEventLoop loop;
     w->loop = &loop;
     gModal.push_back(hwnd);
@@ -550,6 +553,10 @@ HAB WinInitialize(ULONG) {
     qApp->installEventFilter(gFilter);
   }
   WinSetBackend(&kBackend);
+  // the renderer's paint requests take the paint presentation space and the
+  // rectangle to repaint from this layer
+  BeginPaintHook = [](HWND hwnd, RECTL* update) { return WinBeginPaint(hwnd, 0, update); };
+  EndPaintHook = [](HPS hps) { WinEndPaint(hps); };
   return 0x0A0B;
 }
 
@@ -558,6 +565,8 @@ BOOL WinTerminate(HAB) {
   ForgetMenus();
   ResetStd();
   WinSetBackend(nullptr);
+  BeginPaintHook = nullptr;
+  EndPaintHook = nullptr;
   gModal.clear();
   gKeyWindow = 0;
   gRequests.clear();
@@ -687,7 +696,7 @@ BOOL WinSetActiveWindow(HWND, HWND hwnd) {
   Request r{hwnd, {}};
   r.age.start();
   gRequests.push_back(r);
-  w->widget->raise();
+  if (QGuiApplication::platformName() != "offscreen") w->widget->raise();  // offscreen windows have no stacking
   w->widget->activateWindow();
   return TRUE;
 }

@@ -447,7 +447,14 @@ void BuildControls(Win* w) {
     q->setGeometry(ControlRect(d, H));
     if (d.style & CS_NOFOCUS) q->setFocusPolicy(Qt::NoFocus);
     if (d.kind == Ctl::Text || d.kind == Ctl::GroupBox || d.kind == Ctl::Bitmap) q->setFocusPolicy(Qt::NoFocus);
-    if (d.style & CS_DISABLED) q->setEnabled(false);
+    if (d.style & CS_DISABLED) {
+      // disabled text in a mid grey that stays readable on the grey faces
+      QPalette pal = q->palette();
+      for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        pal.setColor(QPalette::Disabled, role, QColor(120, 120, 120));
+      q->setPalette(pal);
+      q->setEnabled(false);
+    }
     c->widget = q;
     gControlHandles[c->handle] = {w->hwnd, d.id};
     w->controls[d.id] = std::move(c);

@@ -46,8 +46,14 @@ void DrawRuler() {
 // screen height; the equation window docked below it.
 void InitMainWindow(HWND handle) {
   WinQueryWindowPos(handle, &Mainswp);
-  WinSetWindowPos(handle, 0, (ScreenSizeX - Mainswp.cx) / 2, ScreenSizeY / 2, 0, 0, SWP_MOVE);
+  LONG x = (ScreenSizeX - Mainswp.cx) / 2, y = ScreenSizeY / 2;
+  WinSetWindowPos(handle, 0, x, y, 0, 0, SWP_MOVE);
   WinShowWindow(handle, TRUE);
+  // A frame whose decorations appear only when it is shown is placed again.
+  SWP shown{};
+  WinQueryWindowPos(handle, &shown);
+  x = (ScreenSizeX - shown.cx) / 2;
+  if (shown.x != x || shown.y != y) WinSetWindowPos(handle, 0, x, y, 0, 0, SWP_MOVE);
   MenuHD = WinLoadMenu(HWND_DESKTOP, 0, MenuPopUp);
   EqHD = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, eq_func, 0, DlgEq, nullptr);
   if (EqHD) WinShowWindow(EqHD, TRUE);

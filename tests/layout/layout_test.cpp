@@ -8,6 +8,7 @@
 #include "display/Calc.h"
 #include "display/Fonts.h"
 #include "support/treebuild.h"
+#include "support/treecheck.h"
 
 namespace {
 
@@ -561,6 +562,18 @@ LineStruct* EverythingLine() {
       {Brackets(Line({Char('q'), Script(nullptr, Line({Char('j', SizeSmall)}))})), Script(Line({Char('n', SizeSmall)}), nullptr)},
       {Brackets(Line({Char('w', SizeSmall, FontBold, AccentDoubleDot)}), '{', 0)},
   }));
+}
+
+// The trees the tests build keep every invariant of the formula model.
+TEST_F(Layout, TreeBuilderMakesSoundTrees) {
+  using namespace tb;
+  Install({Line({Char('x'), Script(Line({Char('2', SizeSmall)}), nullptr), Char('+'),
+                 Fraction(Line({Char('1')}), Line({Char('2')}))})});
+  EXPECT_TREE_OK();
+  EXPECT_EQ(treecheck::Dump(), "xScr{2.|-}+Frac{1,|2,}^.");
+  Install({EverythingLine(), Empty(), Line({Matrix(3, 2, {})})});
+  EXPECT_TREE_OK();
+  EXPECT_EQ(Cell(At(TopLine(2), 0), 0, 1), At(TopLine(2), 0)->ItemPtr1->NextLine->NextLine->NextLine);
 }
 
 TEST_F(Layout, TwoPassesGiveTheSameGeometry) {

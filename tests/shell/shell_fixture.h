@@ -33,6 +33,13 @@ class ShellTest : public ::testing::Test {
   // Starts something that runs a modal dialog (trigger), and runs inside(dlg)
   // on the newest window once it is up; inside must end the dialog.
   static void WithModal(const std::function<void()>& trigger, const std::function<void(HWND)>& inside);
+
+ public:
+  static void WithModalPublic(const std::function<void()>& trigger, const std::function<void(HWND)>& inside) {
+    WithModal(trigger, inside);
+  }
+
+ protected:
   // The formula's top-level line as text of item values (end item excluded).
   static std::string FirstLineCodes();
   // Number of black pixels of what the equation window's surface shows.

@@ -9,11 +9,11 @@
 namespace testenv {
 std::string SourceDir() {
   const char* s = std::getenv("VURK2_SOURCE_DIR");
-  return s ? s : ".";
+  return s ? s : VURK2_DEFAULT_SOURCE_DIR;
 }
 std::string BuildDir() {
   const char* s = std::getenv("VURK2_BUILD_DIR");
-  return s ? s : "/tmp/vurk2-tests";
+  return s ? s : VURK2_DEFAULT_BUILD_DIR;
 }
 std::string ScratchDir(const std::string& name) {
   namespace fs = std::filesystem;

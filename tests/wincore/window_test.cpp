@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "display/Write.h"
 #include "fixture.h"
 
 using namespace wctest;
@@ -107,6 +108,14 @@ TEST_F(WinCoreTest, PresentationSpaceRepaintsTheWindow) {
   QImage surface = platform::qt::SurfaceImage(win);
   EXPECT_TRUE(IsBlack(surface, 195, 5));
   EXPECT_TRUE(IsBlack(platform::qt::WindowImage(win), 195, 5));
+
+  // the renderer's paint hooks hand out the same presentation space
+  ASSERT_NE(BeginPaintHook, nullptr);
+  RECTL whole;
+  EXPECT_EQ(BeginPaintHook(win, &whole), gPaintPS);
+  EXPECT_EQ(whole.xRight, 200);
+  EXPECT_EQ(whole.yTop, 100);
+  EndPaintHook(gPaintPS);
 
   // a resized window gets a surface of the new size
   WinSetWindowPos(win, 0, 0, 0, 240, 60, SWP_SIZE);

@@ -1,0 +1,177 @@
+// The command table of the main dialog and the equation window: palette
+// toggles, font and size commands, Quit, Save As by format, the menu entries
+// without an action, the popup menu and its failure.
+#include "display/Fonts.h"
+#include "editor/structs.h"
+#include "shell/Prefs.h"
+#include "shell_fixture.h"
+
+namespace {
+struct PaletteCase {
+  const char* name;
+  ULONG command;
+  unsigned char* flag;
+  HWND* hd;
+};
+const PaletteCase kPalettes[] = {
+    {"LowerGreek", 101, &Greek1, &Greek1HD}, {"UpperGreek", 112, &Greek2, &Greek2HD},
+    {"Integrals", 113, &Integral, &IntegralHD}, {"Arrows", 115, &Arrow, &ArrowHD},
+    {"Specials", 119, &Special, &SpecialHD}, {"Accents", 109, &Vector, &VectorHD},
+};
+}  // namespace
+
+// Each palette button opens, closes and opens its palette again; the main
+// dialog keeps the activation.
+TEST_F(ShellTest, PaletteButtonsToggle) {
+  for (const PaletteCase& p : kPalettes) {
+    SCOPED_TRACE(p.name);
+    EXPECT_EQ(Command(main, p.command), 0u);
+    EXPECT_EQ(*p.flag, 0xFF);
+    HWND first = *p.hd;
+    EXPECT_TRUE(platform::qt::IsVisible(first));
+    Command(main, p.command);
+    EXPECT_EQ(*p.flag, 0);
+    EXPECT_FALSE(platform::qt::IsVisible(first));
+    Command(main, p.command);
+    EXPECT_EQ(*p.flag, 0xFF);
+    EXPECT_TRUE(platform::qt::IsVisible(*p.hd));
+  }
+  // The online-keys entry toggles the card the same way, from either window.
+  Command(EqHD, 1007);
+  EXPECT_EQ(OnLine, 0xFF);
+  Command(main, 1007);
+  EXPECT_EQ(OnLine, 0);
+}
+
+// Font and size commands set the code for the next typed characters only.
+TEST_F(ShellTest, FontAndSizeCommands) {
+  struct Row { ULONG id; unsigned font; int size; };
+  const Row rows[] = {{116, FontBold, -1}, {121, FontItalic, -1}, {123, FontBoldItalic, -1}, {122, FontGreek, -1},
+                      {110, FontNormal, -1}, {128, 99, SizeNormal}, {127, 99, SizeSmall}, {126, 99, SizeScript},
+                      {129, 99, SizeLarge}};
+  Type("a");
+  ItemStruct* first = Formel->FirstLine->FirstItem;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    EXPECT_EQ(Command(r.id % 2 ? EqHD : main, r.id), 0u);
+    if (r.font != 99) {
+      EXPECT_EQ(CurrentFont, r.font);
+    }
+    if (r.size >= 0) {
+      EXPECT_EQ(int(CurrentSize), r.size);
+    }
+  }
+  Command(main, 116);
+  Command(main, 127);
+  Type("b");
+  ItemStruct* b = first->NextItem;
+  EXPECT_EQ(b->Font, unsigned(FontBold));
+  EXPECT_EQ(b->Size, SizeSmall);
+  EXPECT_EQ(first->Font, unsigned(FontNormal)) << "items already typed keep theirs";
+  EXPECT_EQ(first->Size, SizeLarge);
+}
+
+// The quit question: No keeps everything; Yes dismisses the main dialog, from
+// the equation window's menu as well.
+TEST_F(ShellTest, QuitQuestion) {
+  Type("q");
+  headless::BoxAnswers = {MBID_NO};
+  EXPECT_EQ(Command(main, 106), 0u);
+  ASSERT_EQ(headless::Boxes.size(), 1u);
+  EXPECT_EQ(headless::Boxes[0].title, "You selected to quit Vurk/2");
+  EXPECT_EQ(headless::Boxes[0].text, "Are you sure you want to do that ?");
+  EXPECT_EQ(headless::Boxes[0].style & MB_YESNO, MB_YESNO);
+  EXPECT_EQ(headless::Boxes[0].style & MB_ICONQUESTION, MB_ICONQUESTION);
+  EXPECT_TRUE(platform::qt::IsVisible(main));
+  EXPECT_EQ(FirstLineCodes(), "q");
+  // The close request asks the same question.
+  headless::BoxAnswers = {MBID_NO};
+  WinSendMsg(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(headless::Boxes.size(), 2u);
+  EXPECT_TRUE(platform::qt::IsVisible(main));
+
+  headless::BoxAnswers = {MBID_YES};
+  EXPECT_EQ(Command(EqHD, 2003), 1u);
+  platform::qt::ProcessEvents();
+  EXPECT_FALSE(platform::qt::IsVisible(main));
+}
+
+// Save As by Format: 0 bitmap, 1 EPS, 2 LaTeX (each dialog cancelled here),
+// any other value nothing.
+TEST_F(ShellTest, SaveAsByFormat) {
+  const char* titles[] = {"Save as bitmap file.", "Save as an EPS file.", "Save as Latex file."};
+  for (unsigned f = 0; f < 4; ++f) {
+    SCOPED_TRACE(f);
+    Format = f;
+    headless::FileDlgTitles.clear();
+    Command(f % 2 ? main : EqHD, f % 2 ? 108 : 2002);
+    if (f < 3) {
+      ASSERT_EQ(headless::FileDlgTitles.size(), 1u);
+      EXPECT_EQ(headless::FileDlgTitles[0], titles[f]);
+    } else {
+      EXPECT_TRUE(headless::FileDlgTitles.empty());
+    }
+  }
+  EXPECT_TRUE(headless::Boxes.empty());
+}
+
+// Menu entries without a handler change nothing; over the equation window
+// they place the caret again.
+TEST_F(ShellTest, EntriesWithoutActionDoNothing) {
+  Type("ab");
+  for (ULONG id : {1005u, 2000u, 2004u, 3000u, 3001u, 3002u, 4242u}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(Command(main, id), 0u);
+    WinShowCursor(EqHD, FALSE);
+    EXPECT_EQ(Command(EqHD, id), 0u);
+    EXPECT_TRUE(platform::qt::Caret().shown);
+  }
+  // Main-dialog buttons mean nothing over the equation window.
+  EXPECT_EQ(Command(EqHD, 101), 0u);
+  EXPECT_EQ(Greek1, 0);
+  EXPECT_EQ(FirstLineCodes(), "ab");
+  EXPECT_TRUE(headless::Boxes.empty());
+  EXPECT_TRUE(headless::FileDlgTitles.empty());
+}
+
+// Structure entries of the menu build at once; "Update preference file"
+// writes the file and says so.
+TEST_F(ShellTest, EditAndSettingsEntries) {
+  Command(EqHD, 3006);
+  ASSERT_NE(CurrentLine->ParentItem, nullptr);
+  EXPECT_EQ(CurrentLine->ParentItem->Type, unsigned(TypeRoot));
+  EXPECT_TRUE(platform::qt::Caret().shown);
+  Resolution = 150;
+  Command(main, 5003);
+  ASSERT_EQ(headless::Boxes.size(), 1u);
+  EXPECT_EQ(headless::Boxes[0].title, "Saving...");
+  EXPECT_EQ(headless::Boxes[0].text, "The settings are now saved..");
+  Resolution = 100;
+  OpenPreferences();
+  EXPECT_EQ(Resolution, 150u);
+  Resolution = 100;
+}
+
+// Mouse button 2 opens the popup menu at the pointer; its entry reaches the
+// window that opened it. A menu that cannot be shown is reported.
+TEST_F(ShellTest, PopupMenu) {
+  platform::qt::MenuAnswers = {3005};
+  WinSendMsg(EqHD, WM_BUTTON2DOWN, MPFROM2SHORT(20, 30), 0);
+  platform::qt::ProcessEvents();
+  ASSERT_EQ(platform::qt::Popups.size(), 1u);
+  EXPECT_EQ(platform::qt::Popups[0].owner, EqHD);
+  SWP e{};
+  WinQueryWindowPos(EqHD, &e);
+  EXPECT_EQ(PopUpPosition.x, e.x + 20);
+  EXPECT_EQ(PopUpPosition.y, e.y + 30);
+  ASSERT_NE(CurrentLine->ParentItem, nullptr);
+  EXPECT_EQ(CurrentLine->ParentItem->Type, unsigned(TypeFraction));
+
+  HWND menu = MenuHD;
+  MenuHD = 0;
+  WinSendMsg(main, WM_BUTTON2DOWN, MPFROM2SHORT(5, 5), 0);
+  MenuHD = menu;
+  ASSERT_EQ(headless::Boxes.size(), 1u);
+  EXPECT_EQ(headless::Boxes[0].title, "Error...");
+  EXPECT_EQ(headless::Boxes[0].text, "Could not open PopUpMenu !!");
+}

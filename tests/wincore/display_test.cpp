@@ -1,0 +1,92 @@
+// Behaviour that needs the window system's answer: activation messages, and
+// (under a real X server only) the clipboard image read back by another
+// process. tests/scripts/wincore_xvfb.sh runs this binary under Xvfb too.
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "fixture.h"
+
+using namespace wctest;
+using platform::qt::ProcessEvents;
+
+namespace {
+// Runs events until the condition holds or a second has passed.
+template <typename F>
+bool WaitFor(F cond) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond() && t.elapsed() < 1000) ProcessEvents(1);
+  return cond();
+}
+bool Activated(HWND hwnd) {
+  for (const Msg& m : Of(WM_ACTIVATE, hwnd))
+    if (m.mp1 == 1) return true;
+  return false;
+}
+}  // namespace
+
+TEST_F(WinCoreTest, ActivationByTheProgramAndByTheUser) {
+  HWND a = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, Record, 0, kPlainId, nullptr);
+  HWND b = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, Record, 0, kCanvasId, nullptr);
+  ProcessEvents();
+  Log.clear();
+  ASSERT_TRUE(WinSetActiveWindow(HWND_DESKTOP, a));
+  ASSERT_TRUE(WaitFor([&] { return Activated(a); }));
+  EXPECT_TRUE(Of(WM_SETSELECTION, a).empty());  // asked for by the program
+
+  // the user selects the other window: activation plus selection
+  Log.clear();
+  platform::qt::WidgetOf(b)->activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return Activated(b); }));
+  ASSERT_EQ(Of(WM_SETSELECTION, b).size(), 1u);
+  EXPECT_EQ(Of(WM_SETSELECTION, b)[0].mp1, 1u);
+  EXPECT_TRUE(WaitFor([&] {
+    for (const Msg& m : Of(WM_ACTIVATE, a))
+      if (m.mp1 == 0) return true;
+    return false;
+  }));
+}
+
+TEST_F(WinCoreTest, ClipboardImageReachesAnotherProgram) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run by wincore_xvfb.sh)";
+  if (QStandardPaths::findExecutable("xclip").isEmpty()) GTEST_SKIP() << "xclip is not installed";
+  HDC dc = DevOpenDC(hab, OD_MEMORY, "*", 0, nullptr, 0);
+  SIZEL page{37, 21};
+  HPS ps = GpiCreatePS(hab, dc, &page, PU_PELS | GPIA_ASSOC);
+  BITMAPINFOHEADER2 h{};
+  h.cbFix = sizeof h;
+  h.cx = 37;
+  h.cy = 21;
+  h.cPlanes = 1;
+  h.cBitCount = 1;
+  HBITMAP bm = GpiCreateBitmap(ps, &h, 0, nullptr, nullptr);
+  GpiSetBitmap(ps, bm);
+  RECTL stroke{0, 0, 5, 21};
+  WinFillRect(ps, &stroke, CLR_BLACK);
+  GpiSetBitmap(ps, 0);
+  GpiDestroyPS(ps);
+  DevCloseDC(dc);
+  ASSERT_TRUE(WinOpenClipbrd(hab));
+  WinEmptyClipbrd(hab);
+  ASSERT_TRUE(WinSetClipbrdData(hab, bm, CF_BITMAP, CFI_HANDLE));
+  WinCloseClipbrd(hab);
+
+  // the clipboard is served from this event loop while xclip reads it
+  QProcess xclip;
+  xclip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"});
+  ASSERT_TRUE(xclip.waitForStarted(5000));
+  QElapsedTimer t;
+  t.start();
+  while (xclip.state() != QProcess::NotRunning && t.elapsed() < 10000) {
+    ProcessEvents(1);
+    xclip.waitForFinished(20);
+  }
+  ASSERT_EQ(xclip.exitCode(), 0) << xclip.readAllStandardError().toStdString();
+  QImage png = QImage::fromData(xclip.readAllStandardOutput(), "PNG");
+  ASSERT_EQ(png.size(), QSize(37, 21));
+  EXPECT_LT(qGray(png.pixel(2, 10)), 128);
+  EXPECT_GT(qGray(png.pixel(20, 10)), 128);
+}
