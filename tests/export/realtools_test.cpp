@@ -307,7 +307,6 @@ TEST_F(RealTools, EpsMatchesBitmapAndToolsReadBoth) {
     int off = dy - (b.h - 12 - ps.h);
     EXPECT_GE(Covered(b, ps, 3, 0, off), 0.85) << "bitmap ink covered by EPS ink";
     // EPS strokes of the fraction bar are thinner, so that direction is looser.
-    Raster psShifted = ps;
     EXPECT_GE(Covered(ps, b, 3, 0, -off), 0.85) << "EPS ink covered by bitmap ink";
     tb::Clear();
   }
