@@ -765,9 +765,14 @@ BOOL WinQueryWindowProcess(HWND, PID* ppid, ULONG* ptid) {
   return TRUE;
 }
 
+// The task entry: the desktop groups the program's windows under its desktop
+// file and shows the entry's title as the window's icon name. The title is not
+// made the application display name, which Qt would append to every window's
+// title bar, palettes included.
 HSWITCH WinAddSwitchEntry(const SWCNTRL* pswctl) {
   if (!pswctl || !qApp) return 0;
-  QGuiApplication::setApplicationDisplayName(QString::fromUtf8(pswctl->szSwtitle));
+  QGuiApplication::setDesktopFileName(QStringLiteral("vurk2"));
+  if (QWidget* w = platform::qt::WidgetOf(pswctl->hwnd)) w->window()->setWindowIconText(QString::fromUtf8(pswctl->szSwtitle));
   return 0x0A0D;
 }
 

@@ -330,3 +330,16 @@ TEST_F(WinCoreTest, SymbolButtonShowsTheSymbolGlyph) {
   EXPECT_GT(s.height(), 20);
   EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
 }
+
+TEST_F(WinCoreTest, TaskEntryNamesTheWindowNotEveryTitle) {
+  HWND win = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, Record, 0, kCanvasId, nullptr);
+  SWCNTRL sw{};
+  sw.hwnd = win;
+  std::snprintf(sw.szSwtitle, sizeof sw.szSwtitle, "%s", "Vurk/2, WYSIWYG formular editor");
+  EXPECT_NE(WinAddSwitchEntry(&sw), (HSWITCH)0);
+  EXPECT_EQ(platform::qt::WidgetOf(win)->window()->windowIconText(), QString("Vurk/2, WYSIWYG formular editor"));
+  // Qt appends a display name to every window title; the task entry must not.
+  EXPECT_TRUE(QGuiApplication::applicationDisplayName().isEmpty() ||
+              QGuiApplication::applicationDisplayName() == QGuiApplication::applicationName());
+  EXPECT_EQ(QGuiApplication::desktopFileName(), QString("vurk2"));
+}
