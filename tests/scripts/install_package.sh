@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installing like a desktop program: cmake --install into a scratch prefix, the
+# installed batch converter writing an EPS that Ghostscript renders, the desktop
+# entry, the manual pages, and the Debian package with its contents and Depends.
+set -euo pipefail
+build=${VURK2_BUILD_DIR:?}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+prefix=$tmp/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for f in bin/vurk2 bin/vurk2-batch share/applications/vurk2.desktop \
+         share/icons/hicolor/48x48/apps/vurk2.png share/icons/hicolor/256x256/apps/vurk2.png \
+         share/icons/hicolor/scalable/apps/vurk2.svg share/man/man1/vurk2.1 share/man/man1/vurk2-batch.1; do
+  [[ -e $prefix/$f ]] || fail "not installed: $f"
+done
+identify -format '%w %h' "$prefix/share/icons/hicolor/48x48/apps/vurk2.png" | grep -qx '48 48' || fail "48 px icon size"
+identify -format '%w %h' "$prefix/share/icons/hicolor/256x256/apps/vurk2.png" | grep -qx '256 256' || fail "256 px icon size"
+
+# The installed batch converter works from its prefix.
+(cd "$tmp" && "$prefix/bin/vurk2-batch" --keys '<macro 17>' --eps light.eps) || fail "installed vurk2-batch"
+gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=pngmono -r72 -sOutputFile="$tmp/light.png" "$tmp/light.eps" \
+  || fail "Ghostscript rejects the EPS"
+[[ -s $tmp/light.png ]] || fail "no raster from Ghostscript"
+"$prefix/bin/vurk2-batch" --help | grep -q -- '--keys' || fail "--help lists the options"
+"$prefix/bin/vurk2-batch" --version | grep -q '[0-9]\.[0-9]' || fail "--version"
+
+desktop-file-validate "$prefix/share/applications/vurk2.desktop" || fail "desktop entry"
+grep -qx 'Name=Vurk/2' "$prefix/share/applications/vurk2.desktop" || fail "desktop entry name"
+grep -qx 'GenericName=Formula Editor' "$prefix/share/applications/vurk2.desktop" || fail "desktop entry generic name"
+
+for page in vurk2.1 vurk2-batch.1; do
+  warnings=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page" 2>&1 >/dev/null)
+  [[ -z $warnings ]] || fail "man $page: $warnings"
+  MANWIDTH=80 man -l "$prefix/share/man/man1/$page" 2>/dev/null | grep -q 'vurk2.cfg\|--keys' || fail "man $page content"
+done
+
+# The Debian package.
+(cd "$tmp" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/pkg" >/dev/null) || fail "cpack"
+deb=$(ls "$tmp"/pkg/*.deb)
+contents=$(dpkg-deb --contents "$deb")
+for f in ./usr/bin/vurk2 ./usr/bin/vurk2-batch ./usr/share/applications/vurk2.desktop \
+         ./usr/share/icons/hicolor/48x48/apps/vurk2.png ./usr/share/icons/hicolor/256x256/apps/vurk2.png \
+         ./usr/share/icons/hicolor/scalable/apps/vurk2.svg ./usr/share/man/man1/vurk2.1 ./usr/share/man/man1/vurk2-batch.1; do
+  grep -q " $f\$" <<<"$contents" || fail "package lacks $f"
+done
+depends=$(dpkg-deb --field "$deb" Depends)
+for dep in libqt6widgets6 libqt6gui6 libqt6core6 libfreetype6 libfontconfig1 fonts-liberation2 fonts-urw-base35; do
+  grep -q "$dep" <<<"$depends" || fail "Depends lacks $dep: $depends"
+done
+echo "install and package: ok"
