@@ -213,8 +213,11 @@ void TexMatrix(ItemStruct* item) {
   Text("\\end{array} ");
 }
 
-// Script: ^{superscript} and _{subscript} where present, then a blank.
+// Script: ^{superscript} and _{subscript} where present, then a blank. A
+// script right after another script gets an empty base of its own, which
+// LaTeX needs to take a second superscript or subscript.
 void TexScript(ItemStruct* item) {
+  if (item->PrevItem && item->PrevItem->Type == TypeScript) Text("{}");
   if (item->ItemPtr1) {
     Text("^{");
     WriteTexLine(item->ItemPtr1);

@@ -387,9 +387,13 @@ BOOL GpiMove(HPS hps, const POINTL* pptl) {
   return TRUE;
 }
 
-// A Bresenham line from the current position to pptl, both ends drawn; the
-// point becomes the current position. A thick (2-pixel) line adds the row
-// below a mostly horizontal line and the column right of a mostly vertical one.
+// A Bresenham line from the current position to pptl; the point becomes the
+// current position. A normal (cosmetic, 1-pixel) line covers both end pixels.
+// A thick (2-pixel) line is a band with flat ends: it adds the row below a
+// mostly horizontal line and the column right of a mostly vertical one, and
+// stops short of its end pixel, so that its length along the main axis is the
+// distance between its points (a thick stroke from x to x + 2 is a 2 x 2
+// block); a thick line of no length is its one pixel and the one added to it.
 LONG GpiLine(HPS hps, const POINTL* pptl) {
   PresSpace* ps = FindPS(hps);
   if (!ps || !pptl) return 0;
@@ -401,7 +405,9 @@ LONG GpiLine(HPS hps, const POINTL* pptl) {
     int sx = x < xe ? 1 : -1, sy = y < ye ? 1 : -1;
     bool flat = dx >= -dy;
     long err = dx + dy;
+    const bool flatEnd = ps->lineWidth > 1 && !(x == xe && y == ye);
     for (;;) {
+      if (flatEnd && x == xe && y == ye) break;
       PlotPixel(*bm, (int)x, (int)y, value);
       if (ps->lineWidth > 1) {
         if (flat) PlotPixel(*bm, (int)x, (int)y - 1, value);

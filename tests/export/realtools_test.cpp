@@ -21,6 +21,7 @@
 #include "editor/structs.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
+#include "platform/fault.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 #include "support/env.h"
@@ -438,6 +439,7 @@ TEST_F(RealTools, BitmapSizesAndRefusals) {
       EXPECT_EQ(Shell("identify -format '%w %h' '" + path + "'", &st), std::to_string(w) + " " + std::to_string(h));
     }
   }
+  int st0 = 0;
   headless::FileAnswers = {"/nonexistent-dir/x.bmp"};
   SaveAsBitmap();
   ASSERT_EQ(headless::Boxes.size(), 1u);
@@ -445,7 +447,20 @@ TEST_F(RealTools, BitmapSizesAndRefusals) {
   EXPECT_EQ(headless::Boxes[0].text, "Unable to open file !!");
   ExpectSame(before, Take());
 
-  // 1300 characters of about 48 pixels each at 300 dpi exceed 65535 pixels.
+  // A write that fails: the message, no file, the screen scale back.
+  headless::Reset();
+  std::string failing = dir + "/failing.bmp";
+  headless::FileAnswers = {failing};
+  fault::FailWriteAt(2);
+  SaveAsBitmap();
+  fault::FailWriteAt(0);
+  ASSERT_EQ(headless::Boxes.size(), 1u);
+  EXPECT_EQ(headless::Boxes[0].text, "Unable to write file !! The file was not saved.");
+  EXPECT_NE(system(("test -e '" + failing + "'").c_str()), 0);
+  EXPECT_EQ(Shell("ls -A '" + dir + "' | grep -c failing", &st0), "0\n") << "temporary file left";
+  ExpectSame(before, Take());
+
+  // 1500 characters of about 48 pixels each at 300 dpi exceed 65535 pixels.
   headless::Reset();
   tb::Items wide;
   for (int k = 0; k < 1500; k++) wide.push_back(tb::Char('W'));

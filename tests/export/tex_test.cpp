@@ -124,6 +124,12 @@ TEST_F(TexTest, Structures) {
       {"single brace", [&] { return S(TypeParentes, nullptr, nullptr, L({C('x')}), 0, '{'); }, "\\left\\{ x\\right. "},
       {"matrix", [&] { return Matrix2x2(); }, "\\begin{array}{ll} a & c \\\\ b & d \\end{array} "},
   };
+  // A second script after a script takes an empty base.
+  {
+    ItemStruct* first = S(TypeScript, L({C('2')}));
+    EXPECT_EQ(Items({C('x'), first, S(TypeScript, nullptr, L({C('i')}))}), "x^{2} {}_{i} ");
+    Formular = {nullptr, 0};
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     EXPECT_EQ(Items({c.make()}), c.text);
@@ -211,7 +217,7 @@ TEST_F(TexTest, LatexCompilesEveryFragment) {
   if (system("command -v latex >/dev/null 2>&1") != 0) GTEST_SKIP() << "latex not installed";
   std::vector<LineStruct*> lines;
   // Structures, nested in one another.
-  lines.push_back(L({C('x'), S(TypeScript, L({C('2')})), C('+'),
+  lines.push_back(L({C('x'), S(TypeScript, L({C('2')})), S(TypeScript, L({C('3')})), C('+'),
                      S(TypeFraction, L({C('1')}, true), L({C('2')}, true), nullptr, 0, 1)}));
   lines.push_back(L({S(TypeIntegral, L({C('b')}, true), L({C('a')}, true),
                        L({S(TypeRoot, L({C('3')}, true), L({C('x')}, true)), C('d'), C('x')}), 0, 0xF2),

@@ -96,25 +96,28 @@ TEST(Bitmap, FillRectColoursAndClipping) {
   EXPECT_EQ(m.Count(), 0);
 }
 
-// Strokes: Bresenham with both ends, thick lines one pixel more below a flat
-// line and right of a steep one, the current position following the line.
+// Strokes: a normal line is Bresenham with both ends; a thick line adds the
+// row below a flat line and the column right of a steep one and stops short of
+// its end point (flat ends); the current position follows the line.
 TEST(Bitmap, LinesNormalAndThick) {
   struct Case {
     const char* id;
     FIXED width;
     POINTL from, to;
-    std::vector<POINTL> on;
+    std::vector<POINTL> on, off;
     int count;
   };
   const Case cases[] = {
-      {"horizontal", LINEWIDTH_NORMAL, {2, 5}, {6, 5}, {{2, 5}, {6, 5}}, 5},
-      {"reverse", LINEWIDTH_NORMAL, {6, 5}, {2, 5}, {{2, 5}, {6, 5}}, 5},
-      {"vertical", LINEWIDTH_NORMAL, {3, 1}, {3, 4}, {{3, 1}, {3, 4}}, 4},
-      {"diagonal", LINEWIDTH_NORMAL, {0, 0}, {4, 4}, {{0, 0}, {2, 2}, {4, 4}}, 5},
-      {"point", LINEWIDTH_NORMAL, {7, 7}, {7, 7}, {{7, 7}}, 1},
-      {"thick flat", LINEWIDTH_THICK, {2, 5}, {4, 5}, {{2, 5}, {4, 5}, {2, 4}, {4, 4}}, 6},
-      {"thick steep", LINEWIDTH_THICK, {3, 1}, {3, 2}, {{3, 1}, {4, 1}, {3, 2}, {4, 2}}, 4},
-      {"clipped", LINEWIDTH_NORMAL, {-3, 2}, {2, 2}, {{0, 2}, {2, 2}}, 3},
+      {"horizontal", LINEWIDTH_NORMAL, {2, 5}, {6, 5}, {{2, 5}, {6, 5}}, {}, 5},
+      {"reverse", LINEWIDTH_NORMAL, {6, 5}, {2, 5}, {{2, 5}, {6, 5}}, {}, 5},
+      {"vertical", LINEWIDTH_NORMAL, {3, 1}, {3, 4}, {{3, 1}, {3, 4}}, {}, 4},
+      {"diagonal", LINEWIDTH_NORMAL, {0, 0}, {4, 4}, {{0, 0}, {2, 2}, {4, 4}}, {}, 5},
+      {"point", LINEWIDTH_NORMAL, {7, 7}, {7, 7}, {{7, 7}}, {}, 1},
+      {"thick flat", LINEWIDTH_THICK, {2, 5}, {4, 5}, {{2, 5}, {3, 5}, {2, 4}, {3, 4}}, {{4, 5}, {4, 4}}, 4},
+      {"thick reverse", LINEWIDTH_THICK, {4, 5}, {2, 5}, {{4, 5}, {3, 5}, {4, 4}, {3, 4}}, {{2, 5}, {2, 4}}, 4},
+      {"thick steep", LINEWIDTH_THICK, {3, 1}, {3, 3}, {{3, 1}, {4, 1}, {3, 2}, {4, 2}}, {{3, 3}, {4, 3}}, 4},
+      {"thick point", LINEWIDTH_THICK, {7, 7}, {7, 7}, {{7, 7}, {7, 6}}, {}, 2},
+      {"clipped", LINEWIDTH_NORMAL, {-3, 2}, {2, 2}, {{0, 2}, {2, 2}}, {}, 3},
   };
   for (const Case& c : cases) {
     MemPS m(16, 10);
@@ -122,6 +125,7 @@ TEST(Bitmap, LinesNormalAndThick) {
     GpiMove(m.hps, &c.from);
     EXPECT_EQ(GpiLine(m.hps, &c.to), 1) << c.id;
     for (const POINTL& p : c.on) EXPECT_EQ(m.At(p.x, p.y), 1) << c.id << " at " << p.x << "," << p.y;
+    for (const POINTL& p : c.off) EXPECT_EQ(m.At(p.x, p.y), 0) << c.id << " at " << p.x << "," << p.y;
     EXPECT_EQ(m.Count(), c.count) << c.id;
   }
   // A polyline continues from the end of the previous stroke.
@@ -134,7 +138,8 @@ TEST(Bitmap, LinesNormalAndThick) {
   EXPECT_EQ(m.At(5, 5), 1);
 }
 
-// The dot accent of the renderer: a thick stroke two pixels long at 100 dpi.
+// The dot accent of the renderer at 100 dpi: a thick stroke from x to x + 2 is
+// a block 2 pixels long and 2 high, its top row on the stroke.
 TEST(Bitmap, ThickDotIsSmallBlock) {
   MemPS m(16, 16);
   GpiSetLineWidth(m.hps, LINEWIDTH_THICK);
@@ -142,8 +147,10 @@ TEST(Bitmap, ThickDotIsSmallBlock) {
   GpiMove(m.hps, &a);
   GpiLine(m.hps, &b);
   platformtest::Ink ink = platformtest::InkOf(m.hbm);
+  EXPECT_EQ(ink.count, 4);
   EXPECT_EQ(ink.Height(), 2);
-  EXPECT_EQ(ink.Width(), 3);
+  EXPECT_EQ(ink.Width(), 2);
+  EXPECT_EQ(ink.xMin, 6);
   EXPECT_EQ(ink.yMax, 9);
 }
 

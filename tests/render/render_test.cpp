@@ -77,6 +77,29 @@ TEST_F(Render, FractionBarAt100DpiIsTwoRowsEightAboveTheBaseLine) {
   EXPECT_EQ(InkIn(hbm, x1 + 1, base + 7, x1 + 1, base + 8), 0);
 }
 
+// At 100 dpi a dot is a thick stroke 2 pixels long whose top row lies d = 2
+// below the top of the character's height; the two dots of a double dot are
+// as long, 2f and f either side of the centre c = X + Width / 2.
+TEST_F(Render, DotAccentsAt100Dpi) {
+  struct Case {
+    unsigned accent;
+    std::vector<int> columns;  // ink columns relative to c
+  } cases[] = {{AccentDot, {-1, 0}}, {AccentDoubleDot, {-4, -3, 2, 3}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.accent);
+    ItemStruct* ch = Char(' ', SizeLarge, FontNormal, c.accent);  // spaces: only the dots are ink
+    LineStruct* l = Line({Char(' '), ch});
+    HBITMAP hbm = Draw({l});
+    const int base = bmpRecl.yTop + l->Ypos, cx = l->Xpos + ch->Xpos + ch->Width / 2;
+    const int yd = base + ch->Height - 2;
+    EXPECT_EQ(platformtest::InkOf(hbm).count, 2 * (int)c.columns.size());
+    for (int dx : c.columns) {
+      EXPECT_TRUE(rendertest::IsInk(hbm, cx + dx, yd)) << dx;
+      EXPECT_TRUE(rendertest::IsInk(hbm, cx + dx, yd - 1)) << dx;
+    }
+  }
+}
+
 TEST_F(Render, FractionWithoutBarDrawsNoBar) {
   ItemStruct* fr = tb::Fraction(Line({Char('1')}), Line({Char('2')}), SizeLarge, false);
   LineStruct* l = Line({fr});
