@@ -79,10 +79,20 @@ TEST(Bitmap, FillRectColoursAndClipping) {
       {"clipped", {-5, -5, 3, 2}, CLR_BLACK, 6},
       {"beyond", {18, 5, 40, 40}, CLR_BLACK, 4},
       {"empty", {4, 4, 4, 9}, CLR_BLACK, 0},
+      {"one byte", {1, 0, 6, 1}, CLR_BLACK, 5},
+      {"across bytes", {3, 0, 19, 2}, CLR_BLACK, 32},
+      {"whole bytes", {8, 0, 16, 1}, CLR_BLACK, 8},
   };
   for (const Case& c : cases) {
     MemPS m(20, 7);
     ASSERT_TRUE(WinFillRect(m.hps, &c.r, c.color)) << c.id;
+    EXPECT_EQ(m.Count(), c.expectCount) << c.id;
+    // The same fill over ink, with the background cleared around it afterwards.
+    RECTL all{0, 0, 20, 7};
+    WinFillRect(m.hps, &all, CLR_BLACK);
+    WinFillRect(m.hps, &all, CLR_BACKGROUND);
+    ASSERT_EQ(m.Count(), 0) << c.id;
+    WinFillRect(m.hps, &c.r, c.color);
     EXPECT_EQ(m.Count(), c.expectCount) << c.id;
   }
   MemPS m(20, 7);
@@ -94,6 +104,22 @@ TEST(Bitmap, FillRectColoursAndClipping) {
   EXPECT_EQ(m.At(5, 3), 1);
   WinFillRect(m.hps, &all, CLR_WHITE);
   EXPECT_EQ(m.Count(), 0);
+  // Clearing removes strokes, characters and copied bits as well.
+  POINTL a{0, 3}, b{19, 3}, at{2, 1};
+  GpiMove(m.hps, &a);
+  GpiLine(m.hps, &b);
+  GpiCharStringAt(m.hps, &at, 1, "H");
+  ASSERT_GT(m.Count(), 20);
+  WinFillRect(m.hps, &all, CLR_BACKGROUND);
+  EXPECT_EQ(m.Count(), 0);
+  MemPS src(20, 7);
+  WinFillRect(src.hps, &all, CLR_BLACK);
+  MemPS dst(20, 7);
+  POINTL pts[3] = {{0, 0}, {20, 7}, {0, 0}};
+  GpiBitBlt(dst.hps, src.hps, 3, pts, ROP_SRCCOPY, BBO_IGNORE);
+  ASSERT_EQ(dst.Count(), 140);
+  WinFillRect(dst.hps, &all, CLR_BACKGROUND);
+  EXPECT_EQ(dst.Count(), 0);
 }
 
 // Strokes: a normal line is Bresenham with both ends; a thick line adds the

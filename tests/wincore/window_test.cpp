@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include "display/Write.h"
@@ -104,7 +105,11 @@ TEST_F(WinCoreTest, PresentationSpaceRepaintsTheWindow) {
   unsigned long before = platform::qt::PaintCount();
   RECTL top{190, 90, 200, 100};
   WinFillRect(gPaintPS, &top, CLR_BLACK);
-  ProcessEvents();
+  // a real X server delivers the repaint asynchronously: wait for it, at most 2 s
+  for (int i = 0; i < 200 && platform::qt::PaintCount() == before; i++) {
+    ProcessEvents();
+    if (platform::qt::PaintCount() == before) QThread::msleep(10);
+  }
   EXPECT_GT(platform::qt::PaintCount(), before);
   QImage surface = platform::qt::SurfaceImage(win);
   EXPECT_TRUE(IsBlack(surface, 195, 5));
