@@ -21,7 +21,7 @@
 unsigned char Heights[4] = {24, 18, 14, 10};
 long FontWidth[NumFonts][NumSizes][NumCodes];
 long FontWidth255[NumFonts][NumSizes];
-char FontName[50] = "";
+char FontName[50] = "Times New Roman";
 unsigned Resolution = 100;
 unsigned dpimult = 1, forhold = 2, dpiforhold = 2;
 

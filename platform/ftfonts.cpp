@@ -25,6 +25,7 @@
 #include FT_SIZES_H
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -76,7 +77,18 @@ struct FontState {
   std::vector<Face> faces;
   std::map<std::string, Resolved> resolved;
   std::vector<std::string> matchNames;  // full face name of each match number - 1
-  std::unordered_map<uint64_t, Glyph> glyphs;
+  // Rasterised glyphs: one table of 256 codes per (face, box width, box
+  // height), made on first use. The last few tables used are found again by
+  // a short scan (a formula mixes a few fonts and sizes).
+  using GlyphTable = std::array<std::unique_ptr<Glyph>, 256>;
+  std::unordered_map<uint64_t, GlyphTable> glyphs;
+  size_t glyphCount = 0;
+  struct Recent {
+    uint64_t key = ~0ull;
+    GlyphTable* table = nullptr;
+  };
+  std::array<Recent, 8> recent;
+  unsigned nextRecent = 0;  // the entry replaced next
 
   ~FontState() {
     for (Face& f : faces)
@@ -259,6 +271,8 @@ Resolved Resolve(const std::string& faceName) {
 void ClearGlyphCache() {
   FontState& s = S();
   s.glyphs.clear();
+  s.glyphCount = 0;
+  s.recent.fill({});
   for (Face& f : s.faces) {
     for (auto& kv : f.sizes) FT_Done_Size(kv.second);
     f.sizes.clear();
@@ -286,16 +300,26 @@ int BoxPixels(FIXED fx) {
   return (int)std::clamp<long>(px, 1, kMaxBox);
 }
 
+// The glyph table of a (face, box) key, made empty when new.
+FontState::GlyphTable& TableFor(FontState& s, uint64_t key) {
+  for (const FontState::Recent& r : s.recent)
+    if (r.key == key) return *r.table;
+  FontState::Recent& r = s.recent[s.nextRecent++ % s.recent.size()];
+  r.key = key;
+  r.table = &s.glyphs[key];
+  return *r.table;
+}
+
 // The glyph of a byte code in a face at a box, rasterised once.
 const Glyph* GlyphFor(int faceIndex, int w, int h, unsigned code) {
   FontState& s = S();
   if (faceIndex < 0 || faceIndex >= (int)s.faces.size() || code > 255) return nullptr;
-  uint64_t key = ((uint64_t)faceIndex << 40) | ((uint64_t)w << 26) | ((uint64_t)h << 12) | code;
-  auto it = s.glyphs.find(key);
-  if (it != s.glyphs.end()) return &it->second;
-  if (s.glyphs.size() >= kMaxGlyphs) ClearGlyphCache();
+  const uint64_t key = ((uint64_t)faceIndex << 32) | ((uint64_t)w << 16) | (uint64_t)h;
+  if (const Glyph* cached = TableFor(s, key)[code].get()) return cached;
+  if (s.glyphCount >= kMaxGlyphs) ClearGlyphCache();
   Face& f = s.faces[faceIndex];
-  Glyph g;
+  auto made = std::make_unique<Glyph>();
+  Glyph& g = *made;
   FT_UInt gi = (f.symbol || code >= 0x20) ? FT_Get_Char_Index(f.ft, code) : 0;
   FT_Size size = gi ? SizeFor(f, w, h) : nullptr;
   if (size) {
@@ -319,11 +343,14 @@ const Glyph* GlyphFor(int faceIndex, int w, int h, unsigned code) {
       }
     }
   }
-  return &s.glyphs.emplace(key, std::move(g)).first->second;
+  ++s.glyphCount;
+  // Looked up again: making the size may have cleared the cache.
+  return (TableFor(s, key)[code] = std::move(made)).get();
 }
 
 // The face serving the selected font of a presentation space.
 int CurrentFace(const PresSpace& ps) {
+  if (ps.charSet != 0 && ps.charFont) return ps.charFont->face;
   auto it = ps.fonts.find(ps.charSet);
   if (it != ps.fonts.end()) return it->second.face;
   return Resolve("").face;  // the default font
@@ -363,6 +390,7 @@ namespace gpi {
 void ReleaseFonts(PresSpace& ps) {
   ps.fonts.clear();
   ps.charSet = 0;
+  ps.charFont = nullptr;
 }
 }  // namespace gpi
 
@@ -409,8 +437,15 @@ LONG GpiCreateLogFont(HPS hps, PCSZ, LONG lLcid, const FATTRS* pfat) {
 
 BOOL GpiSetCharSet(HPS hps, LONG lLcid) {
   PresSpace* ps = FindPS(hps);
-  if (!ps || (lLcid != 0 && !ps->fonts.count(lLcid))) return FALSE;
+  if (!ps) return FALSE;
+  const gpi::LogFont* font = nullptr;
+  if (lLcid != 0) {
+    auto it = ps->fonts.find(lLcid);
+    if (it == ps->fonts.end()) return FALSE;
+    font = &it->second;
+  }
   ps->charSet = lLcid;
+  ps->charFont = font;
   return TRUE;
 }
 
@@ -429,8 +464,11 @@ BOOL GpiDeleteSetId(HPS hps, LONG lLcid) {
     gpi::ReleaseFonts(*ps);
     return TRUE;
   }
+  if (ps->charSet == lLcid) {
+    ps->charSet = 0;
+    ps->charFont = nullptr;
+  }
   if (!ps->fonts.erase(lLcid)) return FALSE;
-  if (ps->charSet == lLcid) ps->charSet = 0;
   return TRUE;
 }
 

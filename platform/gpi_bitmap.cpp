@@ -60,6 +60,7 @@ std::unique_ptr<Bitmap> MakeBitmap(int w, int h, RGB c0, RGB c1, int fill) {
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+  bm->blank = true;
   if (fill)
     for (int y = 0; y < h; ++y) SetSpan(*bm, y, 0, w, 1);
   return bm;
@@ -93,6 +94,7 @@ void CopyRowBits(uint8_t* dst, int dx, const uint8_t* src, int srcStride, int sx
 
 void PlotPixel(Bitmap& bm, int x, int y, int value) {
   if (x < 0 || y < 0 || x >= bm.width || y >= bm.height) return;
+  if (value) bm.blank = false;
   uint8_t* p = bm.Row(y) + x / 8;
   uint8_t bit = (uint8_t)(0x80 >> (x & 7));
   if (value) *p |= bit; else *p &= (uint8_t)~bit;
@@ -100,13 +102,32 @@ void PlotPixel(Bitmap& bm, int x, int y, int value) {
 
 }  // namespace
 
+// The last handle found of each kind is remembered (the renderer asks for the
+// same presentation space and bitmap for every glyph); Forget drops it when
+// its object goes or is replaced.
+namespace {
+LHANDLE lastBitmapHandle = 0, lastSpaceHandle = 0;
+Bitmap* lastBitmap = nullptr;
+PresSpace* lastSpace = nullptr;
+void Forget(LHANDLE h) {
+  if (h == lastBitmapHandle) lastBitmapHandle = 0, lastBitmap = nullptr;
+  if (h == lastSpaceHandle) lastSpaceHandle = 0, lastSpace = nullptr;
+}
+}  // namespace
+
 Bitmap* FindBitmap(HBITMAP h) {
+  if (h && h == lastBitmapHandle) return lastBitmap;
   auto it = bitmaps.find(h);
-  return it == bitmaps.end() ? nullptr : it->second.get();
+  if (it == bitmaps.end()) return nullptr;
+  lastBitmapHandle = h;
+  return lastBitmap = it->second.get();
 }
 PresSpace* FindPS(HPS h) {
+  if (h && h == lastSpaceHandle) return lastSpace;
   auto it = spaces.find(h);
-  return it == spaces.end() ? nullptr : it->second.get();
+  if (it == spaces.end()) return nullptr;
+  lastSpaceHandle = h;
+  return lastSpace = it->second.get();
 }
 Bitmap* TargetOf(PresSpace* ps) { return ps ? FindBitmap(ps->bitmap) : nullptr; }
 void Changed(PresSpace* ps) {
@@ -115,46 +136,76 @@ void Changed(PresSpace* ps) {
 int BlackIndex(const Bitmap& bm) { return Luma(bm.colors[1]) < Luma(bm.colors[0]) ? 1 : 0; }
 int WhiteIndex(const Bitmap& bm) { return 1 - BlackIndex(bm); }
 
+// The partial bytes at both ends are masked, the whole bytes between them set
+// at once.
 void SetSpan(Bitmap& bm, int y, int x0, int x1, int value) {
   if (x1 <= x0) return;
+  if (value) bm.blank = false;
   uint8_t* row = bm.Row(y);
-  int first = x0 / 8, last = (x1 - 1) / 8;
-  for (int i = first; i <= last; ++i) {
-    int lo = std::max(x0, i * 8), hi = std::min(x1, i * 8 + 8);
-    uint8_t mask = (uint8_t)((0xFFu >> (lo - i * 8)) & (0xFFu << (i * 8 + 8 - hi)));
-    if (value) row[i] |= mask; else row[i] &= (uint8_t)~mask;
+  const int first = x0 >> 3, last = (x1 - 1) >> 3;
+  const uint8_t head = (uint8_t)(0xFFu >> (x0 & 7));
+  const uint8_t tail = (uint8_t)(0xFFu << (7 - ((x1 - 1) & 7)));
+  auto apply = [&](uint8_t& b, uint8_t mask) { b = value ? (uint8_t)(b | mask) : (uint8_t)(b & ~mask); };
+  if (first == last) {
+    apply(row[first], (uint8_t)(head & tail));
+    return;
   }
+  apply(row[first], head);
+  if (last - first > 1) std::memset(row + first + 1, value ? 0xFF : 0x00, (size_t)(last - first - 1));
+  apply(row[last], tail);
 }
 
 // Draws a FreeType-style mono glyph (rows top first, MSB leftmost, pitch bytes a
 // row) with its top-left pixel at (x, yTop) in the drawing colour, clipped.
+// A glyph wholly inside the bitmap's width goes in up to 56 pixels at a time:
+// seven source bytes gathered into one word, shifted to the target's bit
+// position and merged into eight target bytes with one load and one store.
 void DrawMono(Bitmap& bm, int x, int yTop, int w, int h, int pitch, const uint8_t* buf) {
   if (w <= 0 || h <= 0) return;
   const int value = BlackIndex(bm);
+  if (value) bm.blank = false;
   const bool inside = x >= 0 && x + w <= bm.width;
+  const int sh = x & 7, base = x >> 3, nbytes = (w + 7) / 8;
+  const uint8_t lastMask = (w & 7) ? (uint8_t)(0xFFu << (8 - (w & 7))) : 0xFF;
+  uint8_t* const end = bm.bits.data() + bm.bits.size();
   for (int r = 0; r < h; ++r) {
     int y = yTop - r;
     if (y < 0 || y >= bm.height) continue;
     const uint8_t* src = buf + (size_t)r * pitch;
-    uint8_t* dst = bm.Row(y);
-    if (inside) {
-      int sh = x & 7, base = x >> 3, nbytes = (w + 7) / 8;
-      for (int k = 0; k < nbytes; ++k) {
-        unsigned b = src[k];
-        if (k == nbytes - 1 && (w & 7)) b &= 0xFFu << (8 - (w & 7));
-        if (!b) continue;
-        unsigned hi = b >> sh, lo = (b << (8 - sh)) & 0xFF;
-        if (value) {
-          dst[base + k] |= (uint8_t)hi;
-          if (lo) dst[base + k + 1] |= (uint8_t)lo;
-        } else {
-          dst[base + k] &= (uint8_t)~hi;
-          if (lo) dst[base + k + 1] &= (uint8_t)~lo;
-        }
-      }
-    } else {
+    if (!inside) {
       for (int c = 0; c < w; ++c)
         if (src[c >> 3] & (0x80 >> (c & 7))) PlotPixel(bm, x + c, y, value);
+      continue;
+    }
+    uint8_t* dst = bm.Row(y) + base;
+    for (int k = 0; k < nbytes; k += 7) {
+      const int n = std::min(7, nbytes - k);
+      uint64_t v = 0;
+      for (int i = 0; i < n; ++i) {
+        uint8_t b = src[k + i];
+        if (k + i == nbytes - 1) b &= lastMask;
+        v |= (uint64_t)b << (56 - 8 * i);
+      }
+      if (!v) continue;
+      v >>= sh;  // bytes 0..n of the word, most significant first
+      uint8_t* d = dst + k;
+      if (d + 8 <= end) {
+        uint64_t cur;
+        std::memcpy(&cur, d, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        const uint64_t bits = __builtin_bswap64(v);  // memory order of the eight target bytes
+#else
+        const uint64_t bits = v;
+#endif
+        cur = value ? (cur | bits) : (cur & ~bits);
+        std::memcpy(d, &cur, 8);
+      } else {
+        for (int i = 0; i <= n; ++i) {
+          const uint8_t b = (uint8_t)(v >> (56 - 8 * i));
+          if (!b) continue;
+          d[i] = value ? (uint8_t)(d[i] | b) : (uint8_t)(d[i] & ~b);
+        }
+      }
     }
   }
 }
@@ -221,10 +272,14 @@ BOOL GpiDestroyPS(HPS hps) {
   ReleaseFonts(ps);
   if (Bitmap* bm = FindBitmap(ps.bitmap)) {
     bm->selectedIn = 0;
-    if (ps.surface) bitmaps.erase(ps.bitmap);
+    if (ps.surface) {
+      Forget(ps.bitmap);
+      bitmaps.erase(ps.bitmap);
+    }
   }
   auto dc = contexts.find(ps.hdc);
   if (dc != contexts.end() && dc->second->ps == hps) dc->second->ps = 0;
+  Forget(hps);
   spaces.erase(it);
   return TRUE;
 }
@@ -253,6 +308,7 @@ HBITMAP GpiCreateBitmap(HPS, const BITMAPINFOHEADER2* pbmpNew, ULONG, const BYTE
   auto bm = MakeBitmap((int)cx, (int)cy, c0, c1, 0);
   if (!bm) return 0;
   if (pbInitData) {
+    bm->blank = false;
     std::memcpy(bm->bits.data(), pbInitData, bm->bits.size());
     int tail = bm->width % 8;  // keep the padding bits clear
     for (int y = 0; y < bm->height && bm->stride; ++y) {
@@ -295,6 +351,7 @@ BOOL GpiDeleteBitmap(HBITMAP hbm) {
     if (ps->surface) return FALSE;
     ps->bitmap = 0;
   }
+  Forget(hbm);
   bitmaps.erase(hbm);
   return TRUE;
 }
@@ -339,6 +396,7 @@ LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL* aptl, LO
   long x0 = std::max<long>({aptl[0].x, 0, -ox}), x1 = std::min<long>({aptl[1].x, tb->width, sb->width - ox});
   long y0 = std::max<long>({aptl[0].y, 0, -oy}), y1 = std::min<long>({aptl[1].y, tb->height, sb->height - oy});
   if (x1 > x0 && y1 > y0) {
+    tb->blank = false;
     int n = (int)(x1 - x0);
     std::vector<uint8_t> copy;  // source rows when copying within one bitmap
     const uint8_t* srcBase = sb->bits.data();
@@ -366,7 +424,8 @@ BOOL WinFillRect(HPS hps, const RECTL* prcl, LONG lColor) {
   int value = (lColor == CLR_BACKGROUND || lColor == CLR_WHITE) ? WhiteIndex(*bm) : BlackIndex(*bm);
   long x0 = std::max<long>(prcl->xLeft, 0), x1 = std::min<long>(prcl->xRight, bm->width);
   long y0 = std::max<long>(prcl->yBottom, 0), y1 = std::min<long>(prcl->yTop, bm->height);
-  for (long y = y0; y < y1; ++y) SetSpan(*bm, (int)y, (int)x0, (int)x1, value);
+  if (!(value == 0 && bm->blank))  // clearing a bitmap with no bit set changes nothing
+    for (long y = y0; y < y1; ++y) SetSpan(*bm, (int)y, (int)x0, (int)x1, value);
   Changed(ps);
   return TRUE;
 }
@@ -387,9 +446,13 @@ BOOL GpiMove(HPS hps, const POINTL* pptl) {
   return TRUE;
 }
 
-// A Bresenham line from the current position to pptl, both ends drawn; the
-// point becomes the current position. A thick (2-pixel) line adds the row
-// below a mostly horizontal line and the column right of a mostly vertical one.
+// A Bresenham line from the current position to pptl; the point becomes the
+// current position. A normal (cosmetic, 1-pixel) line covers both end pixels.
+// A thick (2-pixel) line is a band with flat ends: it adds the row below a
+// mostly horizontal line and the column right of a mostly vertical one, and
+// stops short of its end pixel, so that its length along the main axis is the
+// distance between its points (a thick stroke from x to x + 2 is a 2 x 2
+// block); a thick line of no length is its one pixel and the one added to it.
 LONG GpiLine(HPS hps, const POINTL* pptl) {
   PresSpace* ps = FindPS(hps);
   if (!ps || !pptl) return 0;
@@ -400,8 +463,23 @@ LONG GpiLine(HPS hps, const POINTL* pptl) {
     long dx = std::labs(xe - x), dy = -std::labs(ye - y);
     int sx = x < xe ? 1 : -1, sy = y < ye ? 1 : -1;
     bool flat = dx >= -dy;
+    if (y == ye) {  // horizontal: one span (two for a thick line), clipped to the bitmap
+      long a = std::min(x, xe), b = std::max(x, xe) + 1;
+      if (ps->lineWidth > 1 && x != xe) {
+        if (sx > 0) --b; else ++a;  // flat end: the end pixel is left out
+      }
+      a = std::max(a, 0L);
+      b = std::min(b, (long)bm->width);
+      for (long row = y; row >= y - (ps->lineWidth > 1 ? 1 : 0); --row)
+        if (row >= 0 && row < bm->height && a < b) SetSpan(*bm, (int)row, (int)a, (int)b, value);
+      ps->pos = *pptl;
+      Changed(ps);
+      return 1;
+    }
     long err = dx + dy;
+    const bool flatEnd = ps->lineWidth > 1 && !(x == xe && y == ye);
     for (;;) {
+      if (flatEnd && x == xe && y == ye) break;
       PlotPixel(*bm, (int)x, (int)y, value);
       if (ps->lineWidth > 1) {
         if (flat) PlotPixel(*bm, (int)x, (int)y - 1, value);
@@ -468,6 +546,7 @@ bool ResizeSurfacePS(HPS hps, int width, int height) {
   auto bm = MakeBitmap(width, height, kBlack, kWhite, 1);
   if (!bm) return false;
   bm->selectedIn = hps;
+  Forget(ps->bitmap);
   bitmaps[ps->bitmap] = std::move(bm);
   Changed(ps);
   return true;

@@ -22,6 +22,9 @@ struct Bitmap {
   std::vector<uint8_t> bits;
   RGB colors[2]{};
   HPS selectedIn = 0;  // the presentation space it is selected into, or 0
+  // Every bit is 0: a new bitmap that nothing has set a bit in yet. Clearing
+  // bits to 0 then has nothing to do (the redraw clears each new image).
+  bool blank = false;
   uint8_t* Row(int y) { return bits.data() + (size_t)y * stride; }
   const uint8_t* Row(int y) const { return bits.data() + (size_t)y * stride; }
 };
@@ -42,6 +45,7 @@ struct PresSpace {
   int lineWidth = 1;           // 1 or 2 pixels
   std::map<LONG, LogFont> fonts;  // local identifier -> logical font
   LONG charSet = 0;            // selected local identifier (0: default font)
+  const LogFont* charFont = nullptr;  // its entry in fonts while charSet is not 0
   FIXED boxW = 12 << 16, boxH = 12 << 16;  // character box, 16.16
 };
 

@@ -301,6 +301,7 @@ struct FONTDLG {
   USHORT usDlgId;
   LONG lReturn;
   FATTRS fAttrs;
+  SHORT sNominalPointSize;  // of the font the dialog starts from, in decipoints
 };
 
 struct DATETIME {

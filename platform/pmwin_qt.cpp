@@ -155,11 +155,15 @@ QRect CaretQtRect() {
   return QRect(x0, h - y1, x1 - x0, y1 - y0).intersected(w->widget->rect());
 }
 
+// Asks for the caret's place to be drawn again; such a paint only copies the
+// surface, without WM_PAINT (whose PlaceCursor would restart the flashing).
 void UpdateCaret() {
   Win* w = FindWin(gCaret.hwnd);
   if (!w || !w->widget || w->inPaint) return;
   QRect r = CaretQtRect();
-  if (!r.isEmpty()) w->widget->update(r);
+  if (r.isEmpty()) return;
+  w->caretDirty |= r;
+  w->widget->update(r);
 }
 
 void SyncHeadlessCaret() {
@@ -516,22 +520,24 @@ void DialogWidget::paintEvent(QPaintEvent* e) {
     return;
   }
   QRect r = e->rect();
-  w->paintRect = RECTL{r.left(), height() - 1 - r.bottom(), r.right() + 1, height() - r.top()};
-  w->inPaint = true;
-  ++gPaintCount;
-  CallProc(hwnd, WM_PAINT, 0, 0);
-  w = FindWin(hwnd);
-  if (!w) return;
-  w->inPaint = false;
+  const bool caretOnly = !w->caretDirty.isEmpty() && w->caretDirty.contains(r);
+  w->caretDirty = QRect();
+  if (!caretOnly) {
+    w->paintRect = RECTL{r.left(), height() - 1 - r.bottom(), r.right() + 1, height() - r.top()};
+    w->inPaint = true;
+    ++gPaintCount;
+    CallProc(hwnd, WM_PAINT, 0, 0);
+    w = FindWin(hwnd);
+    if (!w) return;
+    w->inPaint = false;
+  }
   QPainter p(this);
   QImage img = w->surface ? BitmapImage(platform::BitmapOfPS(w->surface)) : QImage();
   if (img.isNull()) p.fillRect(rect(), Qt::white);
   else p.drawImage(0, 0, img);
-  if (gCaret.hwnd == hwnd && gCaret.shown && (gCaret.phase || !gCaret.flash)) {
-    QRect c = CaretQtRect();
-    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    p.fillRect(c, Qt::white);
-  }
+  // The caret is a solid dark bar: where it crosses ink (a fraction bar) it
+  // stays one unbroken bar rather than leaving an inverted notch.
+  if (gCaret.hwnd == hwnd && gCaret.shown && (gCaret.phase || !gCaret.flash)) p.fillRect(CaretQtRect(), Qt::black);
 }
 
 }  // namespace wq
@@ -605,7 +611,17 @@ ULONG WinDlgBox(HWND, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULONG idDlg, vo
 
 ULONG WinProcessDlg(HWND hwndDlg) { return RunModal(hwndDlg); }
 
-MRESULT WinDefDlgProc(HWND, ULONG, MPARAM, MPARAM) { return 0; }
+// The default handling of a dialog: Escape pressed in it asks it to close,
+// as its frame's close button does (the procedure decides what closing means).
+MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  constexpr USHORT kVkEsc = 0x0F;
+  const USHORT flags = SHORT1FROMMP(mp1);
+  if (msg == WM_CHAR && (flags & KC_VIRTUALKEY) && !(flags & KC_KEYUP) && SHORT2FROMMP(mp2) == kVkEsc && FindWin(hwnd)) {
+    PostToProc(hwnd, WM_CLOSE, 0, 0);
+    return TRUE;
+  }
+  return 0;
+}
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (FindWin(hwnd)) return CallProc(hwnd, msg, mp1, mp2);
@@ -690,6 +706,14 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
 // Brings the window to the front and asks for the keyboard; a window manager
 // may refuse, which the key forwarding makes up for.
 BOOL WinSetActiveWindow(HWND, HWND hwnd) {
+  // While a modal dialog runs above the window, the dialog takes the
+  // activation instead and stays in front.
+  if (Blocked(hwnd))
+    for (auto it = gModal.rbegin(); it != gModal.rend(); ++it)
+      if (FindWin(*it)) {
+        hwnd = *it;
+        break;
+      }
   Win* w = FindWin(hwnd);
   if (!w || !w->widget) return FALSE;
   if (w->widget->isActiveWindow()) return TRUE;

@@ -97,15 +97,22 @@ QString FromTemplateText(const char* s) {
   return u;
 }
 
-// "~" marks the mnemonic letter.
+// "~" before a character marks it as the mnemonic letter; "~~" and a "~"
+// with nothing after it are the tilde itself.
 QString MnemonicText(const char* s) {
-  QString t = FromTemplateText(s);
-  t.replace("&", "&&");
-  t.replace("~", "&");
-  return t;
+  QString t = FromTemplateText(s), out;
+  for (int i = 0; i < t.size(); ++i) {
+    QChar ch = t[i];
+    if (ch == '&') out += "&&";
+    else if (ch != '~' || i + 1 == t.size()) out += ch;
+    else if (t[i + 1] == '~') out += '~', ++i;
+    else out += '&';
+  }
+  return out;
 }
 
-QString PlainText(const char* s) { return FromTemplateText(s).remove('~'); }
+// The text without its mnemonic marks.
+QString PlainText(const char* s) { return MnemonicText(s).replace("&&", QChar(1)).remove('&').replace(QChar(1), "&"); }
 
 bool IsSymbolControl(const DlgControl& d, const platform::qt::FontSpec& fs) {
   return (d.style & CS_SYMBOL) || fs.symbol;

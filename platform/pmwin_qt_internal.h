@@ -72,6 +72,7 @@ struct Win {
   bool hiddenByProgram = false;
   bool inPaint = false;
   RECTL paintRect{};       // the rectangle being painted, y upward
+  QRect caretDirty;        // caret places to redraw since the last paint (Qt coordinates)
   ULONG result = 0;
   QEventLoop* loop = nullptr;
   QPoint lastMovePos{INT_MIN, INT_MIN};

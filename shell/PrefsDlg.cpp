@@ -22,11 +22,24 @@ namespace {
 
 void Mark(HWND control, unsigned on) { WinSendMsg(control, BM_SETCHECK, MPFROMLONG(on ? 1 : 0), 0); }
 
-// The mark of the resolution choice equal to dpi.
-void MarkResolution(unsigned dpi) {
+// The opening both dialogs share: centred on the main dialog and active, the
+// handles of the resolution choices fetched and the one equal to dpi marked.
+void OpenPrefsDialog(HWND handle, unsigned dpi) {
+  OpenOnMain(handle);
+  dpi300 = WinWindowFromID(handle, 15);
+  dpi150 = WinWindowFromID(handle, 16);
+  dpi100 = WinWindowFromID(handle, 17);
   if (dpi == 300) Mark(dpi300, 1);
   if (dpi == 150) Mark(dpi150, 1);
   if (dpi == 100) Mark(dpi100, 1);
+}
+
+// The resolution choices 15, 16, 17 set dpi to 300, 150, 100; false for
+// any other control.
+bool ResolutionChoice(ULONG id, unsigned& dpi) {
+  if (id < 15 || id > 17) return false;
+  dpi = id == 15 ? 300 : id == 16 ? 150 : 100;
+  return true;
 }
 
 // A single toggle flips its value and its mark together.
@@ -34,6 +47,9 @@ void Flip(unsigned& value, HWND control) {
   value = value == 1 ? 0 : 1;
   Mark(control, value);
 }
+
+// The working preferences as they were when the dialog opened.
+void RestoreWorkingPrefs() { Resolution = ores, Mesure = omes, Ruler = orul, Paren = opar, Position = opos; }
 
 constexpr LONG CLR_PALEGRAY = 15;
 
@@ -48,17 +64,12 @@ void CopyName(char* dst, size_t n, const char* src) {
 MRESULT pref_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
   switch (mess) {
     case WM_INITDLG:
-      CentreOnMain(handle);
-      WinSetActiveWindow(HWND_DESKTOP, handle);
-      dpi300 = WinWindowFromID(handle, 15);
-      dpi150 = WinWindowFromID(handle, 16);
-      dpi100 = WinWindowFromID(handle, 17);
+      OpenPrefsDialog(handle, Resolution);
       inch = WinWindowFromID(handle, 18);
       metric = WinWindowFromID(handle, 19);
       rulon = WinWindowFromID(handle, 10);
       paron = WinWindowFromID(handle, 14);
       pos = WinWindowFromID(handle, 23);
-      MarkResolution(Resolution);
       if (Mesure == 1) Mark(metric, 1);
       if (Mesure == 0) Mark(inch, 1);
       if (Ruler == 1) Mark(rulon, 1);
@@ -67,16 +78,13 @@ MRESULT pref_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       ores = Resolution, omes = Mesure, orul = Ruler, opar = Paren, opos = Position;
       return TRUE;
     case WM_CONTROL:
-      switch (SHORT1FROMMP(parm1)) {
-        case 15: Resolution = 300; break;
-        case 16: Resolution = 150; break;
-        case 17: Resolution = 100; break;
+      switch (ULONG id = SHORT1FROMMP(parm1)) {
         case 18: Mesure = 0; break;
         case 19: Mesure = 1; break;
         case 10: Flip(Ruler, rulon); break;
         case 14: Flip(Paren, paron); break;
         case 23: Flip(Position, pos); break;
-        default: break;
+        default: ResolutionChoice(id, Resolution); break;
       }
       return 0;
     case WM_COMMAND:
@@ -87,13 +95,16 @@ MRESULT pref_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
           WinDismissDlg(handle, 1);
           break;
         case 101:
-          Resolution = ores, Mesure = omes, Ruler = orul, Paren = opar, Position = opos;
+          RestoreWorkingPrefs();
           WinDismissDlg(handle, 1);
           break;
         default: break;
       }
       return 0;
     case WM_CLOSE:
+      // Closed without OK: nothing was applied, so the values go back too
+      // (kept, they would disagree with the ruler and scale on the screen).
+      RestoreWorkingPrefs();
       WinDismissDlg(handle, 1);
       return 0;
     default:
@@ -104,31 +115,21 @@ MRESULT pref_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
 MRESULT save_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
   switch (mess) {
     case WM_INITDLG:
-      CentreOnMain(handle);
-      WinSetActiveWindow(HWND_DESKTOP, handle);
-      dpi300 = WinWindowFromID(handle, 15);
-      dpi150 = WinWindowFromID(handle, 16);
-      dpi100 = WinWindowFromID(handle, 17);
+      OpenPrefsDialog(handle, SaveRes);
       bmp = WinWindowFromID(handle, 30);
       eps = WinWindowFromID(handle, 31);
       tex = WinWindowFromID(handle, 32);
-      MarkResolution(SaveRes);
       if (Format == 0) Mark(bmp, 1);
       if (Format == 1) Mark(eps, 1);
       if (Format == 2) Mark(tex, 1);
       osres = SaveRes, ofor = Format;
       return TRUE;
-    case WM_CONTROL:
-      switch (SHORT1FROMMP(parm1)) {
-        case 15: SaveRes = 300; break;
-        case 16: SaveRes = 150; break;
-        case 17: SaveRes = 100; break;
-        case 30: Format = 0; break;
-        case 31: Format = 1; break;
-        case 32: Format = 2; break;
-        default: break;
-      }
+    case WM_CONTROL: {
+      ULONG id = SHORT1FROMMP(parm1);
+      if (id >= 30 && id <= 32) Format = id - 30;
+      else ResolutionChoice(id, SaveRes);
       return 0;
+    }
     case WM_COMMAND:
       switch (SHORT1FROMMP(parm1)) {
         case 12: SavePreferences(); break;
@@ -140,11 +141,8 @@ MRESULT save_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
         default: break;
       }
       return 0;
-    case WM_CLOSE:
-      WinDismissDlg(handle, 1);
-      return 0;
     default:
-      return WinDefDlgProc(handle, mess, parm1, parm2);
+      return EndOnClose(handle, mess, parm1, parm2);
   }
 }
 
@@ -199,6 +197,7 @@ void ChooseFont(HWND handle) {
   fd.flType = fm.fsType;
   fd.clrFore = CLR_BLACK;
   fd.clrBack = CLR_PALEGRAY;
+  fd.sNominalPointSize = fm.sNominalPointSize;
   fd.usWeight = fm.usWeightClass;
   fd.usWidth = fm.usWidthClass;
   fd.usDlgId = 2002;

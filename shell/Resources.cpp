@@ -46,6 +46,13 @@ DlgControl Button(ULONG id, LONG x, LONG y, LONG cx, LONG cy, const char* text, 
                   uint32_t style = 0) {
   return DlgControl{Ctl::Button, id, x, y, cx, cy, text, font, style | CS_NOFOCUS, RGBNONE, ButtonGrey};
 }
+// A push button of a modal dialog: it takes the focus, so that Enter and
+// Space press it.
+DlgControl DialogButton(ULONG id, LONG x, LONG y, LONG cx, LONG cy, const char* text, const char* font) {
+  DlgControl b = Button(id, x, y, cx, cy, text, font);
+  b.style &= ~CS_NOFOCUS;
+  return b;
+}
 DlgControl SymbolButton(ULONG id, LONG x, LONG y, LONG cx, LONG cy, uint8_t code, const char* font,
                         uint32_t style = 0) {
   return Button(id, x, y, cx, cy, SymbolText(code), font, style | CS_SYMBOL);
@@ -66,7 +73,8 @@ DlgControl Toggle(ULONG id, LONG x, LONG y, LONG cx, LONG cy, const char* text) 
 
 // Template 1: the main dialog with its tool buttons.
 DlgTemplate MainTemplate() {
-  DlgTemplate t{DlgMain, Keep(std::string("Vurk/2  -  WYSIWYG formula editor  -  version ") + VURK2_VERSION + " beta"),
+  DlgTemplate t{DlgMain, Keep(std::string("Vurk/2  -  WYSIWYG formula editor by the Vurk/2 project  -  version ") + VURK2_VERSION +
+                     " beta"),
                 0, 0, 266, 77, FCF_TITLEBAR | FCF_SYSMENU | FCF_ICON, "10.Helv", DlgGrey, {}};
   auto& c = t.controls;
   c.push_back(Text(102, 4, 0, 119, 27, "Vurk/2", "36.Tms Rmn Bold Italic", Green, CS_CENTER));
@@ -205,7 +213,7 @@ DlgTemplate AboutTemplate() {
   DlgControl pic{Ctl::Bitmap, 20, 160, 4, 80, 60, "", nullptr, 0, RGBNONE, RGBNONE, BmpAbout};
   c.push_back(pic);
   c.push_back(Group(21, 4, 2, 124, 24));
-  c.push_back(Button(100, 14, 6, 104, 15, "Return To Vurk/2", "10.Helv"));
+  c.push_back(DialogButton(100, 14, 6, 104, 15, "Return To Vurk/2", "10.Helv"));
   return t;
 }
 
@@ -232,7 +240,7 @@ DlgTemplate MacroTemplate() {
   auto& c = t.controls;
   c.push_back(Group(11, 4, 21, 142, 108));
   c.push_back(DlgControl{Ctl::ListBox, 15, 8, 25, 134, 100, "", "10.Helv", 0, RGBNONE, RGBNONE});
-  c.push_back(Button(101, 55, 3, 40, 14, "Cancel", "10.Helv"));
+  c.push_back(DialogButton(101, 55, 3, 40, 14, "Cancel", "10.Helv"));
   return t;
 }
 
@@ -256,16 +264,30 @@ DlgTemplate StartTemplate() {
   c.push_back(Text(24, 4, 35, 224, 10, "If you use this version, please report!!", "12.System VIO", RGBNONE,
                    CS_CENTER));
   c.push_back(Group(25, 58, 3, 116, 29));
-  c.push_back(Button(14, 74, 8, 84, 19, "I Agree", "14.Helv Bold Italic"));
-  c.back().style &= ~CS_NOFOCUS;
+  c.push_back(DialogButton(14, 74, 8, 84, 19, "I Agree", "14.Helv Bold Italic"));
   return t;
+}
+
+// The part templates 13 and 14 share: the frame of the choices, the
+// resolution choices with their "DPI" sign, "Save", and the frame with "OK !!"
+// and "Cancel" whose bottom lies at frameY.
+void AddPrefsCommon(std::vector<DlgControl>& c, LONG frameY) {
+  c.push_back(Group(25, 5, 30, 200, 72));
+  c.push_back(Text(22, 13, 55, 45, 8, "Resolution", "10.Helv", Blue));
+  c.push_back(Radio(17, 69, 34, 53, 10, "100 x 100", CS_GROUP));
+  c.push_back(Radio(16, 69, 44, 53, 10, "150 x 150"));
+  c.push_back(Radio(15, 69, 54, 54, 10, "300 x 300"));
+  c.push_back(Text(20, 125, 36, 61, 24, "DPI", "40.Times New Roman Bold", Green, CS_CENTER));
+  c.push_back(DialogButton(12, 8, 32, 30, 11, "Save", "10.System VIO"));
+  c.push_back(Group(27, 5, frameY, 200, 28));
+  c.push_back(DialogButton(100, 12, frameY + 4, 84, 16, "OK !!", "10.Helv"));
+  c.push_back(DialogButton(101, 114, frameY + 4, 84, 16, "Cancel", "10.Helv"));
 }
 
 // Template 13: the working preferences.
 DlgTemplate PrefsTemplate() {
   DlgTemplate t{DlgPrefs, "Working Preferences Window", 0, 0, 210, 102, FCF_TITLEBAR, "10.Helv", DlgGrey, {}};
   auto& c = t.controls;
-  c.push_back(Group(25, 5, 30, 200, 72));
   c.push_back(Text(11, 13, 87, 45, 8, "Misc", "10.Helv", Blue));
   c.push_back(Toggle(14, 69, 86, 81, 10, "({[ as in window"));
   c.push_back(Toggle(10, 153, 86, 50, 10, "Rulers"));
@@ -273,17 +295,7 @@ DlgTemplate PrefsTemplate() {
   c.push_back(Text(21, 13, 66, 45, 8, "Units", "10.Helv", Blue));
   c.push_back(Radio(18, 69, 65, 50, 10, "Inch", CS_GROUP));
   c.push_back(Radio(19, 153, 65, 44, 10, "Metric"));
-  c.push_back(Text(22, 13, 55, 45, 8, "Resolution", "10.Helv", Blue));
-  c.push_back(Radio(17, 69, 34, 53, 10, "100 x 100", CS_GROUP));
-  c.push_back(Radio(16, 69, 44, 53, 10, "150 x 150"));
-  c.push_back(Radio(15, 69, 54, 54, 10, "300 x 300"));
-  c.push_back(Text(20, 125, 36, 61, 24, "DPI", "40.Times New Roman Bold", Green, CS_CENTER));
-  c.push_back(Button(12, 8, 32, 30, 11, "Save", "10.System VIO"));
-  c.push_back(Group(27, 5, 4, 200, 28));
-  c.push_back(Button(100, 12, 8, 84, 16, "OK !!", "10.Helv"));
-  c.push_back(Button(101, 114, 8, 84, 16, "Cancel", "10.Helv"));
-  for (auto& ctl : c)
-    if (ctl.kind == Ctl::Button) ctl.style &= ~CS_NOFOCUS;
+  AddPrefsCommon(c, 4);
   return t;
 }
 
@@ -291,22 +303,11 @@ DlgTemplate PrefsTemplate() {
 DlgTemplate SavePrefsTemplate() {
   DlgTemplate t{DlgSavePrefs, "Save Preferences Window", 0, 0, 209, 102, FCF_TITLEBAR, "10.Helv", DlgGrey, {}};
   auto& c = t.controls;
-  c.push_back(Group(25, 5, 30, 200, 72));
   c.push_back(Text(11, 13, 86, 45, 8, "Format", "10.Helv", Blue));
   c.push_back(Radio(30, 69, 86, 113, 10, "Bitmap(.bmp)", CS_GROUP));
   c.push_back(Radio(31, 69, 76, 128, 10, "Encapsulated PS(.eps)"));
   c.push_back(Radio(32, 69, 67, 128, 10, "Latex(.tex)"));
-  c.push_back(Text(22, 13, 55, 45, 8, "Resolution", "10.Helv", Blue));
-  c.push_back(Radio(17, 69, 34, 53, 10, "100 x 100", CS_GROUP));
-  c.push_back(Radio(16, 69, 44, 53, 10, "150 x 150"));
-  c.push_back(Radio(15, 69, 54, 54, 10, "300 x 300"));
-  c.push_back(Text(20, 125, 36, 61, 24, "DPI", "40.Times New Roman Bold", Green, CS_CENTER));
-  c.push_back(Button(12, 8, 32, 30, 11, "Save", "10.System VIO"));
-  c.push_back(Group(27, 5, 3, 200, 28));
-  c.push_back(Button(100, 12, 7, 84, 16, "OK !!", "10.Helv"));
-  c.push_back(Button(101, 114, 7, 84, 16, "Cancel", "10.Helv"));
-  for (auto& ctl : c)
-    if (ctl.kind == Ctl::Button) ctl.style &= ~CS_NOFOCUS;
+  AddPrefsCommon(c, 3);
   return t;
 }
 
@@ -317,14 +318,12 @@ DlgTemplate MatrixTemplate() {
   DlgTemplate t{DlgMatrix, "Choose Size", 19, 11, 100, 60, FCF_TITLEBAR, "10.Helv", DlgGrey, {}};
   auto& c = t.controls;
   c.push_back(Group(17, 5, 18, 90, 40, "Size"));
-  c.push_back(Button(20, 8, 2, 40, 14, "OK !", "10.Helv"));
-  c.push_back(Button(101, 52, 2, 40, 14, "Cancel", "10.Helv"));
+  c.push_back(DialogButton(20, 8, 2, 40, 14, "OK !", "10.Helv"));
+  c.push_back(DialogButton(101, 52, 2, 40, 14, "Cancel", "10.Helv"));
   c.push_back(DlgControl{Ctl::Spin, 101, 10, 34, 41, 12, "2", nullptr, 0, RGBNONE, RGBNONE});
   c.push_back(DlgControl{Ctl::Spin, 16, 10, 21, 41, 12, "2", nullptr, 0, RGBNONE, RGBNONE});
   c.push_back(Text(18, 55, 36, 25, 8, "Rows"));
   c.push_back(Text(19, 55, 23, 37, 8, "Columns"));
-  for (auto& ctl : c)
-    if (ctl.kind == Ctl::Button) ctl.style &= ~CS_NOFOCUS;
   return t;
 }
 

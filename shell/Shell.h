@@ -85,8 +85,17 @@ MRESULT macro_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
 MRESULT matrix_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
 void PutInMacros(HWND handle);
 void CreateMatrix();
+// Moves a window (no resize) so that its centre lies on the centre of area
+// (x + cx/2, y + cy/2; integer halves).
+void CentreOver(HWND handle, const SWP& area);
 // Moves a dialog (no resize) so that its centre lies on the main dialog's.
 void CentreOnMain(HWND handle);
+// The opening of the small modal dialogs: centred on the main dialog and
+// made the active window.
+void OpenOnMain(HWND handle);
+// What the small modal dialogs do with a message they leave alone: a close
+// request ends them with 1, anything else gets the default dialog handling.
+MRESULT EndOnClose(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
 
 // ---- PrefsDlg.cpp ---------------------------------------------------------------
 MRESULT pref_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);

@@ -15,12 +15,26 @@
 #include "../macros/Macro.h"
 #include "Shell.h"
 
-void CentreOnMain(HWND handle) {
+void CentreOver(HWND handle, const SWP& area) {
   SWP own{};
-  WinQueryWindowPos(MainDlgHD, &Mainswp);
   WinQueryWindowPos(handle, &own);
-  WinSetWindowPos(handle, 0, Mainswp.x + Mainswp.cx / 2 - own.cx / 2, Mainswp.y + Mainswp.cy / 2 - own.cy / 2, 0, 0,
-                  SWP_MOVE);
+  WinSetWindowPos(handle, 0, area.x + area.cx / 2 - own.cx / 2, area.y + area.cy / 2 - own.cy / 2, 0, 0, SWP_MOVE);
+}
+
+void CentreOnMain(HWND handle) {
+  WinQueryWindowPos(MainDlgHD, &Mainswp);
+  CentreOver(handle, Mainswp);
+}
+
+void OpenOnMain(HWND handle) {
+  CentreOnMain(handle);
+  WinSetActiveWindow(HWND_DESKTOP, handle);
+}
+
+MRESULT EndOnClose(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
+  if (mess != WM_CLOSE) return WinDefDlgProc(handle, mess, parm1, parm2);
+  WinDismissDlg(handle, 1);
+  return 0;
 }
 
 namespace {
@@ -149,17 +163,13 @@ MRESULT online_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
 MRESULT about_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
   switch (mess) {
     case WM_INITDLG:
-      CentreOnMain(handle);
-      WinSetActiveWindow(HWND_DESKTOP, handle);
+      OpenOnMain(handle);
       return TRUE;
     case WM_COMMAND:
       if (SHORT1FROMMP(parm1) == 100) WinDismissDlg(handle, 1);
       return 0;
-    case WM_CLOSE:
-      WinDismissDlg(handle, 1);
-      return 0;
     default:
-      return WinDefDlgProc(handle, mess, parm1, parm2);
+      return EndOnClose(handle, mess, parm1, parm2);
   }
 }
 
@@ -172,8 +182,7 @@ void PutInMacros(HWND handle) {
 MRESULT macro_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
   switch (mess) {
     case WM_INITDLG:
-      CentreOnMain(handle);
-      WinSetActiveWindow(HWND_DESKTOP, handle);
+      OpenOnMain(handle);
       PutInMacros(handle);
       return TRUE;
     case WM_CONTROL:
@@ -189,11 +198,8 @@ MRESULT macro_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
     case WM_COMMAND:
       if (SHORT1FROMMP(parm1) == 101) WinDismissDlg(handle, TRUE);
       return 0;
-    case WM_CLOSE:
-      WinDismissDlg(handle, TRUE);
-      return 0;
     default:
-      return WinDefDlgProc(handle, mess, parm1, parm2);
+      return EndOnClose(handle, mess, parm1, parm2);
   }
 }
 
@@ -211,16 +217,12 @@ LONG SpinValue(HWND dlg, ULONG id, LONG low, LONG high) {
 MRESULT matrix_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
   switch (mess) {
     case WM_INITDLG:
-      CentreOnMain(handle);
-      WinSetActiveWindow(HWND_DESKTOP, handle);
+      OpenOnMain(handle);
       WinSendDlgItemMsg(handle, 101, SPBM_SETLIMITS, MPFROMLONG(MatrixMaxRows), MPFROMLONG(MatrixMinRows));
       WinSendDlgItemMsg(handle, 101, SPBM_SETCURRENTVALUE, MPFROMLONG(2), 0);
       WinSendDlgItemMsg(handle, 16, SPBM_SETLIMITS, MPFROMLONG(MatrixMaxCols), MPFROMLONG(MatrixMinCols));
       WinSendDlgItemMsg(handle, 16, SPBM_SETCURRENTVALUE, MPFROMLONG(2), 0);
       return TRUE;
-    case WM_CLOSE:
-      WinDismissDlg(handle, 1);
-      return 0;
     case WM_COMMAND:
       switch (SHORT1FROMMP(parm1)) {
         case 20: {
@@ -235,6 +237,6 @@ MRESULT matrix_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       }
       return 0;
     default:
-      return WinDefDlgProc(handle, mess, parm1, parm2);
+      return EndOnClose(handle, mess, parm1, parm2);
   }
 }

@@ -19,19 +19,17 @@ static void QueryScreenSize() {
 MRESULT start_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
   switch (mess) {
     case WM_INITDLG: {
-      SWP own{};
-      WinQueryWindowPos(handle, &own);
-      WinSetWindowPos(handle, 0, ScreenSizeX / 2 - own.cx / 2, ScreenSizeY / 2 - own.cy / 2, 0, 0, SWP_MOVE);
+      SWP screen{};
+      screen.cx = ScreenSizeX;
+      screen.cy = ScreenSizeY;
+      CentreOver(handle, screen);
       return TRUE;
     }
     case WM_COMMAND:
       if (SHORT1FROMMP(parm1) == 14) WinDismissDlg(handle, 1);
       return 0;
-    case WM_CLOSE:
-      WinDismissDlg(handle, 1);
-      return 0;
     default:
-      return WinDefDlgProc(handle, mess, parm1, parm2);
+      return EndOnClose(handle, mess, parm1, parm2);
   }
 }
 

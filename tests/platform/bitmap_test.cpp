@@ -79,10 +79,20 @@ TEST(Bitmap, FillRectColoursAndClipping) {
       {"clipped", {-5, -5, 3, 2}, CLR_BLACK, 6},
       {"beyond", {18, 5, 40, 40}, CLR_BLACK, 4},
       {"empty", {4, 4, 4, 9}, CLR_BLACK, 0},
+      {"one byte", {1, 0, 6, 1}, CLR_BLACK, 5},
+      {"across bytes", {3, 0, 19, 2}, CLR_BLACK, 32},
+      {"whole bytes", {8, 0, 16, 1}, CLR_BLACK, 8},
   };
   for (const Case& c : cases) {
     MemPS m(20, 7);
     ASSERT_TRUE(WinFillRect(m.hps, &c.r, c.color)) << c.id;
+    EXPECT_EQ(m.Count(), c.expectCount) << c.id;
+    // The same fill over ink, with the background cleared around it afterwards.
+    RECTL all{0, 0, 20, 7};
+    WinFillRect(m.hps, &all, CLR_BLACK);
+    WinFillRect(m.hps, &all, CLR_BACKGROUND);
+    ASSERT_EQ(m.Count(), 0) << c.id;
+    WinFillRect(m.hps, &c.r, c.color);
     EXPECT_EQ(m.Count(), c.expectCount) << c.id;
   }
   MemPS m(20, 7);
@@ -94,27 +104,46 @@ TEST(Bitmap, FillRectColoursAndClipping) {
   EXPECT_EQ(m.At(5, 3), 1);
   WinFillRect(m.hps, &all, CLR_WHITE);
   EXPECT_EQ(m.Count(), 0);
+  // Clearing removes strokes, characters and copied bits as well.
+  POINTL a{0, 3}, b{19, 3}, at{2, 1};
+  GpiMove(m.hps, &a);
+  GpiLine(m.hps, &b);
+  GpiCharStringAt(m.hps, &at, 1, "H");
+  ASSERT_GT(m.Count(), 20);
+  WinFillRect(m.hps, &all, CLR_BACKGROUND);
+  EXPECT_EQ(m.Count(), 0);
+  MemPS src(20, 7);
+  WinFillRect(src.hps, &all, CLR_BLACK);
+  MemPS dst(20, 7);
+  POINTL pts[3] = {{0, 0}, {20, 7}, {0, 0}};
+  GpiBitBlt(dst.hps, src.hps, 3, pts, ROP_SRCCOPY, BBO_IGNORE);
+  ASSERT_EQ(dst.Count(), 140);
+  WinFillRect(dst.hps, &all, CLR_BACKGROUND);
+  EXPECT_EQ(dst.Count(), 0);
 }
 
-// Strokes: Bresenham with both ends, thick lines one pixel more below a flat
-// line and right of a steep one, the current position following the line.
+// Strokes: a normal line is Bresenham with both ends; a thick line adds the
+// row below a flat line and the column right of a steep one and stops short of
+// its end point (flat ends); the current position follows the line.
 TEST(Bitmap, LinesNormalAndThick) {
   struct Case {
     const char* id;
     FIXED width;
     POINTL from, to;
-    std::vector<POINTL> on;
+    std::vector<POINTL> on, off;
     int count;
   };
   const Case cases[] = {
-      {"horizontal", LINEWIDTH_NORMAL, {2, 5}, {6, 5}, {{2, 5}, {6, 5}}, 5},
-      {"reverse", LINEWIDTH_NORMAL, {6, 5}, {2, 5}, {{2, 5}, {6, 5}}, 5},
-      {"vertical", LINEWIDTH_NORMAL, {3, 1}, {3, 4}, {{3, 1}, {3, 4}}, 4},
-      {"diagonal", LINEWIDTH_NORMAL, {0, 0}, {4, 4}, {{0, 0}, {2, 2}, {4, 4}}, 5},
-      {"point", LINEWIDTH_NORMAL, {7, 7}, {7, 7}, {{7, 7}}, 1},
-      {"thick flat", LINEWIDTH_THICK, {2, 5}, {4, 5}, {{2, 5}, {4, 5}, {2, 4}, {4, 4}}, 6},
-      {"thick steep", LINEWIDTH_THICK, {3, 1}, {3, 2}, {{3, 1}, {4, 1}, {3, 2}, {4, 2}}, 4},
-      {"clipped", LINEWIDTH_NORMAL, {-3, 2}, {2, 2}, {{0, 2}, {2, 2}}, 3},
+      {"horizontal", LINEWIDTH_NORMAL, {2, 5}, {6, 5}, {{2, 5}, {6, 5}}, {}, 5},
+      {"reverse", LINEWIDTH_NORMAL, {6, 5}, {2, 5}, {{2, 5}, {6, 5}}, {}, 5},
+      {"vertical", LINEWIDTH_NORMAL, {3, 1}, {3, 4}, {{3, 1}, {3, 4}}, {}, 4},
+      {"diagonal", LINEWIDTH_NORMAL, {0, 0}, {4, 4}, {{0, 0}, {2, 2}, {4, 4}}, {}, 5},
+      {"point", LINEWIDTH_NORMAL, {7, 7}, {7, 7}, {{7, 7}}, {}, 1},
+      {"thick flat", LINEWIDTH_THICK, {2, 5}, {4, 5}, {{2, 5}, {3, 5}, {2, 4}, {3, 4}}, {{4, 5}, {4, 4}}, 4},
+      {"thick reverse", LINEWIDTH_THICK, {4, 5}, {2, 5}, {{4, 5}, {3, 5}, {4, 4}, {3, 4}}, {{2, 5}, {2, 4}}, 4},
+      {"thick steep", LINEWIDTH_THICK, {3, 1}, {3, 3}, {{3, 1}, {4, 1}, {3, 2}, {4, 2}}, {{3, 3}, {4, 3}}, 4},
+      {"thick point", LINEWIDTH_THICK, {7, 7}, {7, 7}, {{7, 7}, {7, 6}}, {}, 2},
+      {"clipped", LINEWIDTH_NORMAL, {-3, 2}, {2, 2}, {{0, 2}, {2, 2}}, {}, 3},
   };
   for (const Case& c : cases) {
     MemPS m(16, 10);
@@ -122,6 +151,7 @@ TEST(Bitmap, LinesNormalAndThick) {
     GpiMove(m.hps, &c.from);
     EXPECT_EQ(GpiLine(m.hps, &c.to), 1) << c.id;
     for (const POINTL& p : c.on) EXPECT_EQ(m.At(p.x, p.y), 1) << c.id << " at " << p.x << "," << p.y;
+    for (const POINTL& p : c.off) EXPECT_EQ(m.At(p.x, p.y), 0) << c.id << " at " << p.x << "," << p.y;
     EXPECT_EQ(m.Count(), c.count) << c.id;
   }
   // A polyline continues from the end of the previous stroke.
@@ -134,7 +164,8 @@ TEST(Bitmap, LinesNormalAndThick) {
   EXPECT_EQ(m.At(5, 5), 1);
 }
 
-// The dot accent of the renderer: a thick stroke two pixels long at 100 dpi.
+// The dot accent of the renderer at 100 dpi: a thick stroke from x to x + 2 is
+// a block 2 pixels long and 2 high, its top row on the stroke.
 TEST(Bitmap, ThickDotIsSmallBlock) {
   MemPS m(16, 16);
   GpiSetLineWidth(m.hps, LINEWIDTH_THICK);
@@ -142,8 +173,10 @@ TEST(Bitmap, ThickDotIsSmallBlock) {
   GpiMove(m.hps, &a);
   GpiLine(m.hps, &b);
   platformtest::Ink ink = platformtest::InkOf(m.hbm);
+  EXPECT_EQ(ink.count, 4);
   EXPECT_EQ(ink.Height(), 2);
-  EXPECT_EQ(ink.Width(), 3);
+  EXPECT_EQ(ink.Width(), 2);
+  EXPECT_EQ(ink.xMin, 6);
   EXPECT_EQ(ink.yMax, 9);
 }
 

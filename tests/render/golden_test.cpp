@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "display/Write.h"
 #include "support/render_support.h"
@@ -17,6 +18,8 @@ struct GoldenCase {
   const char* name;
   std::function<LineStruct*()> line;
 };
+// Test names show the case's name rather than its bytes.
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
 const GoldenCase kCases[] = {
     {"fraction", [] { return Line({Char('a'), Char('='), Fraction(Line(Text("x+1")), Line({Char('y', 0, FontItalic)}))}); }},

@@ -4,6 +4,9 @@
 // scroll offsets, and the paint request.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "display/Calc.h"
 #include "display/Fonts.h"
 #include "display/Globals.h"
@@ -75,6 +78,29 @@ TEST_F(Render, FractionBarAt100DpiIsTwoRowsEightAboveTheBaseLine) {
   // The bar stops f short of both ends of the item.
   EXPECT_EQ(InkIn(hbm, x0 - 1, base + 7, x0 - 1, base + 8), 0);
   EXPECT_EQ(InkIn(hbm, x1 + 1, base + 7, x1 + 1, base + 8), 0);
+}
+
+// At 100 dpi a dot is a thick stroke 2 pixels long whose top row lies d = 2
+// below the top of the character's height; the two dots of a double dot are
+// as long, 2f and f either side of the centre c = X + Width / 2.
+TEST_F(Render, DotAccentsAt100Dpi) {
+  struct Case {
+    unsigned accent;
+    std::vector<int> columns;  // ink columns relative to c
+  } cases[] = {{AccentDot, {-1, 0}}, {AccentDoubleDot, {-4, -3, 2, 3}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.accent);
+    ItemStruct* ch = Char(' ', SizeLarge, FontNormal, c.accent);  // spaces: only the dots are ink
+    LineStruct* l = Line({Char(' '), ch});
+    HBITMAP hbm = Draw({l});
+    const int base = bmpRecl.yTop + l->Ypos, cx = l->Xpos + ch->Xpos + ch->Width / 2;
+    const int yd = base + ch->Height - 2;
+    EXPECT_EQ(platformtest::InkOf(hbm).count, 2 * (int)c.columns.size());
+    for (int dx : c.columns) {
+      EXPECT_TRUE(rendertest::IsInk(hbm, cx + dx, yd)) << dx;
+      EXPECT_TRUE(rendertest::IsInk(hbm, cx + dx, yd - 1)) << dx;
+    }
+  }
 }
 
 TEST_F(Render, FractionWithoutBarDrawsNoBar) {
@@ -250,6 +276,92 @@ TEST_F(Render, OutOfRangeMatrixAndOddCodesDoNotCrash) {
   badSize->Size = 9;
   Draw({Line({tall, shortChain, odd, unknown, badSize})});
   EXPECT_GT(FormelSize.cx, 0);
+}
+
+// Random trees of every item type, nested, with now and then a field out of
+// range (size, font, accent, code, matrix shape, an unknown type): layout and
+// redraw never read outside a table (run under the sanitizer build), and two
+// redraws after a layout pass agree.
+class RandomTrees {
+ public:
+  explicit RandomTrees(unsigned seed) : rng_(seed) {}
+  std::vector<LineStruct*> Formula() {
+    std::vector<LineStruct*> lines;
+    for (int n = 1 + R(3); n > 0; --n) lines.push_back(Mutated(RandLine(0, R(4) == 0 ? R(4) : 0)));
+    return lines;
+  }
+
+ private:
+  int R(int n) { return (int)(rng_() % (unsigned)n); }
+  LineStruct* RandLine(int depth, int size) {
+    tb::Items items;
+    for (int n = R(5); n > 0; --n) items.push_back(RandItem(depth, size));
+    return Line(items, R(4) == 0 ? R(4) : -1);
+  }
+  ItemStruct* RandItem(int depth, int size) {
+    const int sub = size < SizeScript ? size + 1 : SizeScript;
+    auto L = [&](int s) { return RandLine(depth + 1, s); };
+    switch (depth > 3 ? 0 : R(12)) {
+      case 1: return tb::Script(R(3) ? L(sub) : nullptr, R(2) ? L(sub) : nullptr, size);
+      case 2: return tb::Fraction(L(size), L(size), size, R(2));
+      case 3: return tb::Root(L(sub), L(size), size);
+      case 4: return tb::Integral(L(sub), L(sub), L(size), size);
+      case 5: return tb::Summa(L(sub), L(sub), L(size), size, R(2) ? GlyphSumma : GlyphProduct);
+      case 6: return tb::Lim(L(sub), L(size), size);
+      case 7: {
+        const unsigned rows = 1 + R(4), cols = 1 + R(4);
+        std::vector<LineStruct*> cells;
+        for (unsigned i = 0; i < rows * cols; ++i) cells.push_back(L(size));
+        return tb::Matrix(rows, cols, cells);
+      }
+      case 8: return tb::LineAccent(1 + R(4), L(size), size);
+      case 9: {
+        const unsigned open[] = {'(', '[', '{'}, close[] = {')', ']', '}', 0};
+        return tb::Brackets(L(size), open[R(3)], close[R(4)], size);
+      }
+      default: return Char(R(256), size, R(5), R(4) == 0 ? AccentDot + R(2) : 0);
+    }
+  }
+  LineStruct* Mutated(LineStruct* line) {
+    for (ItemStruct* it = line ? line->FirstItem : nullptr; it; it = it->NextItem) {
+      if (it->Type == TypeMatrix)
+        for (LineStruct* c = it->ItemPtr1; c; c = c->NextLine) Mutated(c);
+      else
+        for (LineStruct* sub : {it->ItemPtr1, it->ItemPtr2, it->ItemPtr3}) Mutated(sub);
+      if (R(15)) continue;
+      switch (R(6)) {
+        case 0: it->Size = R(12) - 2; break;
+        case 1: it->Font = R(8); break;
+        case 2: it->Accent = R(9); break;
+        case 3: it->Value = R(400); break;
+        case 4:
+          if (it->Type == TypeChar) it->Type = R(2) ? 1 : 200;
+          break;
+        default:
+          if (it->Type == TypeMatrix) it->Value = R(15), it->Parentes = R(15);
+          else it->Parentes = R(300);
+      }
+    }
+    return line;
+  }
+  std::mt19937 rng_;
+};
+
+TEST_F(Render, RandomTreesDrawSafelyAndAlike) {
+  for (unsigned dpi : {100u, 300u}) {
+    SetWorkingResolution(dpi);
+    RandomTrees trees(dpi);
+    for (int i = 0; i < 40; ++i) {
+      SCOPED_TRACE(testing::Message() << dpi << " dpi, tree " << i);
+      tb::Install(trees.Formula());
+      CalcFormular();
+      WriteLines(0);
+      const std::vector<uint8_t> first = Pixels(bmpMemory);
+      CalcFormular();
+      WriteLines(0);
+      ASSERT_EQ(Pixels(bmpMemory), first);
+    }
+  }
 }
 
 // --- the window copy ---------------------------------------------------------

@@ -1,6 +1,8 @@
 // The palettes' places, their remembered positions, the About, macro and
 // matrix dialogs.
+#include <QApplication>
 #include <QListWidget>
+#include <functional>
 
 #include "display/Fonts.h"
 #include "editor/Process.h"
@@ -116,6 +118,7 @@ TEST_F(ShellTest, PaletteButtonsInsert) {
   EXPECT_EQ(Formel->FirstLine->FirstItem->Font, unsigned(FontGreek));
 
   Command(main, 109);
+  EXPECT_EQ(platform::qt::ControlText(VectorHD, 907), "~") << "a lone tilde is the face, not a mnemonic mark";
   WinSendMsg(VectorHD, WM_COMMAND, MPFROMLONG(901), 0);
   EXPECT_EQ(FirstLineCodes(), "\x61\x5C");
 
@@ -198,4 +201,43 @@ TEST_F(ShellTest, AboutDialog) {
   EXPECT_EQ(AboutHD, 0u);
   Type("z");
   EXPECT_EQ(FirstLineCodes(), "z");
+}
+
+// The small modal dialogs by keyboard: Space and Enter press the focused
+// button, Escape closes as the close button does; the working preferences
+// closed that way keep nothing of what was chosen. Meanwhile the dialog
+// keeps the activation, even when the main dialog asks for it.
+TEST_F(ShellTest, DialogsByKeyboard) {
+  struct Row {
+    const char* what;
+    std::function<void()> open;
+    int key;
+    QString text;
+  };
+  Command(main, 113);
+  const Row rows[] = {
+      {"About, Space", [&] { Command(main, 104); }, Qt::Key_Space, " "},
+      {"About, Enter", [&] { Command(main, 1006); }, Qt::Key_Return, "\r"},
+      {"macro list, Escape", [&] { Command(main, 144); }, Qt::Key_Escape, "\x1b"},
+      {"matrix, Escape", [&] { WinSendMsg(IntegralHD, WM_COMMAND, MPFROMLONG(914), 0); }, Qt::Key_Escape, "\x1b"},
+      {"working preferences, Escape", [&] { Command(main, 5000); }, Qt::Key_Escape, "\x1b"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    bool closed = false, keptActive = false;
+    WithModal(r.open, [&](HWND dlg) {
+      platform::qt::ProcessEvents();
+      ActivateMain();
+      keptActive = QApplication::activeWindow() == platform::qt::WidgetOf(dlg);
+      if (WinWindowFromID(dlg, 16) && WinWindowFromID(dlg, 10)) platform::qt::PressControl(dlg, 16);  // 150 dpi
+      platform::qt::SendKey(dlg, r.key, Qt::NoModifier, r.text);
+      platform::qt::ProcessEvents();
+      closed = !platform::qt::IsVisible(dlg);
+      if (!closed) WinDismissDlg(dlg, 1);
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(keptActive);
+  }
+  EXPECT_EQ(Resolution, 100u) << "closed without OK, the choice is not kept";
+  EXPECT_EQ(FirstLineCodes(), "") << "nothing was built or replayed";
 }

@@ -5,11 +5,13 @@
 // template font names.
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include "display/Write.h"
@@ -103,7 +105,11 @@ TEST_F(WinCoreTest, PresentationSpaceRepaintsTheWindow) {
   unsigned long before = platform::qt::PaintCount();
   RECTL top{190, 90, 200, 100};
   WinFillRect(gPaintPS, &top, CLR_BLACK);
-  ProcessEvents();
+  // a real X server delivers the repaint asynchronously: wait for it, at most 2 s
+  for (int i = 0; i < 200 && platform::qt::PaintCount() == before; i++) {
+    ProcessEvents();
+    if (platform::qt::PaintCount() == before) QThread::msleep(10);
+  }
   EXPECT_GT(platform::qt::PaintCount(), before);
   QImage surface = platform::qt::SurfaceImage(win);
   EXPECT_TRUE(IsBlack(surface, 195, 5));
@@ -145,6 +151,29 @@ TEST_F(WinCoreTest, CaretIsATwoPixelBarClippedToItsRectangle) {
   EXPECT_FALSE(IsBlack(platform::qt::WindowImage(win), 20, 100 - 85));
   EXPECT_TRUE(WinDestroyCursor(win));
   EXPECT_FALSE(WinShowCursor(win, TRUE));
+}
+
+namespace {
+// Places the caret again on every paint, as the equation window does.
+MRESULT CaretPlacer(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_PAINT && WinCreateCursor(hwnd, 20, 10, 2, 24, CURSOR_FLASH, nullptr)) WinShowCursor(hwnd, TRUE);
+  return Record(hwnd, msg, mp1, mp2);
+}
+}  // namespace
+
+// The caret's flashing redraws only copy the picture: no WM_PAINT, whose
+// handler would place the caret again and so keep it from ever going off.
+TEST_F(WinCoreTest, CaretFlashesWithoutPaintMessages) {
+  HWND win = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, CaretPlacer, 0, kCanvasId, nullptr);
+  WinGetPS(win);
+  ASSERT_TRUE(WinCreateCursor(win, 20, 10, 2, 24, CURSOR_FLASH, nullptr));
+  ASSERT_TRUE(WinShowCursor(win, TRUE));
+  ProcessEvents();
+  Log.clear();
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 1300) ProcessEvents(1);
+  EXPECT_TRUE(Of(WM_PAINT, win).empty());
 }
 
 TEST_F(WinCoreTest, RulerBitmapShowsDarkTicksOnWhite) {
