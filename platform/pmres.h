@@ -59,6 +59,7 @@ struct DlgTemplate {
   const char* font;         // default font of the controls
   uint32_t bg;              // background colour
   std::vector<DlgControl> controls;
+  uint32_t border = RGBNONE;  // colour of a one-pixel border around the window (none by default)
 };
 
 struct MenuEntry {

@@ -517,6 +517,11 @@ void DialogWidget::paintEvent(QPaintEvent* e) {
   Win* w = FindWin(hwnd);
   if (!w || !w->canvas) {
     QWidget::paintEvent(e);
+    if (w && w->tmpl && w->tmpl->border != RGBNONE) {
+      QPainter p(this);
+      p.setPen(ColorOf(w->tmpl->border));
+      p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
     return;
   }
   QRect r = e->rect();
@@ -538,6 +543,13 @@ void DialogWidget::paintEvent(QPaintEvent* e) {
   // The caret is a solid dark bar: where it crosses ink (a fraction bar) it
   // stays one unbroken bar rather than leaving an inverted notch.
   if (gCaret.hwnd == hwnd && gCaret.shown && (gCaret.phase || !gCaret.flash)) p.fillRect(CaretQtRect(), Qt::black);
+  // The template's border lies over the outermost pixels, darkening only:
+  // ink that reaches the edge stays visible.
+  if (w->tmpl && w->tmpl->border != RGBNONE) {
+    p.setCompositionMode(QPainter::CompositionMode_Darken);
+    p.setPen(ColorOf(w->tmpl->border));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
 }
 
 }  // namespace wq

@@ -244,9 +244,11 @@ DlgTemplate MacroTemplate() {
   return t;
 }
 
-// Template 11: the equation window, white, no title bar.
+// Template 11: the equation window, white with a grey border, no title bar.
 DlgTemplate EqTemplate() {
-  return DlgTemplate{DlgEq, "Eq-Window", 0, 0, 227, 62, FCF_BORDER, "10.Helv", RGBCOLOR(255, 255, 255), {}};
+  DlgTemplate t{DlgEq, "Eq-Window", 0, 0, 227, 62, FCF_BORDER, "10.Helv", RGBCOLOR(255, 255, 255), {}};
+  t.border = RGBCOLOR(0x96, 0x96, 0x96);
+  return t;
 }
 
 // Template 12: the start-up notice.

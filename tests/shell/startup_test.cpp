@@ -38,6 +38,10 @@ TEST_F(ShellTest, StartUpPlacesWindowsAndLeavesEmptyFormula) {
   EXPECT_NE(hswitch, 0u);
   EXPECT_STREQ(swctl.szSwtitle, "Vurk/2, WYSIWYG formular editor");
   EXPECT_NE(bmpRuler, 0u);
+  // The equation window's grey border, which gives way to ink at the edge.
+  QImage shown = platform::qt::WindowImage(EqHD);
+  EXPECT_EQ(shown.pixelColor(e.cx - 1, e.cy / 2), QColor(0x96, 0x96, 0x96));
+  EXPECT_EQ(shown.pixelColor(e.cx / 2, e.cy / 2), QColor(Qt::white));
 
   struct stat st{};
   ASSERT_EQ(stat("vurk2.cfg", &st), 0);

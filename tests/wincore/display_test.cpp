@@ -53,22 +53,7 @@ TEST_F(WinCoreTest, ActivationByTheProgramAndByTheUser) {
 TEST_F(WinCoreTest, ClipboardImageReachesAnotherProgram) {
   if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server (run by wincore_xvfb.sh)";
   if (QStandardPaths::findExecutable("xclip").isEmpty()) GTEST_SKIP() << "xclip is not installed";
-  HDC dc = DevOpenDC(hab, OD_MEMORY, "*", 0, nullptr, 0);
-  SIZEL page{37, 21};
-  HPS ps = GpiCreatePS(hab, dc, &page, PU_PELS | GPIA_ASSOC);
-  BITMAPINFOHEADER2 h{};
-  h.cbFix = sizeof h;
-  h.cx = 37;
-  h.cy = 21;
-  h.cPlanes = 1;
-  h.cBitCount = 1;
-  HBITMAP bm = GpiCreateBitmap(ps, &h, 0, nullptr, nullptr);
-  GpiSetBitmap(ps, bm);
-  RECTL stroke{0, 0, 5, 21};
-  WinFillRect(ps, &stroke, CLR_BLACK);
-  GpiSetBitmap(ps, 0);
-  GpiDestroyPS(ps);
-  DevCloseDC(dc);
+  HBITMAP bm = StrokeBitmap(hab, 37, 21, 5, 21);
   ASSERT_TRUE(WinOpenClipbrd(hab));
   WinEmptyClipbrd(hab);
   ASSERT_TRUE(WinSetClipbrdData(hab, bm, CF_BITMAP, CFI_HANDLE));

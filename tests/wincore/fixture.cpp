@@ -47,6 +47,26 @@ MRESULT Record(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
+HBITMAP StrokeBitmap(HAB hab, LONG w, LONG h, LONG sw, LONG sh) {
+  HDC dc = DevOpenDC(hab, OD_MEMORY, "*", 0, nullptr, 0);
+  SIZEL page{w, h};
+  HPS ps = GpiCreatePS(hab, dc, &page, PU_PELS | GPIA_ASSOC);
+  BITMAPINFOHEADER2 info{};
+  info.cbFix = sizeof info;
+  info.cx = ULONG(w);
+  info.cy = ULONG(h);
+  info.cPlanes = 1;
+  info.cBitCount = 1;
+  HBITMAP bm = GpiCreateBitmap(ps, &info, 0, nullptr, nullptr);
+  GpiSetBitmap(ps, bm);
+  RECTL stroke{0, 0, sw, sh};
+  WinFillRect(ps, &stroke, CLR_BLACK);
+  GpiSetBitmap(ps, 0);
+  GpiDestroyPS(ps);
+  DevCloseDC(dc);
+  return bm;
+}
+
 void WinCoreTest::SetUp() {
   headless::Reset();
   Log.clear();

@@ -41,6 +41,10 @@ std::vector<Msg> Of(ULONG msg, HWND hwnd = 0);
 // otherwise does the default.
 MRESULT Record(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
+// A one-bit bitmap of w x h pixels, white with a black stroke of sw x sh at
+// its lower left, selected into nothing (ready for the clipboard).
+HBITMAP StrokeBitmap(HAB hab, LONG w, LONG h, LONG sw, LONG sh);
+
 class WinCoreTest : public testing::Test {
  protected:
   void SetUp() override;

@@ -204,22 +204,7 @@ TEST_F(WinCoreTest, RulerBitmapShowsDarkTicksOnWhite) {
 }
 
 TEST_F(WinCoreTest, ClipboardGetsTheBitmapAsBlackOnWhiteImage) {
-  HDC dc = DevOpenDC(hab, OD_MEMORY, "*", 0, nullptr, 0);
-  SIZEL page{50, 30};
-  HPS ps = GpiCreatePS(hab, dc, &page, PU_PELS | GPIA_ASSOC);
-  BITMAPINFOHEADER2 h{};
-  h.cbFix = sizeof h;
-  h.cx = 50;
-  h.cy = 30;
-  h.cPlanes = 1;
-  h.cBitCount = 1;
-  HBITMAP bm = GpiCreateBitmap(ps, &h, 0, nullptr, nullptr);
-  GpiSetBitmap(ps, bm);
-  RECTL stroke{0, 0, 10, 5};  // lower left
-  WinFillRect(ps, &stroke, CLR_BLACK);
-  GpiSetBitmap(ps, 0);
-  GpiDestroyPS(ps);
-  DevCloseDC(dc);
+  HBITMAP bm = StrokeBitmap(hab, 50, 30, 10, 5);
 
   ASSERT_TRUE(WinOpenClipbrd(hab));
   ASSERT_TRUE(WinEmptyClipbrd(hab));
