@@ -24,6 +24,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -195,6 +197,19 @@ QPixmap InkPixmap(const QImage& src, const QColor& color) {
     for (int x = x0; x <= x1; ++x)
       if (qGray(img.pixel(x, y)) < 128) out.setPixelColor(x - x0, y - y0, color);
   return QPixmap::fromImage(out);
+}
+
+// An untitled frame draws its line half a character height (4 dialog units)
+// below the top of its rectangle, where the middle of a title would be; so
+// frames stacked with that overlap share one line.
+void PlaceUntitledFrame(QGroupBox* g) {
+  QStyleOptionGroupBox opt;
+  opt.initFrom(g);
+  opt.subControls = QStyle::SC_GroupBoxFrame;
+  const int drawnAt = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, g).top();
+  const int shift = 4 * platform::qt::kUnitY - drawnAt;
+  QRect r = g->geometry();
+  if (shift > 0 && shift < r.height()) g->setGeometry(r.adjusted(0, shift, 0, 0));
 }
 
 QRect ControlRect(const DlgControl& d, int dialogHeight) {
@@ -452,6 +467,7 @@ void BuildControls(Win* w) {
     if (!q) continue;
     if (d.font) q->setFont(QtFont(fs));
     q->setGeometry(ControlRect(d, H));
+    if (d.kind == Ctl::GroupBox && PlainText(d.text).isEmpty()) PlaceUntitledFrame(static_cast<QGroupBox*>(q));
     if (d.style & CS_NOFOCUS) q->setFocusPolicy(Qt::NoFocus);
     if (d.kind == Ctl::Text || d.kind == Ctl::GroupBox || d.kind == Ctl::Bitmap) q->setFocusPolicy(Qt::NoFocus);
     if (d.style & CS_DISABLED) {
