@@ -78,18 +78,44 @@ inline unsigned Fetch8(const uint8_t* row, int stride, long s) {
   return ((((hi << 8) | lo) << sh) >> 8) & 0xFF;
 }
 
-// Copies n pixels from src (bit sx) to dst (bit dx), inverting the bits when asked.
+// Copies n pixels from src (bit sx) to dst (bit dx), inverting the bits when
+// asked. The target bytes wholly covered are made seven at a time from one
+// eight-byte load of the source, where those eight bytes lie inside its row;
+// the partial bytes at both ends, and any near the source row's end, go one
+// at a time.
 void CopyRowBits(uint8_t* dst, int dx, const uint8_t* src, int srcStride, int sx, int n, bool invert) {
   if (n <= 0) return;
-  int first = dx / 8, last = (dx + n - 1) / 8;
-  long off = (long)sx - dx;
-  for (int i = first; i <= last; ++i) {
+  const int first = dx / 8, last = (dx + n - 1) / 8;
+  const long off = (long)sx - dx;
+  auto one = [&](int i) {
     int lo = std::max(dx, i * 8), hi = std::min(dx + n, i * 8 + 8);  // covered bit range
     unsigned mask = (0xFFu >> (lo - i * 8)) & (0xFFu << (i * 8 + 8 - hi)) & 0xFF;
     unsigned v = Fetch8(src, srcStride, (long)i * 8 + off);
     if (invert) v = ~v & 0xFF;
     dst[i] = (uint8_t)((dst[i] & ~mask) | (v & mask));
+  };
+  // Whole target bytes: from the first byte starting at or after dx to the
+  // last one ending at or before dx + n.
+  const int wholeFirst = (dx % 8) ? first + 1 : first;
+  const int wholeLast = ((dx + n) % 8) ? last - 1 : last;
+  for (int i = first; i < wholeFirst && i <= last; ++i) one(i);
+  const long byteShift = off >= 0 ? off / 8 : -((-off + 7) / 8);
+  const int sh = (int)(off - byteShift * 8);  // 0..7
+  int i = wholeFirst;
+  for (; i + 6 <= wholeLast; i += 7) {
+    const long b = i + byteShift;
+    if (b < 0 || b + 8 > srcStride) break;
+    uint64_t w;
+    std::memcpy(&w, src + b, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    w <<= sh;
+    if (invert) w = ~w;
+    for (int k = 0; k < 7; ++k) dst[i + k] = (uint8_t)(w >> (56 - 8 * k));
   }
+  for (; i <= wholeLast; ++i) one(i);
+  for (int t = std::max(wholeLast + 1, wholeFirst); t <= last; ++t) one(t);
 }
 
 void PlotPixel(Bitmap& bm, int x, int y, int value) {

@@ -180,6 +180,41 @@ TEST(Bitmap, ThickDotIsSmallBlock) {
   EXPECT_EQ(ink.yMax, 9);
 }
 
+// Every bit alignment of source and target, short and long spans, both raster
+// operations, over a target with a pattern of its own: each pixel inside the
+// target rectangle is the (inverted) source pixel, every other keeps its value.
+TEST(Bitmap, BitBltEveryAlignment) {
+  constexpr int W = 150;
+  MemPS src(W, 2), dst(W, 2);
+  for (int x = 0; x < W; ++x) {  // irregular patterns, different in both
+    RECTL a{x, 0, x + 1, 1}, b{x, 1, x + 1, 2};
+    if ((x * 37 + 11) % 7 < 3) WinFillRect(src.hps, &a, CLR_BLACK);
+    if ((x * 13 + 5) % 5 < 2) WinFillRect(src.hps, &b, CLR_BLACK);
+  }
+  int bad = 0;
+  for (LONG rop : {ROP_SRCCOPY, ROP_NOTSRCCOPY})
+    for (int dx = 0; dx < 9; ++dx)
+      for (int sx = 0; sx < 9; ++sx)
+        for (int n : {1, 5, 8, 13, 64, 120, W - 9}) {
+          RECTL all{0, 0, W, 2};
+          WinFillRect(dst.hps, &all, CLR_BACKGROUND);
+          for (int x = 0; x < W; x += 3) {
+            RECTL r{x, 0, x + 1, 2};
+            WinFillRect(dst.hps, &r, CLR_BLACK);
+          }
+          POINTL pts[3] = {{dx, 0}, {dx + n, 2}, {sx, 0}};
+          GpiBitBlt(dst.hps, src.hps, 3, pts, rop, BBO_IGNORE);
+          for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < W; ++x) {
+              const bool inside = x >= dx && x < dx + n && x - dx + sx < W;
+              int want = inside ? src.At(x - dx + sx, y) : (x % 3 == 0);
+              if (inside && rop == ROP_NOTSRCCOPY) want = 1 - want;
+              bad += dst.At(x, y) != want;
+            }
+          ASSERT_EQ(bad, 0) << "rop " << rop << " dx " << dx << " sx " << sx << " n " << n;
+        }
+}
+
 // Bit-block copies: SRCCOPY keeps each pixel's colour (mapped to the target's
 // table), NOTSRCCOPY inverts the bits.
 TEST(Bitmap, BitBltColourSemantics) {

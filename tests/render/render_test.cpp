@@ -4,6 +4,7 @@
 // scroll offsets, and the paint request.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -212,6 +213,39 @@ TEST_F(Render, IntegralSignIsStretchedAndLowered) {
   EXPECT_LT(sign.yMin, foot);
   EXPECT_LE(sign.yMin, base - body->Ymin);
   EXPECT_GE(sign.yMax, base + body->Ytop);
+}
+
+// The integral sign is the bracket rule's glyph lowered by 0.3 of its height,
+// the point's y truncated as a whole: the same glyph drawn at the bracket's
+// point is the sign's ink moved up by exactly that much.
+TEST_F(Render, IntegralSignIsABracketGlyphLoweredBy0_3OfItsHeight) {
+  using namespace tb;
+  LineStruct* body = Line({Fraction(Line({Char('a')}), Line({Char('b')}))});
+  ItemStruct* in = tb::Integral(Line({Char('1', SizeSmall)}), Line({Char('0', SizeSmall)}), body);
+  // Tall brackets after it leave room above and below the sign.
+  ItemStruct* tall = Brackets(Line({Fraction(Line({Fraction(Line({Char('a')}), Line({Char('b')}))}),
+                                             Line({Fraction(Line({Char('c')}), Line({Char('d')}))}))}));
+  LineStruct* l = Line({in, tall});
+  HBITMAP hbm = Draw({l});
+  const int x = l->Xpos + in->Xpos, g = FontWidth[4][0][GlyphIntegral];
+  const rendertest::Box sign = rendertest::InkBox(hbm, x, x + g - 1);
+  ASSERT_GT(sign.count, 0);
+  const int yBracket = bmpRecl.yTop + l->Ypos - body->Ymin + in->Height / 4 - (int)dpiforhold;
+  const int drop = yBracket - (int)(yBracket - 0.3 * in->Height);
+  ASSERT_GT(sign.yMin, 0);  // not clipped
+  WinFillRect(hpsMemory, &bmpRecl, CLR_BACKGROUND);
+  SIZEF box = {MAKEFIXED(Heights[0], 0), MAKEFIXED(in->Height, 0)};
+  GpiSetCharBox(hpsMemory, &box);
+  GpiSetCharSet(hpsMemory, FontLcid(FontGreek, SizeLarge));
+  POINTL at = {x, yBracket};
+  const char glyph = (char)GlyphIntegral;
+  GpiCharStringAt(hpsMemory, &at, 1, &glyph);
+  const rendertest::Box bracket = rendertest::InkBox(hbm, x, x + g - 1);
+  ASSERT_LT(bracket.yMax, bmpRecl.yTop - 1);  // not clipped
+  EXPECT_EQ(bracket.count, sign.count);
+  EXPECT_EQ(bracket.yMin - sign.yMin, drop);
+  EXPECT_EQ(bracket.yMax - sign.yMax, drop);
+  EXPECT_EQ(drop, (int)std::ceil(0.3 * in->Height));
 }
 
 // A formula with every item type, nested.
