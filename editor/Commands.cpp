@@ -111,19 +111,19 @@ void FindCursorPos(unsigned xpos, unsigned ypos) {
   }
 }
 
-// Depth-first search, first hit wins: an item's nested lines before its own
-// box, earlier items before later ones, a line before the lines chained after
-// it. An item's box is the table width of its Value code at its left edge by
-// its Height; the comparisons are unsigned.
-void CheckLine(LineStruct* line, unsigned x, unsigned y) {
+namespace {
+
+// The search behind CheckLine, with the absolute origin of the line above
+// `line` (the line holding its parent item, or the matrix for a cell; 0 for a
+// top-level line) handed down, so that each line's position is summed once.
+void CheckLineAt(LineStruct* line, unsigned x, unsigned y, long aboveX, long aboveY) {
   for (; line && !Line; line = line->NextLine) {
-    long lx, ly;
-    AbsolutePosition(line, &lx, &ly);
+    const long lx = aboveX + line->Xpos, ly = aboveY + line->Ypos;
     ItemStruct* item = line->FirstItem;
     for (unsigned n = 0; n < line->NrOfItems && item; ++n, item = item->NextItem) {
-      if (item->ItemPtr1) CheckLine(item->ItemPtr1, x, y);
-      if (item->ItemPtr2 && item->Type != TypeMatrix) CheckLine(item->ItemPtr2, x, y);
-      if (item->ItemPtr3) CheckLine(item->ItemPtr3, x, y);
+      if (item->ItemPtr1) CheckLineAt(item->ItemPtr1, x, y, lx, ly);
+      if (item->ItemPtr2 && item->Type != TypeMatrix) CheckLineAt(item->ItemPtr2, x, y, lx, ly);
+      if (item->ItemPtr3) CheckLineAt(item->ItemPtr3, x, y, lx, ly);
       if (Line) return;
       const long left = lx + item->Xpos - static_cast<long>(xSkip);
       const long right = left + CharWidth(item->Font, static_cast<unsigned>(item->Size), item->Value);
@@ -137,4 +137,17 @@ void CheckLine(LineStruct* line, unsigned x, unsigned y) {
       }
     }
   }
+}
+
+}  // namespace
+
+// Depth-first search, first hit wins: an item's nested lines before its own
+// box, earlier items before later ones, a line before the lines chained after
+// it. An item's box is the table width of its Value code at its left edge by
+// its Height; the comparisons are unsigned.
+void CheckLine(LineStruct* line, unsigned x, unsigned y) {
+  if (!line) return;
+  long ax = 0, ay = 0;
+  if (const LineStruct* above = LineAbove(line)) AbsolutePosition(above, &ax, &ay);
+  CheckLineAt(line, x, y, ax, ay);
 }

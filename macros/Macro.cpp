@@ -78,10 +78,19 @@ bool Stopped = false;
 unsigned MarkupLength() { return Markup ? (unsigned)Markup->size() : 0; }
 unsigned char MarkupChar(unsigned pos) { return (unsigned char)(*Markup)[pos]; }
 
+// Integrals, big operators and single brackets draw their glyph from the
+// symbol font whatever the text around them: their Font is not a text style.
+bool GlyphFontFixed(const ItemStruct* item) {
+  return item->Type == TypeIntegral || item->Type == TypeSumma || (item->Type == TypeParentes && item->Value == 0);
+}
+
 // Inserts one character before the cursor in the current font and size, and
 // steps over it; the cursor lands on the item behind and takes its style.
+// Landing on a structure whose font is fixed by its glyph keeps the chosen
+// text font instead, as a font command could not give that item the font.
 void InsertMacroChar(unsigned char code) {
   ItemStruct* before = CurrentItem;
+  const unsigned font = CurrentFont;
   AllocNewItem();
   if (CurrentItem == before) {  // no memory: nothing was inserted
     Stopped = true;
@@ -91,12 +100,14 @@ void InsertMacroChar(unsigned char code) {
   CurrentItem->Width = CharWidth(CurrentItem->Font, (unsigned)CurrentItem->Size, code);
   CurrentItem->Height = Heights[CurrentItem->Size];
   CursorRight();
+  if (CurrentItem == before && GlyphFontFixed(before)) CurrentFont = font;
 }
 
-// Font switch: the next characters and the item at the cursor take the font.
+// Font switch: the next characters and the item at the cursor take the font
+// (an integral, operator or single bracket keeps its symbol-font glyph).
 void SetMacroFont(unsigned font) {
   CurrentFont = font;
-  CurrentItem->Font = font;
+  if (!GlyphFontFixed(CurrentItem)) CurrentItem->Font = font;
 }
 
 // Whether a builder of the given item type would refuse at the cursor: the

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "../display/Calc.h"
@@ -94,7 +95,8 @@ const char* const Usage =
     "  <macro N>            built-in macro N, 0 to 17\n"
     "  <click X Y>          mouse click at window coordinates (640 x 480, y up)\n"
     "\n"
-    "Exit status: 0 success, 1 bad input or an output not written, 2 bad option.\n";
+    "Exit status: 0 success, 1 bad input or an output not written, 2 an unknown option\n"
+    "or a missing option argument.\n";
 
 // ---- reading the command line -------------------------------------------
 
@@ -499,6 +501,10 @@ bool WriteWhole(const std::string& path, const std::string& text) {
   name.push_back('\0');
   int fd = mkstemp(name.data());
   if (fd < 0) return Fail(1, "cannot write " + path + ": " + std::strerror(errno));
+  // The temporary file is private; the dump gets the usual mode of a new file.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
   FILE* f = fdopen(fd, "wb");
   bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
   ok = f && std::fclose(f) == 0 && ok;

@@ -236,7 +236,8 @@ TEST_F(BuilderTest, BracketGlyphs) {
 
 // Out of memory at every allocation of every builder: one box with the right
 // title, a sound tree; the fresh item of the first step stays as a
-// character with Value 0 and the caret before it.
+// character with Value 0 and the caret before it, and the size on entry stays
+// except for the script builders.
 TEST_F(BuilderTest, OutOfMemoryAtEachAllocation) {
   for (const BuilderCase& c : Builders()) {
     const long n = static_cast<long>(c.type == TypeScript ? 1 : c.subs.size());
@@ -258,6 +259,8 @@ TEST_F(BuilderTest, OutOfMemoryAtEachAllocation) {
       ASSERT_EQ(headless::Boxes.size(), 1u);
       EXPECT_EQ(headless::Boxes[0].title, title);
       EXPECT_EQ(Dump(), k == 1 ? "^." : "^\\x00.");
+      // Only the script builders change the size before their records exist.
+      EXPECT_EQ(CurrentSize, c.type == TypeScript && k > 1 ? unsigned(SizeSmall) : unsigned(SizeLarge));
       // The formula goes on working.
       Type("a");
       Grey(keys::Left);

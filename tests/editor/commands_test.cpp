@@ -143,4 +143,26 @@ TEST_F(PlaceTest, ClickInFractionAndAtLineEnd) {
   EXPECT_EQ(Dump(), "Frac{1,|2,}z^.");
 }
 
+// A click on a character in a matrix cell inside a numerator, on the second
+// top-level line: cell positions count from the line holding the matrix.
+TEST_F(PlaceTest, ClickInNestedMatrixCell) {
+  Type("\n");
+  F(5);
+  CreateRowsColumn(2, 2);
+  for (const char* cell : {"a", "b", "c", "d"}) {
+    Type(cell);
+    Grey(keys::Right);
+  }
+  ASSERT_EQ(Dump(), "./Frac{Mat{a,|b,|c,|d,}^,|,}.");
+  CalcFormular();
+  const LineStruct* top = Formel->FirstLine->NextLine;
+  const LineStruct* num = top->FirstItem->ItemPtr1;
+  const LineStruct* cell = num->FirstItem->ItemPtr1->NextLine->NextLine->NextLine;
+  const long left = top->Xpos + num->Xpos + cell->Xpos + cell->FirstItem->Xpos;
+  const long bottom = 480 + top->Ypos + num->Ypos + cell->Ypos;
+  FindCursorPos(static_cast<unsigned>(left + 2), static_cast<unsigned>(bottom + 2));
+  EXPECT_EQ(Dump(), "./Frac{Mat{a,|b,|c,|^d,},|,}.");
+  EXPECT_TREE_OK();
+}
+
 }  // namespace

@@ -76,18 +76,20 @@ TEST_F(InterpreterTest, KeysWithoutMeaning) {
   struct Case {
     uint8_t key1, key2;
     unsigned type;
+    int caretPlaced;  // these only place the caret again; the others do nothing
   } cases[] = {
-      {0, 0x47, 0}, {0, 0x4B, 0}, {0, 0x4D, 0}, {0, 0x53, 0}, {0, 0x48, 0},  // keypad codes with key1 0
-      {0, 0x44, 0},                                                          // F10
-      {0xE0, 0x49, 0}, {0xE0, 0x52, 0}, {0xE0, 0x77, 0},                     // other grey codes
-      {0x41, 0x1E, 0},                                                       // character with a scan code
-      {0, 0, 0},                                                             // nothing at all
+      {0, 0x47, 0, 1}, {0, 0x4B, 0, 1}, {0, 0x4D, 0, 1}, {0, 0x53, 0, 1}, {0, 0x48, 0, 1},  // keypad codes with key1 0
+      {0, 0x44, 0, 1},                                                                     // F10
+      {0xE0, 0x49, 0, 1}, {0xE0, 0x52, 0, 1}, {0xE0, 0x77, 0, 1},                          // other grey codes
+      {0x41, 0x1E, 0, 0},                                                                  // character with a scan code
+      {0, 0, 0, 0},                                                                        // nothing at all
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << unsigned(c.key1) << " " << unsigned(c.key2));
     headless::CaretShown = 0;
     ProcessKeyboard(c.key1, c.key2, c.type);
     EXPECT_EQ(Dump(), before);
+    EXPECT_EQ(headless::CaretShown, c.caretPlaced);
   }
   EXPECT_EQ(Beeps(), 0u);
   EXPECT_TRUE(headless::Boxes.empty());

@@ -300,6 +300,26 @@ TEST_F(Macro, ReplayInsideFormulaAndRefusedBuilder) {
   EXPECT_EQ(CurrentItem->Type, TypeFraction);
 }
 
+// A font command with the caret before an integral or a single bracket leaves
+// the structure's symbol-font glyph alone, and the characters typed in front
+// of it keep the chosen font.
+TEST_F(Macro, FontCommandBeforeGlyphStructure) {
+  const struct {
+    void (*build)();
+    const char* tree;
+  } rows[] = {{CreateIntegral, "sp/4 a b I[][][]"}, {[] { CreateSingleParentes('['); }, "sp/4 a b P[?[]"}};
+  for (const auto& r : rows) {
+    TearDown();
+    SetUp();
+    r.build();
+    CTRLCursorHome();  // before the structure, which gives the caret the symbol font
+    ProcessMarkup("\\nab");
+    EXPECT_EQ(Dump(), r.tree);
+    EXPECT_EQ(CurrentItem->Font, FontGreek);
+    EXPECT_EQ(CurrentFont, FontNormal);
+  }
+}
+
 // Deeply nested groups neither recurse without bound nor lose their steps.
 TEST_F(Macro, DeeplyNestedGroups) {
   std::string m = "a" + std::string(200000, '{') + "b" + std::string(200000, '}') + "c";

@@ -37,8 +37,9 @@ rm -f err.txt
 
 # The dump file is written whole.
 tmp=$(mktemp -d)
-"$B" --keys 'ab' --dump "$tmp/f.json" || fail "dump to file"
+(umask 022 && "$B" --keys 'ab' --dump "$tmp/f.json") || fail "dump to file"
 [ "$(ls "$tmp")" = "f.json" ] || fail "dump left $(ls "$tmp")"
+[ "$(stat -c %a "$tmp/f.json")" = 644 ] || fail "dump mode $(stat -c %a "$tmp/f.json")"
 grep -q '"value":97' "$tmp/f.json" || fail "dump file content"
 rm -rf "$tmp"
 echo ok
