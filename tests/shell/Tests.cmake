@@ -11,5 +11,5 @@ if(TARGET vurk2win AND TARGET vurk2shell)
                                                 VURK2_BUILD_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(test_shell DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES ENVIRONMENT "${test_env};QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+                       PROPERTIES ${gtest_props})
 endif()

@@ -7,4 +7,4 @@ target_compile_definitions(test_wincore PRIVATE VURK2_SOURCE_DIR="${CMAKE_SOURCE
                                                 VURK2_BUILD_DIR="${CMAKE_BINARY_DIR}")
 gtest_discover_tests(test_wincore DISCOVERY_MODE PRE_TEST
                      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                     PROPERTIES ENVIRONMENT "${test_env};QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+                     PROPERTIES ${gtest_props})
