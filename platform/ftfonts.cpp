@@ -47,6 +47,7 @@ constexpr const char* kSymbolFamily = "Standard Symbols PS";
 constexpr const char* kDefaultFamily = "serif";
 constexpr int kMaxBox = 8192;              // largest character box side in pixels
 constexpr size_t kMaxGlyphs = 200000;      // glyph cache limit (then it starts afresh)
+constexpr size_t kMaxGlyphTables = 4096;   // (face, box) tables of 2 KB each, likewise
 constexpr size_t kMaxSizesPerFace = 512;   // FT_Size limit per face (then it starts afresh)
 
 struct Glyph {
@@ -304,6 +305,7 @@ int BoxPixels(FIXED fx) {
 FontState::GlyphTable& TableFor(FontState& s, uint64_t key) {
   for (const FontState::Recent& r : s.recent)
     if (r.key == key) return *r.table;
+  if (s.glyphs.size() >= kMaxGlyphTables && !s.glyphs.count(key)) ClearGlyphCache();
   FontState::Recent& r = s.recent[s.nextRecent++ % s.recent.size()];
   r.key = key;
   r.table = &s.glyphs[key];

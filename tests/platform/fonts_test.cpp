@@ -368,3 +368,22 @@ TEST_F(FontSet, StretchedGlyphKeepsWidth) {
 }
 
 }  // namespace
+
+namespace {
+// Many character boxes (a growing bracket at every height, here a code with no
+// glyph so that nothing is rasterised) fill the glyph cache's tables until it
+// starts afresh; glyphs drawn after that are the same as before.
+TEST(GlyphCache, StartsAfreshAndStillDraws) {
+  platformtest::ResetPlatform();
+  Drawing before(60, 60), after(60, 60), many(60, 60);
+  before.Draw("Times New Roman", 24, 24, 10, 20, "xW(");
+  for (int h = 1; h <= 5000; ++h) many.Draw("Times New Roman", 24, h, 0, 0, "\x01");
+  after.Draw("Times New Roman", 24, 24, 10, 20, "xW(");
+  EXPECT_EQ(platformtest::InkOf(many.hbm).count, 0);
+  platform::BitmapView a, b;
+  ASSERT_TRUE(platform::ViewBitmap(before.hbm, &a));
+  ASSERT_TRUE(platform::ViewBitmap(after.hbm, &b));
+  EXPECT_GT(platformtest::InkOf(before.hbm).count, 50);
+  EXPECT_EQ(std::memcmp(a.bits, b.bits, (size_t)a.stride * a.height), 0);
+}
+}  // namespace
