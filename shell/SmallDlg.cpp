@@ -4,7 +4,9 @@
 // The palettes and the card are modeless and toggled by the main dialog's
 // commands (MainDlg.cpp); every activation of theirs is handed straight back
 // to the main dialog, so the keyboard stays with it. The About, macro and
-// matrix dialogs run modally.
+// matrix dialogs run modally; they and the preference dialogs (PrefsDlg.cpp)
+// and the start-up notice share the centring and close handling defined
+// first here.
 #include <algorithm>
 
 #include "../display/Globals.h"
