@@ -91,6 +91,22 @@ TEST_F(PlaceTest, VerticalScroll) {
   EXPECT_EQ(headless::CaretPos.y, 459);
 }
 
+// A caret low in the window (base line at most 24) under a view scrolled far
+// down: the view comes back one size-0 height per placement until the caret
+// is no closer than 24 pixels to the top.
+TEST_F(PlaceTest, VerticalScrollBackTowardsTheTop) {
+  for (int i = 0; i < 40; ++i) Type("\n");  // line 40: base line at 459 - 40 * 25 = -541
+  for (int i = 0; i < 30; ++i) PlaceCursor();
+  ASSERT_EQ(ySkip, 552);
+  for (int i = 0; i < 22; ++i) CursorUp();  // line 18: base line at 9
+  const int expected[] = {528, 504, 480, 456, 432, 432};
+  for (int want : expected) {
+    PlaceCursor();
+    EXPECT_EQ(ySkip, want);
+  }
+  EXPECT_EQ(headless::CaretPos.y, 9 + 432);
+}
+
 // A click on a character of a superscript puts the caret before that
 // character, inside the superscript, and takes its size; a click on no item
 // leaves the cursor alone.
