@@ -253,11 +253,11 @@ bool TypedValue(const QString& text, LONG* value) {
 
 QColor ColorOf(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
-QFont QtFont(const platform::qt::FontSpec& spec) {
-  QFont f(spec.family);
-  f.setPixelSize(std::max(1, platform::qt::PointsToPixels(spec.points)));
-  f.setBold(spec.bold);
-  f.setItalic(spec.italic);
+QFont QtFont(const platform::qt::FontSpec& want) {
+  QFont f(want.family);
+  f.setPixelSize(std::max(1, platform::qt::PointsToPixels(want.points)));
+  f.setBold(want.bold);
+  f.setItalic(want.italic);
   return f;
 }
 

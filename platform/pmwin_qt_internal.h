@@ -101,7 +101,7 @@ bool PressControlWidget(Control* c);
 bool EnterListItemOf(Control* c, int index);
 void ForgetControls(Win* w);
 // Fonts and symbol glyphs.
-QFont QtFont(const platform::qt::FontSpec& spec);
+QFont QtFont(const platform::qt::FontSpec& want);
 QColor ColorOf(uint32_t rgb);
 // A picture of Symbol-encoded bytes in the symbol face, ink cropped.
 QPixmap SymbolPixmap(const QByteArray& bytes, int pixelSize, const QColor& color);
