@@ -199,6 +199,12 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       RegisterKeyWindow(handle);
       OpenPreferences();
       InitMainWindow(handle);
+      if (!Formel->FirstLine) {
+        // No first line (the memory box has been shown): the editor cannot
+        // work on a broken tree, so the program ends here.
+        WinDismissDlg(handle, 1);
+        return 1;
+      }
       WinQueryWindowPos(handle, &Mainswp);
       PlaceCursor();
       ProcessKeyboard(0x20, 0, 0);

@@ -6,6 +6,7 @@
 #include "display/Fonts.h"
 #include "editor/Cursor.h"
 #include "editor/structs.h"
+#include "platform/fault.h"
 #include "shell_fixture.h"
 
 using platform::qt::KeyPhase;
@@ -47,6 +48,25 @@ TEST_F(ShellTest, StartUpPlacesWindowsAndLeavesEmptyFormula) {
   ASSERT_EQ(stat("vurk2.cfg", &st), 0);
   EXPECT_EQ(st.st_size, 301);
   EXPECT_TRUE(headless::Boxes.empty());
+}
+
+// Without memory for the first line the editor cannot work: the box is shown
+// and the main dialog ends at once, which ends the program.
+TEST_F(ShellTest, StartUpEndsWithoutAFirstLine) {
+  CloseMainWindow();
+  EqClosed = true;
+  WinDismissDlg(EqHD, 1);
+  WinDismissDlg(main, 1);
+  platform::qt::ProcessEvents();
+  headless::Reset();
+  fault::FailAllocationAt(1);
+  ULONG result = WinDlgBox(HWND_DESKTOP, HWND_DESKTOP, dialog_func, 0, DlgMain, nullptr);
+  fault::FailAllocationAt(0);
+  EXPECT_EQ(result, 1u);
+  EXPECT_EQ(Formel->FirstLine, nullptr);
+  ASSERT_EQ(headless::Boxes.size(), 1u);
+  EXPECT_EQ(headless::Boxes[0].title, "System Error, Cannot allocate Item");
+  EXPECT_EQ(headless::Boxes[0].text, "Not Enough Memory to Proceed");
 }
 
 // Keys typed into the main dialog's widgets reach the formula.
