@@ -13,6 +13,8 @@
 #include <cstring>
 
 #include "../display/Calc.h"
+#include "../display/Globals.h"
+#include "../platform/pmwin.h"
 #include "../display/Fonts.h"
 #include "../platform/fault.h"
 #include "WriteEPS.h"
@@ -33,6 +35,17 @@ mode_t NewFileMode(const char* path) {
   return 0666 & ~mask;
 }
 }  // namespace
+
+bool AskExportPath(const char* title, FILEDLG* dlg) {
+  *dlg = FILEDLG{};
+  dlg->cbSize = sizeof *dlg;
+  dlg->fl = FDS_SAVEAS_DIALOG | FDS_CENTER;
+  dlg->pszTitle = title;
+  WinFileDlg(HWND_DESKTOP, MainDlgHD, dlg);
+  if (dlg->lReturn != (LONG)DID_OK) return false;
+  dlg->szFullFile[CCHMAXPATH - 1] = 0;
+  return true;
+}
 
 bool OpenExportFile(const char* path) {
   fp = nullptr;

@@ -10,6 +10,12 @@
 #include <cstddef>
 #include <string>
 
+#include "../platform/pmtypes.h"
+
+// The export's Save-As file dialog, centred on the main dialog, with no initial
+// name and no filter: true with the chosen full path in dlg when it ended with OK.
+bool AskExportPath(const char* title, FILEDLG* dlg);
+
 // Opens a temporary file in the target's directory and makes it `fp`.
 // False (and `fp` null) when it cannot be created.
 bool OpenExportFile(const char* path);

@@ -42,12 +42,7 @@ void RestoreScreen(unsigned screen) {
 
 void SaveAsBitmap() {
   FILEDLG dlg{};
-  dlg.cbSize = sizeof dlg;
-  dlg.fl = FDS_SAVEAS_DIALOG | FDS_CENTER;
-  dlg.pszTitle = "Save as bitmap file.";
-  WinFileDlg(HWND_DESKTOP, MainDlgHD, &dlg);
-  if (dlg.lReturn != (LONG)DID_OK) return;
-  dlg.szFullFile[CCHMAXPATH - 1] = 0;
+  if (!AskExportPath("Save as bitmap file.", &dlg)) return;
 
   unsigned screen = Resolution;
   SwitchResolution(SaveRes);

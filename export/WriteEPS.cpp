@@ -415,12 +415,7 @@ void SaveError(const char* txt) { WinMessageBox(HWND_DESKTOP, MainDlgHD, txt, "S
 
 void SaveAsEPS() {
   FILEDLG dlg{};
-  dlg.cbSize = sizeof dlg;
-  dlg.fl = FDS_SAVEAS_DIALOG | FDS_CENTER;
-  dlg.pszTitle = "Save as an EPS file.";
-  WinFileDlg(HWND_DESKTOP, MainDlgHD, &dlg);
-  if (dlg.lReturn != (LONG)DID_OK) return;
-  dlg.szFullFile[CCHMAXPATH - 1] = 0;
+  if (!AskExportPath("Save as an EPS file.", &dlg)) return;
   if (!OpenExportFile(dlg.szFullFile)) {
     SaveError("Unable to open file !!");
     return;

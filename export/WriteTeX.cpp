@@ -307,12 +307,7 @@ void TextByte(unsigned char c) {
 
 void SaveAsTEX() {
   FILEDLG dlg{};
-  dlg.cbSize = sizeof dlg;
-  dlg.fl = FDS_SAVEAS_DIALOG | FDS_CENTER;
-  dlg.pszTitle = "Save as Latex file.";
-  WinFileDlg(HWND_DESKTOP, MainDlgHD, &dlg);
-  if (dlg.lReturn != (LONG)DID_OK) return;
-  dlg.szFullFile[CCHMAXPATH - 1] = 0;
+  if (!AskExportPath("Save as Latex file.", &dlg)) return;
   if (!OpenExportFile(dlg.szFullFile)) {
     SaveError("Unable to open file !!");
     return;
