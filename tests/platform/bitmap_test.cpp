@@ -13,34 +13,7 @@
 
 namespace {
 
-// A memory presentation space with a w x h bitmap selected; released at the end.
-struct MemPS {
-  HDC hdc = 0;
-  HPS hps = 0;
-  HBITMAP hbm = 0;
-  MemPS(int w, int h) {
-    DEVOPENSTRUC dop{};
-    hdc = DevOpenDC(0, OD_MEMORY, "*", 8, &dop, 0);
-    SIZEL page{w, h};
-    hps = GpiCreatePS(0, hdc, &page, PU_PELS | GPIA_ASSOC);
-    BITMAPINFOHEADER2 hdr{};
-    hdr.cbFix = sizeof hdr;
-    hdr.cx = w;
-    hdr.cy = h;
-    hdr.cPlanes = 1;
-    hdr.cBitCount = 1;
-    hbm = GpiCreateBitmap(hps, &hdr, 0, nullptr, nullptr);
-    GpiSetBitmap(hps, hbm);
-  }
-  ~MemPS() {
-    GpiSetBitmap(hps, 0);
-    GpiDeleteBitmap(hbm);
-    GpiDestroyPS(hps);
-    DevCloseDC(hdc);
-  }
-  int At(int x, int y) const { return platform::PixelAt(hbm, x, y); }
-  int Count() const { return platformtest::InkOf(hbm).count; }
-};
+using platformtest::MemPS;
 
 bool SameColor(RGB a, RGB b) { return a.bRed == b.bRed && a.bGreen == b.bGreen && a.bBlue == b.bBlue; }
 constexpr RGB kWhite{255, 255, 255}, kBlack{0, 0, 0};

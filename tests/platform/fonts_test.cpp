@@ -44,29 +44,8 @@ class FontSet : public ::testing::Test {
 };
 
 // A scratch bitmap with one string drawn at a point in a font and box.
-struct Drawing {
-  HDC hdc = 0;
-  HPS hps = 0;
-  HBITMAP hbm = 0;
-  Drawing(int w, int h) {
-    DEVOPENSTRUC dop{};
-    hdc = DevOpenDC(0, OD_MEMORY, "*", 8, &dop, 0);
-    SIZEL page{w, h};
-    hps = GpiCreatePS(0, hdc, &page, PU_PELS | GPIA_ASSOC);
-    BITMAPINFOHEADER2 hdr{};
-    hdr.cbFix = sizeof hdr;
-    hdr.cx = w;
-    hdr.cy = h;
-    hdr.cPlanes = 1;
-    hdr.cBitCount = 1;
-    hbm = GpiCreateBitmap(hps, &hdr, 0, nullptr, nullptr);
-    GpiSetBitmap(hps, hbm);
-  }
-  ~Drawing() {
-    GpiDestroyPS(hps);
-    DevCloseDC(hdc);
-    GpiDeleteBitmap(hbm);
-  }
+struct Drawing : platformtest::MemPS {
+  Drawing(int w, int h) : MemPS(w, h) {}
   // Defines lcid 1 as the face and draws str at (x, y) with a w x h box.
   LONG Draw(const char* face, int bw, int bh, LONG x, LONG y, const std::string& str) {
     FATTRS fat{};

@@ -35,4 +35,35 @@ struct Ink {
   int Height() const { return yMax - yMin + 1; }
 };
 Ink InkOf(HBITMAP hbm);
+
+// A memory presentation space with a w x h bitmap selected; released at the end.
+struct MemPS {
+  HDC hdc = 0;
+  HPS hps = 0;
+  HBITMAP hbm = 0;
+  MemPS(int w, int h) {
+    DEVOPENSTRUC dop{};
+    hdc = DevOpenDC(0, OD_MEMORY, "*", 8, &dop, 0);
+    SIZEL page{w, h};
+    hps = GpiCreatePS(0, hdc, &page, PU_PELS | GPIA_ASSOC);
+    BITMAPINFOHEADER2 hdr{};
+    hdr.cbFix = sizeof hdr;
+    hdr.cx = w;
+    hdr.cy = h;
+    hdr.cPlanes = 1;
+    hdr.cBitCount = 1;
+    hbm = GpiCreateBitmap(hps, &hdr, 0, nullptr, nullptr);
+    GpiSetBitmap(hps, hbm);
+  }
+  ~MemPS() {
+    GpiSetBitmap(hps, 0);
+    GpiDeleteBitmap(hbm);
+    GpiDestroyPS(hps);
+    DevCloseDC(hdc);
+  }
+  MemPS(const MemPS&) = delete;
+  MemPS& operator=(const MemPS&) = delete;
+  int At(int x, int y) const { return platform::PixelAt(hbm, x, y); }
+  int Count() const { return InkOf(hbm).count; }
+};
 }  // namespace platformtest
