@@ -146,9 +146,10 @@ void TexChar(ItemStruct* item) {
   if (accent) Text("}");
 }
 
-// Integral: \int with lower and upper limit, the integrand in a group.
-void TexIntegral(ItemStruct* item) {
-  Text("\\int_{");
+// An operator with limits: the opening text (which opens the lower limit),
+// lower limit P2, upper limit P1, the body P3 in a group.
+void TexOperator(const char* open, ItemStruct* item) {
+  Text(open);
   SubLine(item->ItemPtr2);
   Text("}^{");
   SubLine(item->ItemPtr1);
@@ -156,6 +157,9 @@ void TexIntegral(ItemStruct* item) {
   SubLine(item->ItemPtr3);
   Text("} ");
 }
+
+// Integral: \int with lower and upper limit, the integrand in a group.
+void TexIntegral(ItemStruct* item) { TexOperator("\\int_{", item); }
 
 // Fraction: \frac, with or without the bar alike.
 void TexFraction(ItemStruct* item) {
@@ -169,14 +173,7 @@ void TexFraction(ItemStruct* item) {
 // Sum or product: \sum or \prod with its limits, the body in a group.
 void TexSumma(ItemStruct* item) {
   const char* op = item->Value == GlyphSumma ? "\\sum_{" : item->Value == GlyphProduct ? "\\prod_{" : nullptr;
-  if (!op) return;
-  Text(op);
-  SubLine(item->ItemPtr2);
-  Text("}^{");
-  SubLine(item->ItemPtr1);
-  Text("}{");
-  SubLine(item->ItemPtr3);
-  Text("} ");
+  if (op) TexOperator(op, item);
 }
 
 // Limit: \lim with the limit below, the expression in a group.
