@@ -28,12 +28,7 @@ using handtree::Capture;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testenv::ReadFile;
 
 bool Exists(const std::string& path) {
   struct stat st;

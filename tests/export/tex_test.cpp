@@ -21,12 +21,7 @@ using handtree::Capture;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using testenv::ReadFile;
 
 // Strict UTF-8 check (no overlongs, no surrogates, nothing above U+10FFFF).
 bool ValidUtf8(const std::string& s) {

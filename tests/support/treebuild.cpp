@@ -114,10 +114,11 @@ ItemStruct* Root(LineStruct* index, LineStruct* radicand, int size) {
   return it;
 }
 
-ItemStruct* Integral(LineStruct* upper, LineStruct* lower, LineStruct* body, int size) {
-  ItemStruct* it = Structure(TypeIntegral, size);
+// An operator of the symbol font with upper and lower limits (character end
+// items) and a body line.
+static ItemStruct* Operator(unsigned type, LineStruct* upper, LineStruct* lower, LineStruct* body, int size) {
+  ItemStruct* it = Structure(type, size);
   it->Font = FontGreek;
-  it->Parentes = GlyphIntegral;
   it->ItemPtr1 = upper;
   it->ItemPtr2 = lower;
   it->ItemPtr3 = body;
@@ -129,18 +130,15 @@ ItemStruct* Integral(LineStruct* upper, LineStruct* lower, LineStruct* body, int
   return it;
 }
 
+ItemStruct* Integral(LineStruct* upper, LineStruct* lower, LineStruct* body, int size) {
+  ItemStruct* it = Operator(TypeIntegral, upper, lower, body, size);
+  it->Parentes = GlyphIntegral;
+  return it;
+}
+
 ItemStruct* Summa(LineStruct* upper, LineStruct* lower, LineStruct* body, int size, unsigned glyph) {
-  ItemStruct* it = Structure(TypeSumma, size);
-  it->Font = FontGreek;
+  ItemStruct* it = Operator(TypeSumma, upper, lower, body, size);
   it->Value = glyph;
-  it->ItemPtr1 = upper;
-  it->ItemPtr2 = lower;
-  it->ItemPtr3 = body;
-  Adopt(upper, it);
-  Adopt(lower, it);
-  Adopt(body, it);
-  CharEnd(upper);
-  CharEnd(lower);
   return it;
 }
 
