@@ -11,7 +11,7 @@
 
 // The tree builder of the tests, compiled in here so that the benchmark
 // builds the same trees without linking the test library.
-#include "../tests/support/treebuild.cpp"
+#include "tests/support/treebuild.cpp"
 
 namespace {
 

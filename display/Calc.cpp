@@ -12,9 +12,9 @@
 // structure is applied in floating point and the result truncated. Widths come
 // from the width table, heights and spacing from the size heights and the
 // spacing units; nothing is measured here and nothing is allocated.
-#include "Calc.h"
+#include "display/Calc.h"
 
-#include "Fonts.h"
+#include "display/Fonts.h"
 
 SIZEL FormelSize = {0, 0};
 

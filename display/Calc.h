@@ -2,8 +2,8 @@
 // device pixels at the working resolution, y upward.
 #pragma once
 
-#include "../editor/structs.h"
-#include "../platform/pmtypes.h"
+#include "formula/Formula.h"
+#include "platform/pmtypes.h"
 
 extern SIZEL FormelSize;
 

@@ -8,15 +8,15 @@
 // resolution (CalcNewResolution, then GetFontWidths for all twenty pairs, or
 // SetWorkingResolution for both at once). Widths are measured here once per
 // font, size and resolution; the layout never asks the platform.
-#include "Fonts.h"
+#include "display/Fonts.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "../platform/pmgpi.h"
-#include "../platform/pmwin.h"
-#include "Globals.h"
+#include "platform/pmgpi.h"
+#include "platform/pmwin.h"
+#include "display/Globals.h"
 
 unsigned char Heights[4] = {24, 18, 14, 10};
 long FontWidth[NumFonts][NumSizes][NumCodes];

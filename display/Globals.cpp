@@ -1,11 +1,10 @@
 // Shared application state and the window-less start of the editor.
-#include "Globals.h"
+#include "display/Globals.h"
 
-#include "../editor/structs.h"
-#include "../platform/pmgpi.h"
-#include "../platform/pmwin.h"
-#include "Fonts.h"
-#include "Write.h"
+#include "platform/pmgpi.h"
+#include "platform/pmwin.h"
+#include "display/Fonts.h"
+#include "display/Write.h"
 
 HAB hand_ab = 0;
 HWND MainDlgHD = 0, EqHD = 0, MenuHD = 0, OnLineHD = 0, AboutHD = 0;
@@ -19,6 +18,8 @@ HDC hdcVurk = 0, hdcMemory = 0, hdcRuler = 0;
 HPS hpsVurk = 0, hpsMemory = 0, hpsRuler = 0;
 HBITMAP bmpMemory = 0, bmpRuler = 0;
 RECTL EqRecl = {0, 0, 0, 0};
+unsigned xSkip = 0;
+int ySkip = 0;
 DRIVDATA drvdata = {44, 0, "DISPLAY", {0, 0, 0, 0}};
 DEVOPENSTRUC dcdatablk = {nullptr, "DISPLAY", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 LONG ScreenSizeX = 0, ScreenSizeY = 0;
@@ -48,13 +49,4 @@ void CreateMemoryResources() {
   bmpMemory = GpiCreateBitmap(hpsMemory, &bmp, 0, nullptr, nullptr);
   GpiSetBitmap(hpsMemory, bmpMemory);
   bmpRecl = {0, 0, 640, 480};
-}
-
-int StartHeadless() {
-  if (!hpsMemory) CreateMemoryResources();
-  EqRecl = {0, 0, 640, 480};
-  hpsVurk = 0;
-  if (!InitVurk()) return 0;
-  CalcNewResolution();
-  return 1;
 }

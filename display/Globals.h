@@ -4,7 +4,7 @@
 // tests run without the shell.
 #pragma once
 
-#include "../platform/pmtypes.h"
+#include "platform/pmtypes.h"
 
 extern HAB hand_ab;
 extern HWND MainDlgHD, EqHD, MenuHD, OnLineHD, AboutHD;
@@ -18,6 +18,8 @@ extern HDC hdcVurk, hdcMemory, hdcRuler;
 extern HPS hpsVurk, hpsMemory, hpsRuler;
 extern HBITMAP bmpMemory, bmpRuler;
 extern RECTL EqRecl;
+extern unsigned xSkip;  // horizontal scroll offset of the equation window's view
+extern int ySkip;       // vertical scroll offset of the view
 extern DEVOPENSTRUC dcdatablk;
 extern DRIVDATA drvdata;
 extern LONG ScreenSizeX, ScreenSizeY;
@@ -32,10 +34,6 @@ extern unsigned Mesure, Ruler, Paren, Position, SaveRes, Format;
 // off-screen bitmap (the memory half of the equation window's set-up).
 // Reports "DevOpenDC Failure" / "GpiCreatePS Failure" through Error.
 void CreateMemoryResources();
-// Everything the editor needs without a window: memory resources, a
-// 640 x 480 drawing rectangle, the empty formula and the display scale.
-// Returns 0 when the formula could not be created.
-int StartHeadless();
 
 // "Program Error..." message box (defined in the core; the shell uses it too).
 void Error(const char* txt);

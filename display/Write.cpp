@@ -11,19 +11,16 @@
 // Image y grows upward: a line's base line lies at row top + line.Ypos, top
 // being the image height. Divisions truncate toward zero; the factors 0.3 and
 // 1.5 are applied in floating point and the sums truncated.
-#include "Write.h"
+#include "display/Write.h"
 
-#include "../editor/Cursor.h"
-#include "../platform/pmgpi.h"
-#include "../platform/pmwin.h"
-#include "Calc.h"
-#include "Fonts.h"
-#include "Globals.h"
+#include "platform/pmgpi.h"
+#include "platform/pmwin.h"
+#include "display/Calc.h"
+#include "display/Fonts.h"
+#include "display/Globals.h"
 
 RECTL bmpRecl = {0, 0, 640, 480};
 HPS ihps = 0;
-HPS (*BeginPaintHook)(HWND hwnd, RECTL* update) = nullptr;
-void (*EndPaintHook)(HPS hps) = nullptr;
 
 namespace {
 
@@ -259,7 +256,6 @@ void WriteParentes(int x, long font, long size, unsigned char str, LineStruct* l
 
 // The whole formula into a new image of its size (width rounded up past the next multiple of 8, Heights[0]/8 spare rows), copied inverted into the window when hps is not 0.
 void WriteLines(unsigned long hps) {
-  WinShowCursor(EqHD, FALSE);
   ihps = hpsMemory;
   const LONG width = (FormelSize.cx | 7) + 1;
   const LONG height = FormelSize.cy + SizeH(0) / 8;

@@ -2,17 +2,12 @@
 // image and copies it into the equation window.
 #pragma once
 
-#include "../editor/structs.h"
-#include "../platform/pmtypes.h"
+#include "formula/Formula.h"
+#include "platform/pmtypes.h"
 
 extern RECTL bmpRecl;  // the off-screen image: 0, 0, width, height
 extern HPS ihps;       // where the primitives draw
 
-// The paint presentation space of a window and the rectangle to repaint, and
-// the end of painting: installed by the window layer. While they are null,
-// PaintRoutine paints into hpsVurk over EqRecl.
-extern HPS (*BeginPaintHook)(HWND hwnd, RECTL* update);
-extern void (*EndPaintHook)(HPS hps);
 
 void WriteLines(unsigned long hps);
 void PaintRoutine(unsigned long hwnd);

@@ -3,14 +3,14 @@
 // and shows a caret of two pixels by the current size's height; FindCursorPos
 // puts the cursor before the item under a window point. The interpreter, the
 // builders, the window procedures and the macro replay call them.
-#include "Commands.h"
+#include "editor/Commands.h"
 
-#include "../display/Calc.h"
-#include "../display/Fonts.h"
-#include "../display/Globals.h"
-#include "../display/Write.h"
-#include "../platform/pmwin.h"
-#include "Cursor.h"
+#include "display/Calc.h"
+#include "display/Fonts.h"
+#include "display/Globals.h"
+#include "display/Write.h"
+#include "platform/pmwin.h"
+#include "editor/Cursor.h"
 
 namespace {
 
@@ -36,11 +36,16 @@ void AbsolutePosition(const LineStruct* line, long* x, long* y) {
 // A scroll step redraws the view and gives the tree back its relative
 // positions, which the renderer replaced with absolute ones.
 void Repaint() {
-  WriteLines(hpsVurk);
+  RedrawView();
   CalcFormular();
 }
 
 }  // namespace
+
+void RedrawView() {
+  WinShowCursor(EqHD, FALSE);
+  WriteLines(hpsVurk);
+}
 
 void PlaceCursor() {
   CalcFormular();

@@ -3,12 +3,10 @@
 // between top-level lines. The interpreter's grey keys, the main dialog's
 // Ctrl+Home/Ctrl+End and the macro replay call these; none of them lays out
 // or draws (callers follow them with CalcFormular and PlaceCursor).
-#include "Cursor.h"
+#include "editor/Cursor.h"
 
-#include "Process.h"
+#include "editor/Process.h"
 
-unsigned xSkip = 0;
-int ySkip = 0;
 LineStruct* Line = nullptr;
 ItemStruct* Item = nullptr;
 

@@ -2,10 +2,9 @@
 // mouse hit test.
 #pragma once
 
-#include "structs.h"
+#include "display/Globals.h"  // xSkip, ySkip
+#include "editor/structs.h"
 
-extern unsigned xSkip;  // horizontal scroll offset of the view
-extern int ySkip;       // vertical scroll offset of the view
 extern LineStruct* Line;  // hit-test result
 extern ItemStruct* Item;
 

@@ -7,13 +7,14 @@
 // every cell exists. A build that runs out of memory part-way releases the
 // cells made so far, so that the layout, the renderer and the cursor never meet
 // a half-built matrix; the fresh item stays as a character with Value 0.
-#include "Matrix.h"
+#include "editor/Matrix.h"
+#include "editor/Commands.h"
 
-#include "../display/Calc.h"
-#include "../display/Fonts.h"
-#include "../display/Globals.h"
-#include "../display/Write.h"
-#include "Process.h"
+#include "display/Calc.h"
+#include "display/Fonts.h"
+#include "display/Globals.h"
+#include "display/Write.h"
+#include "editor/Process.h"
 
 namespace {
 
@@ -84,5 +85,5 @@ void CreateRowsColumn(unsigned rows, unsigned cols) {
   CurrentLine = first;
   CurrentItem = first->FirstItem;
   CalcFormular();
-  WriteLines(hpsVurk);
+  RedrawView();
 }

@@ -14,18 +14,18 @@
 // allocated are released again and the tree is left as it was, except for the
 // fresh item of the first step, which stays in the line as a character with
 // Value 0 (and for the script builders' size change, made before allocating).
-#include "Process.h"
+#include "editor/Process.h"
 
 #include <algorithm>
 
-#include "../display/Calc.h"
-#include "../display/Fonts.h"
-#include "../display/Globals.h"
-#include "../display/Write.h"
-#include "../platform/pmgpi.h"
-#include "../platform/pmwin.h"
-#include "Commands.h"
-#include "Cursor.h"
+#include "display/Calc.h"
+#include "display/Fonts.h"
+#include "display/Globals.h"
+#include "display/Write.h"
+#include "platform/pmgpi.h"
+#include "platform/pmwin.h"
+#include "editor/Commands.h"
+#include "editor/Cursor.h"
 
 // Palette index -> Symbol-encoding byte.
 const std::array<uint8_t, 24> LowerChars = {0x61, 0x62, 0x67, 0x64, 0x65, 0x7A, 0x68, 0x71, 0x69, 0x6B, 0x6C, 0x6D,
@@ -66,13 +66,13 @@ void HideCaret() { WinShowCursor(EqHD, FALSE); }
 
 void Show() {
   CalcFormular();
-  WriteLines(hpsVurk);
+  RedrawView();
   PlaceCursor();
 }
 
 void Redraw() {
   CalcFormular();
-  WriteLines(hpsVurk);
+  RedrawView();
 }
 
 // Unlinks an item that is not its line's end item and releases it with

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "structs.h"
+#include "editor/structs.h"
 
 void ProcessKeyboard(uint8_t key1, uint8_t key2, unsigned type);
 

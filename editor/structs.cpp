@@ -1,20 +1,14 @@
-// The formula tree's records, the editing state, and the two primitive
-// operations every editor starts from: InitVurk (the empty formula) and
-// AllocNewItem (a fresh item at the cursor). Also the record allocator, which
-// every builder, the interpreter and the macro replay use; it asks the fault
-// injector once per allocation so that tests can make any allocation fail.
-#include "structs.h"
+// The editing state and the two primitive operations every editor starts
+// from: InitVurk (the empty formula) and AllocNewItem (a fresh item at the
+// cursor); the window-less start used by the batch converter and the tests.
+#include "editor/structs.h"
 
 #include <cstring>
-#include <new>
 
-#include "../display/Fonts.h"
-#include "../platform/fault.h"
-#include "../platform/pmwin.h"
-#include "Cursor.h"
+#include "display/Fonts.h"
+#include "display/Globals.h"
+#include "editor/Cursor.h"
 
-FormelStruct Formular = {nullptr, 0};
-FormelStruct* Formel = &Formular;
 LineStruct* CurrentLine = nullptr;
 ItemStruct* CurrentItem = nullptr;
 unsigned CurrentFont = 0;
@@ -22,81 +16,8 @@ unsigned CurrentSize = 0;
 unsigned Accent = 0;
 unsigned FirstTime = 1;
 
-namespace {
-const char* const NoMemoryText = "Not Enough Memory to Proceed";
-}
-
-void ItemAllocError() {
-  WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, NoMemoryText, "System Error, Cannot allocate Item", 0,
-                MB_OK | MB_ERROR | MB_MOVEABLE);
-}
-
-void LineAllocError() {
-  WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, NoMemoryText, "System Error, Cannot allocate Line", 0,
-                MB_OK | MB_ERROR | MB_MOVEABLE);
-}
-
-ItemStruct* NewItemQuiet() {
-  if (fault::AllocationFails()) return nullptr;
-  return new (std::nothrow) ItemStruct{};
-}
-
-LineStruct* NewLineQuiet() {
-  if (fault::AllocationFails()) return nullptr;
-  return new (std::nothrow) LineStruct{};
-}
-
-ItemStruct* NewItem() {
-  ItemStruct* item = NewItemQuiet();
-  if (!item) ItemAllocError();
-  return item;
-}
-
-LineStruct* NewLine() {
-  LineStruct* line = NewLineQuiet();
-  if (!line) LineAllocError();
-  return line;
-}
-
-// An item owns its sub-lines; a matrix owns its whole cell chain (ItemPtr2 is
-// the chain's last cell, reached twice, so it is not released separately).
-void ReleaseItem(ItemStruct* item) {
-  if (!item) return;
-  if (item->Type == TypeMatrix) {
-    LineStruct* cell = item->ItemPtr1;
-    while (cell) {
-      LineStruct* next = cell->NextLine;
-      ReleaseLine(cell);
-      cell = next;
-    }
-  } else {
-    ReleaseLine(item->ItemPtr1);
-    ReleaseLine(item->ItemPtr2);
-  }
-  ReleaseLine(item->ItemPtr3);
-  delete item;
-}
-
-// A line owns its items, the end item included; its NextLine is not touched.
-void ReleaseLine(LineStruct* line) {
-  if (!line) return;
-  ItemStruct* item = line->FirstItem;
-  while (item) {
-    ItemStruct* next = item->NextItem;
-    ReleaseItem(item);
-    item = next;
-  }
-  delete line;
-}
-
 void ReleaseFormula() {
-  LineStruct* line = Formular.FirstLine;
-  while (line) {
-    LineStruct* next = line->NextLine;
-    ReleaseLine(line);
-    line = next;
-  }
-  Formular = {nullptr, 0};
+  ReleaseFormel(&Formular);
   CurrentLine = nullptr;
   CurrentItem = nullptr;
 }
@@ -158,4 +79,13 @@ void AllocNewItem() {
   item->Ypos = CurrentItem->Ypos;
   item->Xpos = CurrentItem->Xpos;
   CurrentItem = item;
+}
+
+int StartHeadless() {
+  if (!hpsMemory) CreateMemoryResources();
+  EqRecl = {0, 0, 640, 480};
+  hpsVurk = 0;
+  if (!InitVurk()) return 0;
+  CalcNewResolution();
+  return 1;
 }

@@ -1,99 +1,11 @@
-// The formula tree and the editing state.
-//
-// A formula is a chain of lines, a line a chain of items, and a structure item
-// owns up to three sub-lines of its own. Every line ends with its end item
-// (NextItem null, Value 0, no sub-lines), which stays the same record for the
-// line's whole life. The cursor is the pair (CurrentLine, CurrentItem): the
-// caret stands at the left edge of CurrentItem.
+// The editing state over the formula tree: the cursor (CurrentLine,
+// CurrentItem; the caret stands at the left edge of CurrentItem), the font,
+// size and accent the next typed item takes, and the two primitive operations
+// every editor starts from.
 #pragma once
 
-#include <cstdint>
+#include "formula/Formula.h"
 
-struct ItemStruct;
-
-struct LineStruct {
-  LineStruct* NextLine;    // next top-level line or next matrix cell
-  LineStruct* PrevLine;    // previous top-level line; line holding the parent item; previous cell
-  LineStruct* ParentMLine; // matrix cells: the line holding the matrix
-  ItemStruct* ParentMItem; // matrix cells: the matrix item
-  ItemStruct* ParentItem;  // owner item; for a later matrix cell the end item of the previous cell
-  ItemStruct* FirstItem;   // never null
-  unsigned NrOfItems;      // end item included
-  int Xpos, Ypos;          // relative to the line holding the parent item (absolute while drawn)
-  int Ytop, Ymin;          // extent above and below the base line
-  int Width, Height;
-};
-
-struct ItemStruct {
-  ItemStruct* NextItem;
-  ItemStruct* PrevItem;
-  unsigned Type;
-  unsigned Font;
-  int Ypos, Xpos;
-  int Width, Height;
-  int Size;
-  unsigned Value;
-  unsigned Accent;
-  unsigned Parentes;
-  LineStruct* ItemPtr1;
-  LineStruct* ItemPtr2;
-  LineStruct* ItemPtr3;
-};
-
-struct FormelStruct {
-  LineStruct* FirstLine;
-  unsigned NrOfLines;
-};
-
-// Item types.
-enum : unsigned {
-  TypeNone = 0,
-  TypeChar = 2,
-  TypeIntegral = 3,
-  TypeFraction = 4,
-  TypeSumma = 5,
-  TypeLim = 6,
-  TypeMatrix = 7,
-  TypeScript = 16,
-  TypeRoot = 32,
-  TypeLineAccent = 64,
-  TypeParentes = 128,
-};
-
-// Fonts.
-enum : unsigned {
-  FontNormal = 0,
-  FontBold = 1,
-  FontItalic = 2,
-  FontBoldItalic = 3,
-  FontGreek = 4,
-};
-
-// Sizes (24, 18, 14 and 10 points).
-enum : int {
-  SizeLarge = 0,
-  SizeNormal = 1,
-  SizeSmall = 2,
-  SizeScript = 3,
-};
-
-// Accents.
-enum : unsigned {
-  AccentArrow = 1,
-  AccentBar = 2,
-  AccentHat = 3,
-  AccentCheck = 4,
-  AccentDot = 5,
-  AccentDoubleDot = 6,
-};
-
-// Symbol-font glyphs the structures use.
-constexpr unsigned GlyphIntegral = 0xF2;
-constexpr unsigned GlyphSumma = 0xE5;
-constexpr unsigned GlyphProduct = 0xD5;
-
-extern FormelStruct Formular;
-extern FormelStruct* Formel;
 extern LineStruct* CurrentLine;
 extern ItemStruct* CurrentItem;
 extern unsigned CurrentFont;
@@ -105,21 +17,10 @@ extern unsigned FirstTime;
 int InitVurk();
 // Inserts a new TypeChar item before CurrentItem and makes it CurrentItem.
 void AllocNewItem();
-
-// Record allocation. Each returns a zeroed record, or shows the
-// "Not Enough Memory to Proceed" box (titled "System Error, Cannot allocate
-// Item" / "... Line") and returns null when the allocation fails (real or
-// injected through platform/fault.h).
-ItemStruct* NewItem();
-LineStruct* NewLine();
-// The same without the message box, for builders that report once for a group.
-ItemStruct* NewItemQuiet();
-LineStruct* NewLineQuiet();
-void ItemAllocError();  // the item box
-void LineAllocError();  // the line box
-// Releases an item with everything it owns (sub-lines, a matrix's cell chain).
-void ReleaseItem(ItemStruct* item);
-// Releases a line with all its items (not its NextLine).
-void ReleaseLine(LineStruct* line);
-// Releases the whole formula and leaves Formular empty (tests and shutdown).
+// Releases the whole formula and leaves Formular empty, the cursor nowhere
+// (tests and shutdown).
 void ReleaseFormula();
+// Everything the editor needs without a window: memory resources, a
+// 640 x 480 drawing rectangle, the empty formula and the display scale.
+// Returns 0 when the formula could not be created.
+int StartHeadless();

@@ -2,13 +2,13 @@
 // copied into a bitmap of its own and put on the system clipboard. Called by
 // the command table from the main dialog and the equation window; the window
 // layer connects the clipboard calls to the desktop's clipboard.
-#include "ClipBrd.h"
+#include "export/ClipBrd.h"
 
-#include "../display/Calc.h"
-#include "../display/Globals.h"
-#include "../display/Write.h"
-#include "../platform/pmgpi.h"
-#include "../platform/pmwin.h"
+#include "display/Calc.h"
+#include "display/Globals.h"
+#include "display/Write.h"
+#include "platform/pmgpi.h"
+#include "platform/pmwin.h"
 
 void ClipError(const char* txt) { WinMessageBox(HWND_DESKTOP, EqHD, txt, "ClipBoard Error:", 0, MB_OK | MB_ERROR); }
 

@@ -1,7 +1,7 @@
 // The export output file: a temporary file beside the target, renamed over it
 // when complete. Every write and the close ask the fault injector first, so
 // tests can make any one of them fail as a full disk would.
-#include "OutFile.h"
+#include "export/OutFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,12 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../display/Calc.h"
-#include "../display/Globals.h"
-#include "../platform/pmwin.h"
-#include "../display/Fonts.h"
-#include "../platform/fault.h"
-#include "WriteEPS.h"
+#include "display/Calc.h"
+#include "display/Globals.h"
+#include "platform/pmwin.h"
+#include "display/Fonts.h"
+#include "platform/fault.h"
+#include "export/WriteEPS.h"
 
 const char* const WriteErrorText = "Unable to write file !! The file was not saved.";
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string>
 
-#include "../platform/pmtypes.h"
+#include "platform/pmtypes.h"
 
 // The export's Save-As file dialog, centred on the main dialog, with no initial
 // name and no filter: true with the chosen full path in dlg when it ended with OK.

@@ -4,20 +4,20 @@
 // information header, two 3-byte colour entries, scan lines bottom first,
 // each padded to 4 bytes), then renders it again at the screen scale. SaveAs,
 // called by the command table, picks the writer by the export format.
-#include "Savers.h"
+#include "export/Savers.h"
 
 #include <cstring>
 #include <vector>
 
-#include "../display/Calc.h"
-#include "../display/Fonts.h"
-#include "../display/Globals.h"
-#include "../display/Write.h"
-#include "../platform/pmgpi.h"
-#include "../platform/pmwin.h"
-#include "OutFile.h"
-#include "WriteEPS.h"
-#include "WriteTeX.h"
+#include "display/Calc.h"
+#include "display/Fonts.h"
+#include "display/Globals.h"
+#include "display/Write.h"
+#include "platform/pmgpi.h"
+#include "platform/pmwin.h"
+#include "export/OutFile.h"
+#include "export/WriteEPS.h"
+#include "export/WriteTeX.h"
 
 namespace {
 

@@ -14,17 +14,17 @@
 // four ReENCODE lines guarded aliases map SymbolSet to Symbol and, for the
 // default family, TimesNewRoman to the Times faces where an interpreter does
 // not know those names itself. Every given line keeps its words and order.
-#include "WriteEPS.h"
+#include "export/WriteEPS.h"
 
 #include <cstring>
 #include <string>
 
-#include "../display/Calc.h"
-#include "../display/Fonts.h"
-#include "../display/Globals.h"
-#include "../platform/pmgpi.h"
-#include "../platform/pmwin.h"
-#include "OutFile.h"
+#include "display/Calc.h"
+#include "display/Fonts.h"
+#include "display/Globals.h"
+#include "platform/pmgpi.h"
+#include "platform/pmwin.h"
+#include "export/OutFile.h"
 
 FILE* fp = nullptr;
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "../editor/structs.h"
+#include "editor/structs.h"
 
 extern FILE* fp;  // the export output stream shared by the EPS and LaTeX writers
 

@@ -6,14 +6,14 @@
 // The file is UTF-8, as LaTeX reads it: symbol-font signs are written as math
 // commands of base LaTeX or amssymb, text-font bytes above 0x7F as the UTF-8
 // form of their ISO Latin-1 character (inside \mbox, as text).
-#include "WriteTeX.h"
+#include "export/WriteTeX.h"
 
 #include <vector>
 
-#include "../display/Globals.h"
-#include "../platform/pmwin.h"
-#include "OutFile.h"
-#include "WriteEPS.h"
+#include "display/Globals.h"
+#include "platform/pmwin.h"
+#include "export/OutFile.h"
+#include "export/WriteEPS.h"
 
 // LaTeX names of the symbol font's letters, in its letter order; capitals
 // that look like Latin letters stay Latin, the variant letters (j, v, J, V)

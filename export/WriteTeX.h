@@ -1,7 +1,7 @@
 // The LaTeX writer: one displayed equation per top-level line.
 #pragma once
 
-#include "../editor/structs.h"
+#include "editor/structs.h"
 
 void SaveAsTEX();
 void WriteTexLines();

@@ -11,16 +11,16 @@
 // The replay drives the ordinary editing operations, so its result is an
 // ordinary, editable part of the formula; it is laid out, repainted and the
 // caret placed once at the end.
-#include "Macro.h"
+#include "macros/Macro.h"
 
-#include "../display/Calc.h"
-#include "../display/Fonts.h"
-#include "../display/Globals.h"
-#include "../display/Write.h"
-#include "../editor/Commands.h"
-#include "../editor/Cursor.h"
-#include "../editor/Process.h"
-#include "../editor/structs.h"
+#include "display/Calc.h"
+#include "display/Fonts.h"
+#include "display/Globals.h"
+#include "display/Write.h"
+#include "editor/Commands.h"
+#include "editor/Cursor.h"
+#include "editor/Process.h"
+#include "editor/structs.h"
 
 // Descriptions shown in the macro list, in list order; entry 18 ends the table.
 const char* const Descript[19] = {
@@ -245,7 +245,7 @@ void ProcessMarkup(const std::string& markup) {
   Markup = nullptr;
   Stopped = false;
   CalcFormular();
-  WriteLines(hpsVurk);
+  RedrawView();
   PlaceCursor();
 }
 

@@ -7,4 +7,4 @@ add_library(vurk2win STATIC
   ${CMAKE_CURRENT_LIST_DIR}/pmwin_qt_controls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pmwin_qt_keys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pmwin_qt_std.cpp)
-target_link_libraries(vurk2win PUBLIC Qt6::Widgets vurk2core)
+target_link_libraries(vurk2win PUBLIC Qt6::Widgets vurk2platform)

@@ -5,7 +5,7 @@
 // An armed count fails exactly the n-th call from the moment of arming and
 // then disarms itself; the random mode fails each call with probability p
 // drawn from a generator seeded by the test, so a failing run repeats.
-#include "fault.h"
+#include "platform/fault.h"
 
 #include <random>
 

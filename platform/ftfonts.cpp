@@ -31,7 +31,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "gpi_internal.h"
+#include "platform/gpi_internal.h"
 
 namespace gpi {
 void DrawMono(Bitmap& bm, int x, int yTop, int w, int h, int pitch, const uint8_t* buf);

@@ -6,7 +6,7 @@
 // half may install BeepHook to make them audible.
 #include <ctime>
 
-#include "pmgpi.h"
+#include "platform/pmgpi.h"
 
 namespace platform {
 unsigned long BeepCount = 0;

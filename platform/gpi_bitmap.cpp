@@ -20,7 +20,7 @@
 #include <cstring>
 #include <new>
 
-#include "gpi_internal.h"
+#include "platform/gpi_internal.h"
 
 namespace gpi {
 namespace {

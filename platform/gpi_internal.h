@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "pmgpi.h"
+#include "platform/pmgpi.h"
 
 namespace gpi {
 

@@ -8,7 +8,7 @@
 // and the window half (pmwin.h) use only these calls.
 #pragma once
 
-#include "pmtypes.h"
+#include "platform/pmtypes.h"
 
 // --- device contexts and presentation spaces -------------------------------
 // DevOpenDC(hab, OD_MEMORY, "*", count, data, 0) opens a memory context.

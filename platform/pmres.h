@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pmtypes.h"
+#include "platform/pmtypes.h"
 
 enum class Ctl : uint8_t {
   Frame,        // the dialog itself (first entry of a template is not needed: see DlgTemplate)

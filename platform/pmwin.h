@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "pmtypes.h"
+#include "platform/pmtypes.h"
 
 // ---- called by the core (pmwin_core.cpp) -----------------------------------
 ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow, ULONG flStyle);
@@ -33,6 +33,11 @@ BOOL WinCloseClipbrd(HAB hab);
 HPOINTER WinQuerySysPointer(HWND hwndDesktop, LONG iptr, BOOL fLoad);
 BOOL WinSetPointer(HWND hwndDesktop, HPOINTER hptrNew);
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren);
+// The paint presentation space of a window and the rectangle to repaint, and
+// the end of painting: installed by the window half. While they are null, the
+// equation window's paint routine paints into hpsVurk over EqRecl.
+extern HPS (*BeginPaintHook)(HWND hwnd, RECTL* update);
+extern void (*EndPaintHook)(HPS hps);
 
 struct WinBackend {
   ULONG (*MessageBox)(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG id, ULONG style);

@@ -11,7 +11,10 @@
 // caret only records its state; the clipboard keeps the last bitmap handle.
 #include <cstring>
 
-#include "pmwin.h"
+#include "platform/pmwin.h"
+
+HPS (*BeginPaintHook)(HWND hwnd, RECTL* update) = nullptr;
+void (*EndPaintHook)(HPS hps) = nullptr;
 
 namespace {
 bool clipboardOpen = false;

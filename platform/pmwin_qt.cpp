@@ -28,9 +28,8 @@
 #include <cstring>
 #include <vector>
 
-#include "../display/Write.h"
-#include "pmgpi.h"
-#include "pmwin_qt_internal.h"
+#include "platform/pmgpi.h"
+#include "platform/pmwin_qt_internal.h"
 
 namespace wq {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "pmres.h"
-#include "pmtypes.h"
+#include "platform/pmres.h"
+#include "platform/pmtypes.h"
 
 class QWidget;
 

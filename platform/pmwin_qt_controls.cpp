@@ -30,8 +30,8 @@
 #include <cstring>
 #include <functional>
 
-#include "pmgpi.h"
-#include "pmwin_qt_internal.h"
+#include "platform/pmgpi.h"
+#include "platform/pmwin_qt_internal.h"
 
 namespace wq {
 

@@ -13,9 +13,9 @@
 #include <map>
 #include <memory>
 
-#include "pmres.h"
-#include "pmwin.h"
-#include "pmwin_qt.h"
+#include "platform/pmres.h"
+#include "platform/pmwin.h"
+#include "platform/pmwin_qt.h"
 
 class QKeyEvent;
 

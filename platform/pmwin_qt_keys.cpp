@@ -7,7 +7,7 @@
 // Called by the dialog widgets of pmwin_qt.cpp for every key they receive.
 #include <QKeyEvent>
 
-#include "pmwin_qt_internal.h"
+#include "platform/pmwin_qt_internal.h"
 
 namespace wq {
 namespace {

@@ -20,8 +20,8 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "pmgpi.h"
-#include "pmwin_qt_internal.h"
+#include "platform/pmgpi.h"
+#include "platform/pmwin_qt_internal.h"
 
 namespace wq {
 QWidget* MenuOfHandle(HWND menu);

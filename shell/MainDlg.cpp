@@ -5,18 +5,18 @@
 //
 // The main dialog runs modally for the program's whole life and receives
 // every key; the equation window paints the formula and takes mouse clicks.
-#include "../display/Fonts.h"
-#include "../display/Globals.h"
-#include "../display/Write.h"
-#include "../editor/Commands.h"
-#include "../editor/Cursor.h"
-#include "../editor/Process.h"
-#include "../editor/structs.h"
-#include "../export/ClipBrd.h"
-#include "../export/Savers.h"
-#include "../platform/pmgpi.h"
-#include "Prefs.h"
-#include "Shell.h"
+#include "display/Fonts.h"
+#include "display/Globals.h"
+#include "display/Write.h"
+#include "editor/Commands.h"
+#include "editor/Cursor.h"
+#include "editor/Process.h"
+#include "editor/structs.h"
+#include "export/ClipBrd.h"
+#include "export/Savers.h"
+#include "platform/pmgpi.h"
+#include "shell/Prefs.h"
+#include "shell/Shell.h"
 
 bool EqClosed = false;
 

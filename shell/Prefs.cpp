@@ -13,7 +13,7 @@
 // wrong magic: the defaults are taken and the file is written anew. Saving
 // writes a temporary file beside the old one and renames it over it, so a
 // failed save leaves the previous file intact.
-#include "Prefs.h"
+#include "shell/Prefs.h"
 
 #include <unistd.h>
 
@@ -22,9 +22,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../display/Fonts.h"
-#include "../display/Globals.h"
-#include "../platform/fault.h"
+#include "display/Fonts.h"
+#include "display/Globals.h"
+#include "platform/fault.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 // itself is read and written by Prefs.cpp.
 #include <cstring>
 
-#include "../display/Calc.h"
-#include "../display/Fonts.h"
-#include "../display/Globals.h"
-#include "../display/Write.h"
-#include "../editor/Commands.h"
-#include "../platform/pmgpi.h"
-#include "Prefs.h"
-#include "Shell.h"
+#include "display/Calc.h"
+#include "display/Fonts.h"
+#include "display/Globals.h"
+#include "display/Write.h"
+#include "editor/Commands.h"
+#include "platform/pmgpi.h"
+#include "shell/Prefs.h"
+#include "shell/Shell.h"
 
 unsigned ores = 0, omes = 0, orul = 0, opar = 0, opos = 0, osres = 0, ofor = 0;
 HWND dpi100 = 0, dpi150 = 0, dpi300 = 0, inch = 0, metric = 0, rulon = 0, paron = 0, pos = 0, bmp = 0, eps = 0, tex = 0;
@@ -157,7 +157,7 @@ void ChangePrefs() {
     GetAllFontWidths();
     CalcFormular();
     CalcFormular();
-    WriteLines(hpsVurk);
+    RedrawView();
     PlaceCursor();
   }
   if (Ruler != orul) {
@@ -209,7 +209,7 @@ void ChooseFont(HWND handle) {
   GetVurkFonts();
   CalcFormular();
   CalcFormular();
-  WriteLines(hpsVurk);
+  RedrawView();
   PlaceCursor();
 }
 

@@ -15,8 +15,8 @@
 #include <map>
 #include <string>
 
-#include "../platform/pmres.h"
-#include "Shell.h"
+#include "platform/pmres.h"
+#include "shell/Shell.h"
 
 #ifndef VURK2_VERSION
 #define VURK2_VERSION "0.0"

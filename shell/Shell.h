@@ -7,8 +7,8 @@
 // procedures) and by the shell's tests.
 #pragma once
 
-#include "../platform/pmtypes.h"
-#include "../platform/pmwin.h"
+#include "platform/pmtypes.h"
+#include "platform/pmwin.h"
 
 // ---- dialog template ids -----------------------------------------------------
 enum : ULONG {

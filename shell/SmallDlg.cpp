@@ -9,13 +9,13 @@
 // first here.
 #include <algorithm>
 
-#include "../display/Globals.h"
-#include "../editor/Commands.h"
-#include "../editor/Matrix.h"
-#include "../editor/Process.h"
-#include "../editor/structs.h"
-#include "../macros/Macro.h"
-#include "Shell.h"
+#include "display/Globals.h"
+#include "editor/Commands.h"
+#include "editor/Matrix.h"
+#include "editor/Process.h"
+#include "editor/structs.h"
+#include "macros/Macro.h"
+#include "shell/Shell.h"
 
 void CentreOver(HWND handle, const SWP& area) {
   SWP own{};

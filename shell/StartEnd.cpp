@@ -7,11 +7,11 @@
 // closes or the program ends.
 #include <cstring>
 
-#include "../display/Fonts.h"
-#include "../display/Globals.h"
-#include "../editor/structs.h"
-#include "../platform/pmgpi.h"
-#include "Shell.h"
+#include "display/Fonts.h"
+#include "display/Globals.h"
+#include "editor/structs.h"
+#include "platform/pmgpi.h"
+#include "shell/Shell.h"
 
 const char* const ProgramTitle = "Vurk/2, WYSIWYG formular editor";
 SWCNTRL swctl{};

@@ -4,10 +4,10 @@
 // modally until the user quits, and ends the window system again.
 #include <cstdio>
 
-#include "../display/Globals.h"
-#include "../editor/structs.h"
-#include "../platform/pmwin_qt.h"
-#include "Shell.h"
+#include "display/Globals.h"
+#include "editor/structs.h"
+#include "platform/pmwin_qt.h"
+#include "shell/Shell.h"
 
 // Screen width plus 2 and height, in pixels.
 static void QueryScreenSize() {

@@ -1,7 +1,7 @@
 // Caret placement with the scrolling of the view, and the mouse hit test,
 // on the real layout with a synthetic width table (every code 10 pixels wide,
 // code 0 one pixel) so that positions are plain numbers.
-#include "editor_fixture.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "editor_fixture.h"
+#include "tests/editor/editor_fixture.h"
 
 using CursorTest = EditorTest;
 

@@ -2,7 +2,7 @@
 // Backspace, forward Delete, Enter, the function and grey keys.
 #include <vector>
 
-#include "editor_fixture.h"
+#include "tests/editor/editor_fixture.h"
 
 using InterpreterTest = EditorTest;
 

@@ -1,6 +1,6 @@
 // The matrix builder: cells in column order with their links, the limits,
 // typing into cells, and a build that runs out of memory part-way.
-#include "editor_fixture.h"
+#include "tests/editor/editor_fixture.h"
 
 using MatrixTest = EditorTest;
 

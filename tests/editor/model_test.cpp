@@ -1,6 +1,6 @@
 // The empty formula, inserting at the cursor, and the record allocator with
 // its failure boxes.
-#include "editor_fixture.h"
+#include "tests/editor/editor_fixture.h"
 
 using ModelTest = EditorTest;
 

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "display/Write.h"
-#include "editor_fixture.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "editor/structs.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
-#include "handtree.h"
+#include "tests/export/handtree.h"
 #include "platform/fault.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"

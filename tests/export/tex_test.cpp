@@ -11,7 +11,7 @@
 
 #include "export/WriteEPS.h"
 #include "export/WriteTeX.h"
-#include "handtree.h"
+#include "tests/export/handtree.h"
 #include "platform/fault.h"
 #include "platform/pmwin.h"
 #include "support/env.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/pmgpi.h"
+#include "platform/pmgpi.h"
 #include "support/env.h"
 #include "support/platform_support.h"
 

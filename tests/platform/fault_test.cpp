@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "../../platform/fault.h"
+#include "platform/fault.h"
 
 namespace {
 

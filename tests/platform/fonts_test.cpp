@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "../../display/Fonts.h"
-#include "../../display/Globals.h"
-#include "../../platform/pmgpi.h"
-#include "../../platform/pmwin.h"
+#include "display/Fonts.h"
+#include "display/Globals.h"
+#include "platform/pmgpi.h"
+#include "platform/pmwin.h"
 #include "support/env.h"
 #include "support/platform_support.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "../../platform/pmgpi.h"
-#include "../../platform/pmwin.h"
+#include "platform/pmgpi.h"
+#include "platform/pmwin.h"
 
 namespace {
 

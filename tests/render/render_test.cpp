@@ -12,6 +12,7 @@
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "display/Write.h"
+#include "platform/pmwin.h"
 #include "editor/Cursor.h"
 #include "platform/pmgpi.h"
 #include "support/platform_support.h"

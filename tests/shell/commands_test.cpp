@@ -4,7 +4,7 @@
 #include "display/Fonts.h"
 #include "editor/structs.h"
 #include "shell/Prefs.h"
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace {
 struct PaletteCase {

@@ -9,7 +9,7 @@
 #include "editor/structs.h"
 #include "macros/Macro.h"
 #include "shell/Prefs.h"
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace {
 SWP PosOf(HWND hwnd) {

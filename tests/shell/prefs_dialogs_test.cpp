@@ -8,7 +8,7 @@
 #include "display/Fonts.h"
 #include "editor/structs.h"
 #include "shell/Prefs.h"
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace {
 bool Checked(HWND dlg, ULONG id) { return WinSendDlgItemMsg(dlg, id, BM_QUERYCHECK, 0, 0) != 0; }

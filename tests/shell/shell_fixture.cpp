@@ -1,5 +1,5 @@
 // The shell test fixture (see shell_fixture.h).
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 #include <unistd.h>
 

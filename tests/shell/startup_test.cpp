@@ -7,7 +7,7 @@
 #include "editor/Cursor.h"
 #include "editor/structs.h"
 #include "platform/fault.h"
-#include "shell_fixture.h"
+#include "tests/shell/shell_fixture.h"
 
 using platform::qt::KeyPhase;
 

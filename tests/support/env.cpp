@@ -1,4 +1,4 @@
-#include "env.h"
+#include "tests/support/env.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // Helpers for the drawing-layer and font tests (see platform_support.h).
-#include "platform_support.h"
+#include "tests/support/platform_support.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -11,10 +11,10 @@
 #include <fstream>
 #include <vector>
 
-#include "../../display/Fonts.h"
-#include "../../display/Globals.h"
-#include "../../platform/pmwin.h"
-#include "env.h"
+#include "display/Fonts.h"
+#include "display/Globals.h"
+#include "platform/pmwin.h"
+#include "tests/support/env.h"
 
 namespace platformtest {
 

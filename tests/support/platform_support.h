@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../../platform/pmgpi.h"
+#include "platform/pmgpi.h"
 
 namespace platformtest {
 // Restores the system fonts, clears the missing-face hook, the headless

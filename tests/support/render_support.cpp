@@ -1,6 +1,6 @@
 // Renderer test helpers: the real-font fixture, ink counts and golden images
 // (see render_support.h).
-#include "render_support.h"
+#include "tests/support/render_support.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,10 +12,10 @@
 #include "display/Globals.h"
 #include "display/Write.h"
 #include "editor/Cursor.h"
-#include "env.h"
+#include "tests/support/env.h"
 #include "platform/pmgpi.h"
-#include "platform_support.h"
-#include "treebuild.h"
+#include "tests/support/platform_support.h"
+#include "tests/support/treebuild.h"
 
 namespace rendertest {
 

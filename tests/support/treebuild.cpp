@@ -1,7 +1,7 @@
 // Test-side construction of formula trees with the links of the formula
 // model, their release, and synthetic metrics for the layout tests. Used by
 // the layout, renderer, export and editor tests; see treebuild.h.
-#include "treebuild.h"
+#include "tests/support/treebuild.h"
 
 #include <cstddef>
 

@@ -8,7 +8,7 @@
 //    the item; matrix cells carry the cell links, in rows x cols cells;
 //  - each record is reachable once (a matrix's last cell twice, by design);
 //  - the cursor names an item of a reachable line; font and size are valid.
-#include "treecheck.h"
+#include "tests/support/treecheck.h"
 
 #include <cstdio>
 #include <unordered_set>

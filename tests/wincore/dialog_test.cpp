@@ -3,7 +3,7 @@
 // modal loops of WinDlgBox and WinProcessDlg with their results.
 #include <QTimer>
 
-#include "fixture.h"
+#include "tests/wincore/fixture.h"
 
 using namespace wctest;
 using platform::qt::ProcessEvents;

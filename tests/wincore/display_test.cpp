@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "fixture.h"
+#include "tests/wincore/fixture.h"
 
 using namespace wctest;
 using platform::qt::ProcessEvents;

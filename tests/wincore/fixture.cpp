@@ -1,5 +1,5 @@
 // The templates and the recording procedure of the window tests.
-#include "fixture.h"
+#include "tests/wincore/fixture.h"
 
 namespace wctest {
 

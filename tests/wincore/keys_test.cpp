@@ -3,7 +3,7 @@
 // key window, or the modal dialog running above it).
 #include <QTimer>
 
-#include "fixture.h"
+#include "tests/wincore/fixture.h"
 
 using namespace wctest;
 using platform::qt::SendKey;

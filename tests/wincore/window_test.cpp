@@ -15,7 +15,7 @@
 #include <QTimer>
 
 #include "display/Write.h"
-#include "fixture.h"
+#include "tests/wincore/fixture.h"
 
 using namespace wctest;
 using platform::qt::ProcessEvents;
