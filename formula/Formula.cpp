@@ -90,3 +90,16 @@ void ReleaseFormel(FormelStruct* formel) {
   *formel = {nullptr, 0};
 }
 
+
+// A cell's depth counts from the line holding its matrix; any other sub-line's
+// from the line holding its parent item.
+unsigned LineDepth(const LineStruct* line) {
+  unsigned depth = 0;
+  while (line) {
+    const LineStruct* above = line->ParentMItem ? line->ParentMLine : (line->ParentItem ? line->PrevLine : nullptr);
+    if (!above) break;
+    ++depth;
+    line = above;
+  }
+  return depth;
+}

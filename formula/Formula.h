@@ -97,6 +97,13 @@ constexpr unsigned GlyphProduct = 0xD5;
 extern FormelStruct Formular;  // the formula in the window
 extern FormelStruct* Formel;   // points at Formular
 
+// Nesting limit: a line's depth is 0 for a top-level line and one more than
+// the line holding its parent item (or matrix) for a sub-line or cell. No
+// entry point builds a line deeper than MaxDepth; LaTeX stops near 255 grouping
+// levels and a level of ours can open two of its groups.
+constexpr unsigned MaxDepth = 100;
+unsigned LineDepth(const LineStruct* line);
+
 // Record allocation. Each returns a zeroed record, or shows the
 // "Not Enough Memory to Proceed" box (titled "System Error, Cannot allocate
 // Item" / "... Line") and returns null when the allocation fails (real or
