@@ -1,4 +1,5 @@
-// Caret placement and the mouse hit test. PlaceCursor lays the formula out,
+// Caret placement and the mouse hit test, on the boxes of the window's display
+// list. PlaceCursor lays the formula out,
 // scrolls the view of the equation window so that the caret stays inside it,
 // and shows a caret of two pixels by the current size's height; FindCursorPos
 // puts the cursor before the item under a window point. The interpreter, the
@@ -33,12 +34,8 @@ void AbsolutePosition(const LineStruct* line, long* x, long* y) {
   }
 }
 
-// A scroll step redraws the view and gives the tree back its relative
-// positions, which the renderer replaced with absolute ones.
-void Repaint() {
-  RedrawView();
-  CalcFormular();
-}
+// A scroll step draws the view again from the window's display list.
+void Repaint() { RedrawView(); }
 
 }  // namespace
 
@@ -51,10 +48,17 @@ void PlaceCursor() {
   CalcFormular();
   if (!CurrentLine || !CurrentItem) return;
 
-  long lx, ly;
-  AbsolutePosition(CurrentLine, &lx, &ly);
-  const long x = EqRecl.xLeft + lx + CurrentItem->Xpos;
-  const long y = EqRecl.yTop + ly - CurrentItem->Ypos;
+  long ix, iy;  // the caret item's left edge and base line in the formula
+  if (const ItemBox* box = FindBox(ScreenList, CurrentItem)) {
+    ix = box->x;
+    iy = box->y;
+  } else {  // an item the drawing does not reach: sum the tree's offsets
+    AbsolutePosition(CurrentLine, &ix, &iy);
+    ix += CurrentItem->Xpos;
+    iy -= CurrentItem->Ypos;
+  }
+  const long x = EqRecl.xLeft + ix;
+  const long y = EqRecl.yTop + iy;
   const long h0 = Heights[0];
 
   // Horizontal: back to the left edge when the caret fits the width again;
@@ -103,12 +107,24 @@ void PlaceCursor() {
 // Puts the cursor before the item under the point; a click on no item leaves
 // the cursor where it was. Only the size is taken from the hit item.
 void FindCursorPos(unsigned xpos, unsigned ypos) {
-  // The hit test sums relative positions, which a redraw may have replaced
-  // with absolute ones: lay out first (layout is idempotent).
+  // The boxes of a fresh display list, in the order of the search CheckLine
+  // makes (an item's nested lines before its own box): the first that holds
+  // the point wins.
   CalcFormular();
   Line = nullptr;
   Item = nullptr;
-  CheckLine(Formel->FirstLine, xpos, ypos);
+  for (const ItemBox& b : ScreenList.boxes) {
+    const long left = b.x - static_cast<long>(xSkip);
+    const long right = left + b.hitWidth;
+    const long bottom = EqRecl.yTop + b.y + ySkip;
+    const long top = bottom + b.height;
+    if (static_cast<unsigned>(left) <= xpos && xpos < static_cast<unsigned>(right) &&
+        static_cast<unsigned>(bottom) <= ypos && ypos < static_cast<unsigned>(top)) {
+      Line = b.line;
+      Item = b.item;
+      break;
+    }
+  }
   if (Line) {
     CurrentItem = Item;
     CurrentLine = Line;
