@@ -5,6 +5,10 @@
 // formula laid out at the export's own resolution.
 #include "display/DisplayList.h"
 
+#include <new>
+
+#include "display/Calc.h"
+
 DisplayList ScreenList;
 
 namespace {
@@ -196,3 +200,15 @@ void RadicalPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL
   pts[3] = {xe, yt};
   pts[4] = {xe, yt - (int)m.dpiforhold};
 }
+
+LaidOutCopy::LaidOutCopy(const Metrics& metrics, const FormelStruct& from) {
+  if (!CloneFormel(from, &formel)) return;
+  try {
+    BuildDisplayList(formel, metrics, LayoutFormel(&formel, metrics), &list);
+    ok = true;
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+}
+
+LaidOutCopy::~LaidOutCopy() { ReleaseFormel(&formel); }

@@ -72,6 +72,19 @@ extern DisplayList ScreenList;
 // The box of an item in a list, or null.
 const ItemBox* FindBox(const DisplayList& list, const ItemStruct* item);
 
+// A formula copied and laid out with other metrics (an export's resolution),
+// with its display list; the original, its layout and the screen's state stay
+// as they are. ok is false when memory ran out.
+struct LaidOutCopy {
+  explicit LaidOutCopy(const Metrics& metrics, const FormelStruct& from = *Formel);
+  ~LaidOutCopy();
+  LaidOutCopy(const LaidOutCopy&) = delete;
+  LaidOutCopy& operator=(const LaidOutCopy&) = delete;
+  bool ok = false;
+  FormelStruct formel = {nullptr, 0};
+  DisplayList list;
+};
+
 // Geometry both painters share.
 // Strokes of a thick figure at a size: H(size) x dpimult / H(3).
 int StrokeCount(const Metrics& m, int size);
