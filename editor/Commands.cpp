@@ -12,6 +12,7 @@
 #include "display/Write.h"
 #include "platform/pmwin.h"
 #include "editor/Cursor.h"
+#include "editor/Host.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void Repaint() { RedrawView(); }
 }  // namespace
 
 void RedrawView() {
-  WinShowCursor(EqHD, FALSE);
+  host::HideCaret();
   WriteLines(hpsVurk);
 }
 
@@ -100,8 +101,7 @@ void PlaceCursor() {
   }
 
   const unsigned size = CurrentSize < 4 ? CurrentSize : 0;
-  if (WinCreateCursor(EqHD, x - static_cast<long>(xSkip), y + ySkip, 2, Heights[size], CURSOR_FLASH, &EqRecl))
-    WinShowCursor(EqHD, TRUE);
+  host::ShowCaret(x - static_cast<long>(xSkip), y + ySkip, Heights[size]);
 }
 
 // Puts the cursor before the item under the point; a click on no item leaves
