@@ -201,6 +201,46 @@ void RadicalPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL
   pts[4] = {xe, yt - (int)m.dpiforhold};
 }
 
+int AccentPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL pts[5], bool move[5]) {
+  const int d = (int)m.dpiforhold, f = (int)m.forhold;
+  const int x0 = p.x, yk = offset + p.y - k;
+  const int W = p.w ? p.w : m.heights[2];  // a line accent is never narrower than a small letter
+  int n = 0;
+  auto at = [&](int x, int y, bool start) {
+    pts[n] = {x, y};
+    move[n++] = start;
+  };
+  switch (p.code) {
+    case AccentArrow:
+      at(x0, yk, true);
+      at(x0 + W, yk, false);
+      at(x0 + W - 2 * d, yk - d, false);
+      at(x0 + W - 2 * d, yk + d, true);
+      at(x0 + W, yk, false);
+      break;
+    case AccentBar:
+      at(x0, yk, true);
+      at(x0 + W, yk, false);
+      break;
+    case AccentHat: {
+      const int h = p.w ? p.w / 2 - 1 : m.heights[2] / 2, y = yk - f;
+      at(x0, y, true);
+      at(x0 + h, y + 2 * d, false);
+      at(x0 + 2 * h, y, false);
+      break;
+    }
+    case AccentCheck: {
+      const int h = p.w ? p.w / 2 : m.heights[2] / 2, y = yk + 2 * d;
+      at(x0, y, true);
+      at(x0 + h, y - 2 * d, false);
+      at(x0 + 2 * h, y, false);
+      break;
+    }
+    default: break;
+  }
+  return n;
+}
+
 LaidOutCopy::LaidOutCopy(const Metrics& metrics, const FormelStruct& from) {
   if (!CloneFormel(from, &formel)) return;
   try {

@@ -96,3 +96,7 @@ int BarRow(const Primitive& p, const Metrics& m, int offset, int k);
 // The radical's stroke k: a short stroke down to the radicand's bottom, the
 // long one up to its top, the bar over it and the end tick (five points).
 void RadicalPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL pts[5]);
+// Line-accent stroke k at the line's top, k pixels lower: the arrow, bar, hat
+// or check as up to five points, move[i] true where a new stroke starts.
+// Returns the number of points (0 for a code that draws nothing).
+int AccentPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL pts[5], bool move[5]);

@@ -80,39 +80,14 @@ struct Painter {
 
   // Line accent: StrokeCount copies of the arrow, bar, hat or check at the line's top, each one pixel lower.
   void LineAccent(const Primitive& p) {
-    const int d = (int)m.dpiforhold, f = (int)m.forhold, n = StrokeCount(m, p.size);
-    const int x0 = p.x, w = p.w;
+    const int n = StrokeCount(m, p.size);
     GpiSetLineWidth(hps, LINEWIDTH_NORMAL);
     for (int k = 0; k < n; ++k) {
-      const int yk = top + p.y - k;
-      switch (p.code) {
-        case AccentArrow:
-          MoveTo(x0, yk);
-          LineTo(x0 + w, yk);
-          LineTo(x0 + w - 2 * d, yk - d);
-          MoveTo(x0 + w - 2 * d, yk + d);
-          LineTo(x0 + w, yk);
-          break;
-        case AccentBar:
-          MoveTo(x0, yk);
-          LineTo(x0 + w, yk);
-          break;
-        case AccentHat: {
-          const int h = w / 2 - 1, y = yk - f;
-          MoveTo(x0, y);
-          LineTo(x0 + h, y + 2 * d);
-          LineTo(x0 + 2 * h, y);
-          break;
-        }
-        case AccentCheck: {
-          const int h = w / 2, y = yk + 2 * d;
-          MoveTo(x0, y);
-          LineTo(x0 + h, y - 2 * d);
-          LineTo(x0 + 2 * h, y);
-          break;
-        }
-        default: return;
-      }
+      POINTL pts[5];
+      bool move[5];
+      const int count = AccentPath(p, m, top, k, pts, move);
+      if (count == 0) return;
+      for (int i = 0; i < count; ++i) move[i] ? MoveTo(pts[i].x, pts[i].y) : LineTo(pts[i].x, pts[i].y);
     }
   }
 

@@ -54,6 +54,11 @@ bool DrawListImage(const DisplayList& list, ListImage* out) {
   PaintList(list, hpsMemory, size.cy);
   out->params.cbFix = sizeof out->params;
   GpiQueryBitmapParameters(hbm, &out->params);
+  if (out->params.cBitCount < 1 || out->params.cBitCount > 8) {
+    GpiSetBitmap(hpsMemory, bmpMemory);
+    GpiDeleteBitmap(hbm);
+    return false;
+  }
   const unsigned long colours = 1ul << out->params.cBitCount;
   const unsigned long lineSize = ((unsigned long)out->params.cBitCount * out->params.cx + 31) / 32 * 4;
   out->bits.assign(lineSize * out->params.cy * out->params.cPlanes, 0);
@@ -76,9 +81,10 @@ bool DrawListImage(const DisplayList& list, ListImage* out) {
 // The OS/2 1.x file of an image.
 std::vector<BYTE> BitmapFile(const ListImage& img) {
   const BITMAPINFOHEADER& params = img.params;
-  const unsigned long colours = 1ul << params.cBitCount;
+  const unsigned long colours = img.colours.size() / 3;
   const unsigned long headerSize = 26 + 3 * colours;
   std::vector<BYTE> file(headerSize, 0x20);
+  if (file.size() < 32) return {};
   Put32(&file[14], 12);
   Put16(&file[18], params.cx);
   Put16(&file[20], params.cy);
@@ -112,6 +118,7 @@ ExportStatus WriteBitmapFile(const char* path, unsigned dpi) {
     ListImage img;
     if (!DrawListImage(copy.list, &img)) return {false, NoMemoryText};
     const std::vector<BYTE> file = BitmapFile(img);
+    if (file.empty()) return {false, NoMemoryText};
     if (!OpenExportFile(path)) return {false, "Unable to open file !!"};
     OutBytes(file.data(), file.size());
     if (!CloseExportFile()) return {false, WriteErrorText};

@@ -249,39 +249,11 @@ struct EpsPainter {
   void LineAccent(const Primitive& p) {
     Out("LT\n");
     if (p.code < AccentArrow || p.code > AccentCheck) return;
-    const int f = (int)m.forhold, d = (int)m.dpiforhold;
-    const int W = p.w ? p.w : m.heights[2];
     for (int k = 0; k < Strokes(p.size); k++) {
-      const int x0 = p.x, yT = C + p.y - k;
-      switch (p.code) {
-        case AccentArrow:
-          MoveTo(x0, yT);
-          LineTo(x0 + W, yT);
-          LineTo(x0 + W - 2 * d, yT - d);
-          MoveTo(x0 + W - 2 * d, yT + d);
-          LineTo(x0 + W, yT);
-          break;
-        case AccentBar:
-          MoveTo(x0, yT);
-          LineTo(x0 + W, yT);
-          break;
-        case AccentHat: {
-          const int h = p.w ? p.w / 2 - 1 : m.heights[2] / 2;
-          const int y = yT - f;
-          MoveTo(x0, y);
-          LineTo(x0 + h, y + 2 * d);
-          LineTo(x0 + 2 * h, y);
-          break;
-        }
-        case AccentCheck: {
-          const int h = p.w ? p.w / 2 : m.heights[2] / 2;
-          const int y = yT + 2 * d;
-          MoveTo(x0, y);
-          LineTo(x0 + h, y - 2 * d);
-          LineTo(x0 + 2 * h, y);
-          break;
-        }
-      }
+      POINTL pts[5];
+      bool move[5];
+      const int count = AccentPath(p, m, C, k, pts, move);
+      for (int i = 0; i < count; i++) move[i] ? MoveTo(pts[i].x, pts[i].y) : LineTo(pts[i].x, pts[i].y);
       Out("stroke\n");
     }
   }
