@@ -44,21 +44,31 @@ struct ListImage {
   std::vector<BYTE> colours;  // the platform's colour table, 3 bytes an entry
 };
 
+bool DrawListImageOn(HBITMAP hbm, const DisplayList& list, ListImage* out);
+
 bool DrawListImage(const DisplayList& list, ListImage* out) {
-  const SIZEL size = ImageSize(list);
-  HBITMAP hbm = CreateImageBitmap(hpsMemory, size);
+  HBITMAP hbm = CreateImageBitmap(hpsMemory, ImageSize(list));
   if (!hbm) return false;
+  bool ok = false;
+  try {
+    ok = DrawListImageOn(hbm, list, out);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  GpiSetBitmap(hpsMemory, bmpMemory);
+  GpiDeleteBitmap(hbm);
+  return ok;
+}
+
+bool DrawListImageOn(HBITMAP hbm, const DisplayList& list, ListImage* out) {
+  const SIZEL size = ImageSize(list);
   GpiSetBitmap(hpsMemory, hbm);
   RECTL all = {0, 0, size.cx, size.cy};
   WinFillRect(hpsMemory, &all, CLR_BACKGROUND);
   PaintList(list, hpsMemory, size.cy);
   out->params.cbFix = sizeof out->params;
   GpiQueryBitmapParameters(hbm, &out->params);
-  if (out->params.cBitCount < 1 || out->params.cBitCount > 8) {
-    GpiSetBitmap(hpsMemory, bmpMemory);
-    GpiDeleteBitmap(hbm);
-    return false;
-  }
+  if (out->params.cBitCount < 1 || out->params.cBitCount > 8) return false;
   const unsigned long colours = 1ul << out->params.cBitCount;
   const unsigned long lineSize = ((unsigned long)out->params.cBitCount * out->params.cx + 31) / 32 * 4;
   out->bits.assign(lineSize * out->params.cy * out->params.cPlanes, 0);
@@ -73,8 +83,6 @@ bool DrawListImage(const DisplayList& list, ListImage* out) {
   bmi->cBitCount = out->params.cBitCount;
   if (out->params.cy) GpiQueryBitmapBits(hpsMemory, 0, out->params.cy, out->bits.data(), bmi);
   out->colours.assign(info.begin() + 12, info.begin() + 12 + 3 * colours);
-  GpiSetBitmap(hpsMemory, bmpMemory);
-  GpiDeleteBitmap(hbm);
   return true;
 }
 
