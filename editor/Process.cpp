@@ -64,16 +64,9 @@ unsigned FractionStep(unsigned size) {
 
 void HideCaret() { host::HideCaret(); }
 
-void Show() {
-  CalcFormular();
-  RedrawView();
-  PlaceCursor();
-}
+void Show() { RequestView(ViewLayout | ViewDraw | ViewCaret); }
 
-void Redraw() {
-  CalcFormular();
-  RedrawView();
-}
+void Redraw() { RequestView(ViewLayout | ViewDraw); }
 
 // Unlinks an item that is not its line's end item and releases it with
 // everything it owns.
@@ -345,7 +338,6 @@ void GreyKey(uint8_t key2) {
     case KeyDown: CursorDown(); break;
     default: break;
   }
-  CalcFormular();
   PlaceCursor();
 }
 

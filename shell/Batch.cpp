@@ -588,7 +588,10 @@ bool Run(const Options& o) {
   ProcessKeyboard(0x20, 0, 0);
   ProcessKeyboard(8, 0, 0);
 
-  for (const Action& a : o.actions) a();
+  {
+    ViewBatch replay;  // the view is brought up to date once, after the last action
+    for (const Action& a : o.actions) a();
+  }
   for (const Output& out : o.outputs)
     if (!RunExport(out)) return false;
   return o.dump.empty() || WriteWhole(o.dump, Dump(platform::BeepCount - beeps0));
