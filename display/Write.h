@@ -6,11 +6,14 @@
 #include "display/DisplayList.h"
 #include "platform/pmtypes.h"
 
-extern RECTL bmpRecl;  // the off-screen image: 0, 0, width, height
+extern RECTL bmpRecl;        // the formula's off-screen image: 0, 0, width, height
+extern POINTL ImageOrigin;   // where in that image the bitmap drawn last starts (0, 0 for the whole)
 extern HPS ihps;       // where the screen image is drawn
 
-// Draws a list into the bitmap selected in hps, the list's y = 0 at row top.
-void PaintList(const DisplayList& list, HPS hps, int top);
+// Draws a list into the bitmap selected in hps, the list's y = 0 at row top
+// and its x = 0 at column left; with a part (in the list's coordinates), what
+// falls wholly outside it is skipped.
+void PaintList(const DisplayList& list, HPS hps, int top, int left = 0, const RECTL* part = nullptr);
 // The image a list is drawn in: width (cx with its three low bits set) + 1,
 // height cy + H0/8.
 SIZEL ImageSize(const DisplayList& list);

@@ -536,3 +536,49 @@ TEST_F(RenderWindow, PaintCopiesTheRulerAboveTheDrawingRectangle) {
 }
 
 }  // namespace
+
+// A formula many windows wide and high: the window's image is only the part
+// in view (with a margin), yet every window pixel is what a copy from the
+// whole image gives, wherever the view is scrolled to.
+TEST_F(RenderWindow, PartInViewEqualsTheWholeImage) {
+  std::vector<LineStruct*> lines;
+  for (int r = 0; r < 12; ++r) {
+    std::vector<ItemStruct*> items;
+    for (int i = 0; i < 40; ++i) {
+      items.push_back(tb::Char((unsigned)('a' + (i + r) % 26)));
+      items.push_back(tb::Fraction(tb::Line({tb::Char('1')}), tb::Line({tb::Char((unsigned)('0' + i % 10))})));
+      items.push_back(tb::Brackets(tb::Line({tb::Char('x'), tb::Script(tb::Line({tb::Char('2', SizeSmall)}), nullptr)}), '(', ')'));
+    }
+    lines.push_back(tb::Line(items));
+  }
+  tb::Install(lines);
+  CalcFormular();
+  struct View {
+    unsigned x;
+    int y;
+  } views[] = {{0, 0}, {517, 0}, {2003, 96}, {7, 480}, {FormelSize.cx > 250 ? (unsigned)FormelSize.cx - 150 : 0u, 600}};
+  for (const View& v : views) {
+    SCOPED_TRACE(std::to_string(v.x) + "," + std::to_string(v.y));
+    xSkip = v.x;
+    ySkip = v.y;
+    WriteLines(0);  // the whole image, as a reference
+    HPS ref = platform::CreateSurfacePS(200, 100, nullptr, nullptr);
+    POINTL pts[3] = {{0, 0}, {200, 100}, {(LONG)xSkip, bmpRecl.yTop - 100 - ySkip}};
+    GpiBitBlt(ref, hpsMemory, 3, pts, ROP_NOTSRCCOPY, BBO_IGNORE);
+    WriteLines(hpsVurk);
+    platform::BitmapView part;
+    ASSERT_TRUE(platform::ViewBitmap(bmpMemory, &part));
+    EXPECT_LT(part.width, bmpRecl.xRight);
+    int ink = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const bool want = rendertest::IsInk(platform::BitmapOfPS(ref), x, y);
+        ink += want;
+        ASSERT_EQ(rendertest::IsInk(Window(), x, y), want) << x << "," << y;
+      }
+    EXPECT_GT(ink, 0);
+    GpiDestroyPS(ref);
+  }
+  xSkip = 0;
+  ySkip = 0;
+}
