@@ -21,6 +21,7 @@
 
 RECTL bmpRecl = {0, 0, 640, 480};
 POINTL ImageOrigin = {0, 0};
+bool ImageIsWhole = true;
 HPS ihps = 0;
 
 namespace {
@@ -196,6 +197,7 @@ void WriteLines(unsigned long hps) {
   const bool window = hps != 0 && hpsVurk != 0;
   const RECTL part = window ? VisiblePart(full) : RECTL{0, 0, full.cx, full.cy};
   ImageOrigin = {part.xLeft, part.yBottom};
+  ImageIsWhole = part.xLeft == 0 && part.yBottom == 0 && part.xRight == full.cx && part.yTop == full.cy;
   const SIZEL size = {part.xRight - part.xLeft, part.yTop - part.yBottom};
 
   GpiSetBitmap(hpsMemory, 0);

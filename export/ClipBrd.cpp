@@ -17,7 +17,7 @@ void CopyToClipBoard() {
   // The window keeps only the part of the image in view: draw the whole
   // formula, as it stands after any pending edit, for the copy.
   FlushView();
-  WriteLines(0);
+  if (!ImageIsWhole) WriteLines(0);
   HBITMAP hbm = GetBitmap();
   if (!hbm) return;  // GetBitmap has said why; the clipboard keeps its contents
   if (!WinOpenClipbrd(hand_ab)) {
