@@ -23,9 +23,18 @@ struct Walk {
     if (sub) Line(sub, B + sub->Ypos, L + sub->Xpos);
   }
   void Push(const Primitive& p) { out.prims.push_back(p); }
-  void Glyph(int x, int y, unsigned font, int size, unsigned code) {
-    Push({PrimKind::Glyph, (std::uint8_t)font, (std::int8_t)size, code & 0xFF, x, y, 0, 0, 0, 0, 0});
+  // A primitive of a kind, filled in place by the caller.
+  Primitive& New(PrimKind kind, unsigned font, int size, unsigned code, int x, int y) {
+    Primitive& p = out.prims.emplace_back();
+    p.kind = kind;
+    p.font = (std::uint8_t)font;
+    p.size = (std::int8_t)size;
+    p.code = code;
+    p.x = x;
+    p.y = y;
+    return p;
   }
+  void Glyph(int x, int y, unsigned font, int size, unsigned code) { New(PrimKind::Glyph, font, size, code & 0xFF, x, y); }
 
   // A glyph as wide as its size and `height` high, its base line a quarter of
   // its height above the enclosed line's bottom less d.
@@ -150,8 +159,15 @@ void Walk::Line(LineStruct* line, int B, int L) {
   ItemStruct* it = line->FirstItem;
   for (unsigned i = 0; i < line->NrOfItems && it; ++i, it = it->NextItem) {
     Item(it, B, L);
-    const int hw = it->Size < 0 ? 0 : (int)m.W(it->Font, (unsigned)it->Size, it->Value);
-    out.boxes.push_back({it, line, L + it->Xpos, B - it->Ypos, it->Width, it->Height, hw});
+    // Filled in place: a box built aside and copied in stalls on its own stores.
+    ItemBox& box = out.boxes.emplace_back();
+    box.item = it;
+    box.line = line;
+    box.x = L + it->Xpos;
+    box.y = B - it->Ypos;
+    box.width = it->Width;
+    box.height = it->Height;
+    box.hitWidth = it->Size < 0 ? 0 : (int)m.W(it->Font, (unsigned)it->Size, it->Value);
   }
 }
 

@@ -35,25 +35,25 @@
 enum class PrimKind : std::uint8_t { Glyph, Stretched, FractionBar, Radical, LineAccent, Dots, LineEnd };
 
 struct Primitive {
-  PrimKind kind;
-  std::uint8_t font;
-  std::int8_t size;
-  unsigned code;
-  int x, y;
-  int x2;      // FractionBar: right end
-  int w;       // Radical: radicand width; LineAccent: line width; FractionBar: item width
-  int height;  // Stretched: box height; Radical: radicand height
-  int a, b;    // Radical: half and third of the radicand's 'W' advance
+  PrimKind kind = PrimKind::Glyph;
+  std::uint8_t font = 0;
+  std::int8_t size = 0;
+  unsigned code = 0;
+  int x = 0, y = 0;
+  int x2 = 0;      // FractionBar: right end
+  int w = 0;       // Radical: radicand width; LineAccent: line width; FractionBar: item width
+  int height = 0;  // Stretched: box height; Radical: radicand height
+  int a = 0, b = 0;  // Radical: half and third of the radicand's 'W' advance
 };
 
 // An item's box: left edge x, base line y (absolute), its layout width and
 // height, and the table width of its Value code (what the hit test measures).
 struct ItemBox {
-  ItemStruct* item;
-  LineStruct* line;
-  int x, y;
-  int width, height;
-  int hitWidth;
+  ItemStruct* item = nullptr;
+  LineStruct* line = nullptr;
+  int x = 0, y = 0;
+  int width = 0, height = 0;
+  int hitWidth = 0;
 };
 
 struct DisplayList {
