@@ -165,25 +165,47 @@ void Walk::Line(LineStruct* line, int B, int L) {
     box.line = line;
     box.x = L + it->Xpos;
     box.y = B - it->Ypos;
-    box.width = it->Width;
     box.height = it->Height;
-    box.hitWidth = it->Size < 0 ? 0 : (int)m.W(it->Font, (unsigned)it->Size, it->Value);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+void Build(const FormelStruct& formel, const Metrics& metrics, SIZEL size, DisplayList* out, bool whole, int bandTop,
+           int bandBottom) {
+  out->metrics = metrics;
+  out->size = size;
+  out->prims.clear();
+  out->boxes.clear();
+  out->lines.clear();
+  out->whole = whole;
+  out->bandTop = bandTop;
+  out->bandBottom = bandBottom;
+  Walk w{out->metrics, *out, (int)metrics.dpiforhold, (int)metrics.forhold};
+  // What a line draws may reach a little past its extent (glyph overhang, the
+  // radical's tail): lines that near the band count as in it.
+  const int slack = 4 * metrics.H(0) + 8;
+  LineStruct* line = formel.FirstLine;
+  for (unsigned i = 0; i < formel.NrOfLines && line; ++i, line = line->NextLine) {
+    const size_t first = out->prims.size();
+    const int top = line->Ypos + line->Ytop, bottom = line->Ypos - line->Ymin;
+    if (whole || (top + slack >= bandBottom && bottom - slack <= bandTop)) w.Line(line, line->Ypos, line->Xpos);
+    out->prims.push_back({PrimKind::LineEnd, 0, 0, i, 0, 0, 0, 0, 0, 0, 0});
+    out->lines.push_back({first, out->prims.size(), top, bottom});
   }
 }
 
 }  // namespace
 
 void BuildDisplayList(const FormelStruct& formel, const Metrics& metrics, SIZEL size, DisplayList* out) {
-  out->metrics = metrics;
-  out->size = size;
-  out->prims.clear();
-  out->boxes.clear();
-  Walk w{out->metrics, *out, (int)metrics.dpiforhold, (int)metrics.forhold};
-  LineStruct* line = formel.FirstLine;
-  for (unsigned i = 0; i < formel.NrOfLines && line; ++i, line = line->NextLine) {
-    w.Line(line, line->Ypos, line->Xpos);
-    out->prims.push_back({PrimKind::LineEnd, 0, 0, i, 0, 0, 0, 0, 0, 0, 0});
-  }
+  Build(formel, metrics, size, out, true, 0, 0);
+}
+
+void BuildDisplayList(const FormelStruct& formel, const Metrics& metrics, SIZEL size, DisplayList* out, int bandTop,
+                      int bandBottom) {
+  Build(formel, metrics, size, out, false, bandTop, bandBottom);
 }
 
 const ItemBox* FindBox(const DisplayList& list, const ItemStruct* item) {

@@ -141,21 +141,38 @@ RECTL Reach(const Primitive& p, const Metrics& m) {
 
 void PaintList(const DisplayList& list, HPS hps, int top, int left, const RECTL* part) {
   Painter p{hps, list.metrics, top, left};
-  for (const Primitive& prim : list.prims) {
-    if (part) {  // skip what falls wholly outside the part of the image drawn
-      const RECTL r = Reach(prim, list.metrics);
-      if (r.xRight < part->xLeft || r.xLeft > part->xRight || r.yTop < part->yBottom || r.yBottom > part->yTop) continue;
+  auto paint = [&](size_t first, size_t end) {
+    for (size_t i = first; i < end; ++i) {
+      const Primitive& prim = list.prims[i];
+      if (part) {  // skip what falls wholly outside the part of the image drawn
+        const RECTL r = Reach(prim, list.metrics);
+        if (r.xRight < part->xLeft || r.xLeft > part->xRight || r.yTop < part->yBottom || r.yBottom > part->yTop)
+          continue;
+      }
+      switch (prim.kind) {
+        case PrimKind::Glyph: p.Glyph(prim); break;
+        case PrimKind::Stretched: p.Stretched(prim); break;
+        case PrimKind::FractionBar: p.FractionBar(prim); break;
+        case PrimKind::Radical: p.Radical(prim); break;
+        case PrimKind::LineAccent: p.LineAccent(prim); break;
+        case PrimKind::Dots: p.Dots(prim); break;
+        case PrimKind::LineEnd: break;
+      }
     }
-    switch (prim.kind) {
-      case PrimKind::Glyph: p.Glyph(prim); break;
-      case PrimKind::Stretched: p.Stretched(prim); break;
-      case PrimKind::FractionBar: p.FractionBar(prim); break;
-      case PrimKind::Radical: p.Radical(prim); break;
-      case PrimKind::LineAccent: p.LineAccent(prim); break;
-      case PrimKind::Dots: p.Dots(prim); break;
-      case PrimKind::LineEnd: break;
-    }
+  };
+  if (!part || list.lines.empty()) {
+    paint(0, list.prims.size());
+    return;
   }
+  // Whole top-level lines far above or below the part are passed over.
+  const int slack = 4 * list.metrics.H(0) + 8;
+  size_t done = 0;
+  for (const LineSpan& l : list.lines) {
+    if (l.first > done) paint(done, l.first);  // anything between lines
+    if (l.top + slack >= part->yBottom && l.bottom - slack <= part->yTop) paint(l.first, l.end);
+    done = l.end;
+  }
+  paint(done, list.prims.size());
 }
 
 SIZEL ImageSize(const DisplayList& list) {
@@ -172,10 +189,20 @@ HBITMAP CreateImageBitmap(HPS hps, SIZEL size) {
   return GpiCreateBitmap(hps, &bmp, 0, nullptr, nullptr);
 }
 
+// Rows of the view and its margin in the list's y (y = 0 at the image's top):
+// the window shows y from -(height + ySkip) to -ySkip.
+constexpr LONG ViewMargin = 32;
+LONG ViewTop() { return -(LONG)ySkip + ViewMargin; }
+LONG ViewBottom() { return -(EqRecl.yTop - EqRecl.yBottom) - (LONG)ySkip - ViewMargin; }
+
+bool ListCoversView(const DisplayList& list) {
+  return list.whole || (list.bandTop >= ViewTop() && list.bandBottom <= ViewBottom());
+}
+
 // The part of the formula image (columns and rows, y up from its bottom) the
 // window shows, with a margin, inside the image.
 RECTL VisiblePart(SIZEL full) {
-  constexpr LONG margin = 128;
+  constexpr LONG margin = ViewMargin;
   const LONG w = EqRecl.xRight - EqRecl.xLeft, h = EqRecl.yTop - EqRecl.yBottom;
   auto clamp = [](LONG v, LONG hi) { return v < 0 ? 0 : (v > hi ? hi : v); };
   RECTL part;
@@ -190,11 +217,21 @@ RECTL VisiblePart(SIZEL full) {
 // The formula's image (width rounded up past the next multiple of 8, H0/8 spare rows): the whole of it, or, when
 // it is copied inverted into the window (hps not 0), the part the window shows with a margin; items outside it
 // are not drawn.
+void BuildScreenList(bool whole) {
+  const Metrics screen = ScreenMetrics();
+  if (whole)
+    BuildDisplayList(*Formel, screen, FormelSize, &ScreenList);
+  else  // a band a little larger than the view, so that small scrolls need no new list
+    BuildDisplayList(*Formel, screen, FormelSize, &ScreenList, (int)(ViewTop() + 4 * ViewMargin),
+                     (int)(ViewBottom() - 4 * ViewMargin));
+}
+
 void WriteLines(unsigned long hps) {
   ihps = hpsMemory;
+  const bool window = hps != 0 && hpsVurk != 0;
+  if (window ? !ListCoversView(ScreenList) : !ScreenList.whole) BuildScreenList(!window);
   const SIZEL full = ImageSize(ScreenList);
   bmpRecl = {0, 0, full.cx, full.cy};
-  const bool window = hps != 0 && hpsVurk != 0;
   const RECTL part = window ? VisiblePart(full) : RECTL{0, 0, full.cx, full.cy};
   ImageOrigin = {part.xLeft, part.yBottom};
   ImageIsWhole = part.xLeft == 0 && part.yBottom == 0 && part.xRight == full.cx && part.yTop == full.cy;

@@ -21,5 +21,9 @@ SIZEL ImageSize(const DisplayList& list);
 // A one-bit bitmap of a size for hps (0 when it cannot be made).
 HBITMAP CreateImageBitmap(HPS hps, SIZEL size);
 
+// The window's display list from the laid-out formula: every line (whole),
+// or the lines the view can show and a margin.
+void BuildScreenList(bool whole);
+
 void WriteLines(unsigned long hps);
 void PaintRoutine(unsigned long hwnd);
