@@ -581,6 +581,7 @@ bool Run(const Options& o) {
   WinSetBackend(&backend);
   const unsigned long beeps0 = platform::BeepCount;
 
+  LazyWidths = true;  // measure only the characters the formula uses
   if (!StartHeadless()) return Fail(1, "the empty formula could not be made");
   // As the editor starts: a space and a Backspace set the fonts up and lay out
   // the empty formula.

@@ -4,6 +4,7 @@
 // modally until the user quits, and ends the window system again.
 #include <cstdio>
 
+#include "display/Fonts.h"
 #include "display/Globals.h"
 #include "editor/Commands.h"
 #include "editor/structs.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   if (!hand_ab) return 0;
   // The view is brought up to date once for each event, after it is handled.
   DeferViewAlways(true);
+  LazyWidths = true;  // widths measured as characters are first used
   DispatchDoneHook = FlushView;
   HMQ hmq = WinCreateMsgQueue(hand_ab, 0);
   QueryScreenSize();
