@@ -411,7 +411,10 @@ void WritePrologue(const char* path, unsigned year, unsigned month, unsigned day
 
 }  // namespace
 
-void SaveError(const char* txt) { WinMessageBox(HWND_DESKTOP, MainDlgHD, txt, "Save Error:", 0, MB_OK | MB_ERROR); }
+// The text, then the file and the system's reason when the output layer has one.
+void SaveError(const char* txt) {
+  WinMessageBox(HWND_DESKTOP, MainDlgHD, ExportErrorText(txt).c_str(), "Save Error:", 0, MB_OK | MB_ERROR);
+}
 
 void SaveAsEPS() {
   FILEDLG dlg{};

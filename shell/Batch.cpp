@@ -27,6 +27,7 @@
 #include "editor/Matrix.h"
 #include "editor/Process.h"
 #include "editor/structs.h"
+#include "export/OutFile.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
 #include "export/WriteTeX.h"
@@ -488,36 +489,13 @@ std::string Dump(unsigned long beeps) {
   return out;
 }
 
-// Writes the text to a temporary file beside the target and renames it over
-// the target, so that a failed write leaves no partial file.
+// Writes the dump through the exports' output path, so that it treats its
+// target by kind the same way ("-" standard output, a device written in place,
+// a regular file replaced atomically with its mode kept).
 bool WriteWhole(const std::string& path, const std::string& text) {
-  if (path == "-") {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-      return Fail(1, "cannot write the dump to standard output");
-    return true;
-  }
-  std::string tmp = path + ".tmpXXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) return Fail(1, "cannot write " + path + ": " + std::strerror(errno));
-  // The temporary file is private; the dump gets the usual mode of a new file.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  FILE* f = fdopen(fd, "wb");
-  bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = f && std::fclose(f) == 0 && ok;
-  if (!f) close(fd);
-  int err = errno;
-  if (ok && std::rename(name.data(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    std::remove(name.data());
-    return Fail(1, "cannot write " + path + ": " + std::strerror(err));
-  }
+  if (!OpenExportFile(path.c_str())) return Fail(1, "cannot write " + ExportFailure());
+  OutBytes(text.data(), text.size());
+  if (!CloseExportFile()) return Fail(1, "cannot write " + ExportFailure());
   return true;
 }
 
@@ -559,6 +537,7 @@ bool Run(const Options& o) {
   SaveRes = o.bmpRes;
   Paren = o.paren ? 1 : 0;
   Ruler = 0;
+  SyncExportFiles = false;
 
   headless::Reset();
   headless::OnMessageBox = PrintBox;

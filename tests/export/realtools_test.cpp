@@ -439,7 +439,7 @@ TEST_F(RealTools, BitmapSizesAndRefusals) {
   SaveAsBitmap();
   ASSERT_EQ(headless::Boxes.size(), 1u);
   EXPECT_EQ(headless::Boxes[0].title, "Save Error:");
-  EXPECT_EQ(headless::Boxes[0].text, "Unable to open file !!");
+  EXPECT_EQ(headless::Boxes[0].text, "Unable to open file !!\n/nonexistent-dir/x.bmp: No such file or directory");
   ExpectSame(before, Take());
 
   // A write that fails: the message, no file, the screen scale back.
@@ -450,7 +450,7 @@ TEST_F(RealTools, BitmapSizesAndRefusals) {
   SaveAsBitmap();
   fault::FailWriteAt(0);
   ASSERT_EQ(headless::Boxes.size(), 1u);
-  EXPECT_EQ(headless::Boxes[0].text, "Unable to write file !! The file was not saved.");
+  EXPECT_EQ(headless::Boxes[0].text, "Unable to write file !! The file was not saved.\n" + failing + ": No space left on device");
   EXPECT_NE(system(("test -e '" + failing + "'").c_str()), 0);
   EXPECT_EQ(Shell("ls -A '" + dir + "' | grep -c failing", &st0), "0\n") << "temporary file left";
   ExpectSame(before, Take());

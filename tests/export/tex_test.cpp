@@ -201,8 +201,8 @@ TEST_F(TexTest, SaveAsTexFile) {
   headless::FileAnswers = {dir + "/g.tex"};
   SaveAsTEX();
   fault::FailWriteAt(0);
-  if (headless::Boxes.empty()) GTEST_SKIP() << "write fault injection not available";
-  EXPECT_EQ(headless::Boxes[0].text, "Unable to write file !! The file was not saved.");
+  ASSERT_FALSE(headless::Boxes.empty()) << "write fault injection not available";
+  EXPECT_EQ(headless::Boxes[0].text, "Unable to write file !! The file was not saved.\n" + dir + "/g.tex: No space left on device");
   EXPECT_EQ(system(("test ! -e '" + dir + "/g.tex' && test $(ls -A '" + dir + "' | wc -l) -eq 1").c_str()), 0);
 }
 

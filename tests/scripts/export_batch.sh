@@ -68,9 +68,11 @@ printf '\\end{document}\n' >>"$doc"
 (cd "$W" && latex -interaction=nonstopmode -halt-on-error all.tex >latex.out 2>&1) ||
   fail "latex: $(grep -A3 '^!' "$W/all.log" | head -8)"
 
-# An output that cannot be written: non-zero, one line, no file.
+# An output that cannot be written: non-zero, the box with the file and the
+# reason, one line of the converter's own, no file.
 err=$("$B" --keys 'x' --eps "$W/missing/x.eps" 2>&1 >/dev/null) && fail "missing directory accepted"
-[ "$(wc -l <<<"$err")" -le 2 ] || fail "error is not short: $err"
+[ "$(wc -l <<<"$err")" -le 3 ] || fail "error is not short: $err"
+grep -qF "$W/missing/x.eps: No such file or directory" <<<"$err" || fail "error has no reason: $err"
 grep -q 'was not written' <<<"$err" || fail "error text: $err"
 [ -e "$W/missing/x.eps" ] && fail "file written"
 echo "ok"
