@@ -7,7 +7,8 @@
 // The whole command line is checked before anything is replayed, so that a
 // bad token or number ends the run before any output exists. Exit status: 0
 // success; 1 bad input (unknown token, bad number) or an output that could not
-// be written; 2 an unknown option or a missing option argument.
+// be written, or input nesting structures deeper than the limit of the formula
+// model (MaxDepth); 2 an unknown option or a missing option argument.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -555,7 +556,17 @@ bool Run(const Options& o) {
   ProcessKeyboard(0x20, 0, 0);
   ProcessKeyboard(8, 0, 0);
 
+  const unsigned long depthRefusals0 = DepthRefusals;
   for (const Action& a : o.actions) a();
+  // A structure refused at the nesting limit leaves the rest of the input at
+  // the wrong level: the run fails before any output exists.
+  if (DepthRefusals != depthRefusals0) {
+    char buf[160];
+    const unsigned long n = DepthRefusals - depthRefusals0;
+    std::snprintf(buf, sizeof buf, "nesting deeper than %u levels refused (%lu time%s); nothing written", MaxDepth, n,
+                  n == 1 ? "" : "s");
+    return Fail(1, buf);
+  }
   for (const Output& out : o.outputs)
     if (!RunExport(out)) return false;
   return o.dump.empty() || WriteWhole(o.dump, Dump(platform::BeepCount - beeps0));
