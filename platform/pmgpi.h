@@ -96,4 +96,7 @@ extern void (*BeepHook)(ULONG frequency, ULONG duration);
 // Test hooks: point fontconfig at another configuration, report a face missing.
 void SetFontConfigFile(const char* path);
 void SetMissingFace(const char* face);  // nullptr clears
+// Glyphs rasterised into the glyph cache since start: a redraw that finds
+// every glyph cached leaves it unchanged.
+unsigned long GlyphsRasterised();
 }  // namespace platform

@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -585,7 +587,17 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", Program, VURK2_VERSION);
     return 0;
   }
-  if (ok) ok = Run(o);
+  // No exception leaves the converter: memory that runs out where the core
+  // does not check it ends the run with a message and no further output.
+  try {
+    if (ok) ok = Run(o);
+  } catch (const std::bad_alloc&) {
+    AbandonExportFile();
+    ok = Fail(1, "out of memory");
+  } catch (const std::exception& e) {
+    AbandonExportFile();
+    ok = Fail(1, std::string("internal error: ") + e.what());
+  }
   WinSetBackend(nullptr);
   ReleaseFormula();
   if (ok) return 0;

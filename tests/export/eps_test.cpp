@@ -386,7 +386,7 @@ TEST_F(EpsTest, SaveAsEpsWritesFileOnce) {
   arena.SetFormula({arena.Line({arena.Char('x')}, false, 0, -150)});
   headless::FileAnswers = {path, path};
   SaveAsEPS();
-  if (headless::FileDlgTitles.empty()) GTEST_SKIP() << "headless file dialog not available";
+  ASSERT_FALSE(headless::FileDlgTitles.empty()) << "headless file dialog not available";
   ASSERT_EQ(headless::FileDlgTitles.size(), 1u);
   EXPECT_EQ(headless::FileDlgTitles[0], "Save as an EPS file.");
   EXPECT_TRUE(headless::Boxes.empty());

@@ -190,7 +190,7 @@ TEST_F(TexTest, SaveAsTexFile) {
   arena.SetFormula({L({})});
   headless::FileAnswers = {path};
   SaveAsTEX();
-  if (headless::FileDlgTitles.empty()) GTEST_SKIP() << "headless file dialog not available";
+  ASSERT_FALSE(headless::FileDlgTitles.empty()) << "headless file dialog not available";
   EXPECT_EQ(headless::FileDlgTitles[0], "Save as Latex file.");
   EXPECT_TRUE(headless::Boxes.empty());
   EXPECT_EQ(ReadFile(path),
@@ -209,7 +209,7 @@ TEST_F(TexTest, SaveAsTexFile) {
 // latex compiles the fragment of every structure, palette sign and symbol
 // code in an article with amssymb, and the file is valid UTF-8.
 TEST_F(TexTest, LatexCompilesEveryFragment) {
-  if (system("command -v latex >/dev/null 2>&1") != 0) GTEST_SKIP() << "latex not installed";
+  ASSERT_EQ(system("command -v latex >/dev/null 2>&1"), 0) << "latex is not installed (scripts/install-deps.sh)";
   std::vector<LineStruct*> lines;
   // Structures, nested in one another.
   lines.push_back(L({C('x'), S(TypeScript, L({C('2')})), S(TypeScript, L({C('3')})), C('+'),
