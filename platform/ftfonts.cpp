@@ -574,4 +574,6 @@ void SetMissingFace(const char* face) { S().missingFace = face ? face : ""; }
 
 unsigned long GlyphsRasterised() { return S().rasterised; }
 
+void DropGlyphCache() { ClearGlyphCache(); }
+
 }  // namespace platform

@@ -99,4 +99,6 @@ void SetMissingFace(const char* face);  // nullptr clears
 // Glyphs rasterised into the glyph cache since start: a redraw that finds
 // every glyph cached leaves it unchanged.
 unsigned long GlyphsRasterised();
+// Empties the glyph cache, so that the next drawing rasterises afresh (tests).
+void DropGlyphCache();
 }  // namespace platform
