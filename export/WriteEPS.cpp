@@ -382,11 +382,23 @@ void EPSParentes(LineStruct* line, ItemStruct* item, int AY, int AX) {
 }
 
 // The header comments and the prolog, with the additions described above.
+// The path as the text of a comment line: control characters (line breaks
+// above all, which would end the comment and put the rest into the program)
+// are left out.
+std::string CommentText(const char* text) {
+  std::string out;
+  for (const char* p = text; p && *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != 0x7F) out += static_cast<char>(c);
+  }
+  return out;
+}
+
 void WritePrologue(const char* path, unsigned year, unsigned month, unsigned day, const std::string& family) {
   for (int n = 1; n <= 118; n++) {
     const char* text = PrologLines[n - 1];
     switch (n) {
-      case 3: Out("%%%%Title: %s\n", path); break;
+      case 3: Out("%%%%Title: %s\n", CommentText(path).c_str()); break;
       case 4: Out("%%%%CreationDate: %u %u %u\n", year, month, day); break;
       case 5: Out("%%%%DocumentFonts: %s\n", family.c_str()); break;
       case 6: Out("%%%%+ %s Italic\n", family.c_str()); break;
@@ -434,10 +446,14 @@ void SaveAsEPS() {
 }
 
 void WriteEPSPrologue(const char* path, unsigned year, unsigned month, unsigned day) {
-  // The family name: FontName without its blanks.
+  // The family name: FontName without its blanks, and without anything else
+  // that cannot stand in a PostScript name or a comment line (control and
+  // non-ASCII bytes, the delimiters ( ) < > [ ] { } / and the comment sign %).
   std::string family;
-  for (size_t i = 0; i < sizeof FontName && FontName[i] && family.size() < 49; i++)
-    if (FontName[i] != ' ') family += FontName[i];
+  for (size_t i = 0; i < sizeof FontName && FontName[i] && family.size() < 49; i++) {
+    const unsigned char c = static_cast<unsigned char>(FontName[i]);
+    if (c > 0x20 && c < 0x7F && !std::strchr("()<>[]{}/%", c)) family += static_cast<char>(c);
+  }
   WritePrologue(path, year, month, day, family);
 }
 
