@@ -8,7 +8,7 @@ build_pkgs=(g++ cmake make pkg-config qt6-base-dev libfreetype-dev libfontconfig
             libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 fonts-urw-base35
             libcairo2-dev libpng-dev nlohmann-json3-dev)
 test_pkgs=(ghostscript texlive-latex-base imagemagick xvfb xauth xdotool xclip x11-apps
-           desktop-file-utils man-db dpkg-dev file clang dvipng librsvg2-bin
+           desktop-file-utils man-db dpkg-dev file clang libclang-rt-14-dev dvipng librsvg2-bin
            poppler-utils libxml2-utils chromium lintian appstream)
 
 pkgs=("${build_pkgs[@]}")
