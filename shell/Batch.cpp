@@ -71,8 +71,8 @@ const char* const Usage =
     "  --resolution DPI     screen resolution: 100, 150 or 300 (default 100)\n"
     "  --font FAMILY        text font family (default Times New Roman)\n"
     "  --paren              typed ( [ { build bracket structures\n"
-    "Output (written after the replay, any number):\n"
-    "  --dump FILE          the formula as JSON after a last layout pass; - is stdout\n"
+    "Output (written after the replay, any number; FILE - is standard output):\n"
+    "  --dump FILE          the formula as JSON after a last layout pass\n"
     "  --eps FILE           Encapsulated PostScript\n"
     "  --tex FILE           a LaTeX fragment\n"
     "  --bmp FILE           a monochrome BMP file\n"
@@ -100,8 +100,8 @@ const char* const Usage =
     "  <macro N>            built-in macro N, 0 to 17\n"
     "  <click X Y>          mouse click at window coordinates (640 x 480, y up)\n"
     "\n"
-    "Exit status: 0 success, 1 bad input or an output not written, 2 an unknown option\n"
-    "or a missing option argument.\n";
+    "Exit status: 0 success, 1 bad input (nesting deeper than 100 levels included) or an\n"
+    "output not written, 2 an unknown option or a missing option argument.\n";
 
 // ---- reading the command line -------------------------------------------
 
