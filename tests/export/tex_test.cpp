@@ -190,7 +190,7 @@ TEST_F(TexTest, SaveAsTexFile) {
   arena.SetFormula({L({})});
   headless::FileAnswers = {path};
   SaveAsTEX();
-  if (headless::FileDlgTitles.empty()) GTEST_SKIP() << "headless file dialog not available";
+  ASSERT_FALSE(headless::FileDlgTitles.empty()) << "headless file dialog not available";
   EXPECT_EQ(headless::FileDlgTitles[0], "Save as Latex file.");
   EXPECT_TRUE(headless::Boxes.empty());
   EXPECT_EQ(ReadFile(path),
@@ -201,15 +201,15 @@ TEST_F(TexTest, SaveAsTexFile) {
   headless::FileAnswers = {dir + "/g.tex"};
   SaveAsTEX();
   fault::FailWriteAt(0);
-  if (headless::Boxes.empty()) GTEST_SKIP() << "write fault injection not available";
-  EXPECT_EQ(headless::Boxes[0].text, "Unable to write file !! The file was not saved.");
+  ASSERT_FALSE(headless::Boxes.empty()) << "write fault injection not available";
+  EXPECT_EQ(headless::Boxes[0].text, "Unable to write file !! The file was not saved.\n" + dir + "/g.tex: No space left on device");
   EXPECT_EQ(system(("test ! -e '" + dir + "/g.tex' && test $(ls -A '" + dir + "' | wc -l) -eq 1").c_str()), 0);
 }
 
 // latex compiles the fragment of every structure, palette sign and symbol
 // code in an article with amssymb, and the file is valid UTF-8.
 TEST_F(TexTest, LatexCompilesEveryFragment) {
-  if (system("command -v latex >/dev/null 2>&1") != 0) GTEST_SKIP() << "latex not installed";
+  ASSERT_EQ(system("command -v latex >/dev/null 2>&1"), 0) << "latex is not installed (scripts/install-deps.sh)";
   std::vector<LineStruct*> lines;
   // Structures, nested in one another.
   lines.push_back(L({C('x'), S(TypeScript, L({C('2')})), S(TypeScript, L({C('3')})), C('+'),
