@@ -30,6 +30,7 @@
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
 #include "export/WriteTeX.h"
+#include "export/WriteMathML.h"
 #include "macros/Macro.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
@@ -70,6 +71,7 @@ const char* const Usage =
     "  --dump FILE          the formula as JSON after a last layout pass; - is stdout\n"
     "  --eps FILE           Encapsulated PostScript\n"
     "  --tex FILE           a LaTeX fragment\n"
+    "  --mathml FILE        presentation MathML (UTF-8 XML)\n"
     "  --bmp FILE           a monochrome BMP file\n"
     "  --bmp-res DPI        resolution of BMP files: 100, 150 or 300 (default 300)\n"
     "  --help               print this help and exit\n"
@@ -300,7 +302,7 @@ bool KeyScript(const std::string& utf8, std::vector<Action>& out) {
   return true;
 }
 
-enum class Export { Eps, Tex, Bmp };
+enum class Export { Eps, Tex, Bmp, MathML };
 struct Output {
   Export kind;
   std::string path;
@@ -369,6 +371,8 @@ bool ReadOptions(int argc, char** argv, Options& o) {
       ok = path(i, Export::Eps);
     } else if (a == "--tex") {
       ok = path(i, Export::Tex);
+    } else if (a == "--mathml") {
+      ok = path(i, Export::MathML);
     } else if (a == "--bmp") {
       ok = path(i, Export::Bmp);
     } else {
@@ -543,6 +547,7 @@ bool RunExport(const Output& out) {
   switch (out.kind) {
     case Export::Eps: SaveAsEPS(); break;
     case Export::Tex: SaveAsTEX(); break;
+    case Export::MathML: SaveAsMathML(); break;
     case Export::Bmp: SaveAsBitmap(); break;
   }
   const bool asked = headless::FileAnswers.empty();
