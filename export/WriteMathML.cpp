@@ -12,6 +12,7 @@
 
 #include "export/OutFile.h"
 #include "export/WriteEPS.h"
+#include "export/WriteTeX.h"
 #include "platform/pmwin.h"
 
 namespace {
@@ -112,11 +113,6 @@ char32_t SymbolChar(unsigned c) {
   }
   return c >= 0x20 && c < 0x7F ? c : 0;
 }
-
-// Standard function names, one mi each when spelt by a run of normal letters.
-constexpr const char* FunctionNames[] = {"sin", "cos", "tan",  "cot", "sec", "csc", "arcsin", "arccos", "arctan",
-                                         "sinh", "cosh", "tanh", "log", "ln",  "lg",  "exp",    "lim",    "max",
-                                         "min", "sup", "inf",  "det", "dim", "ker", "deg",    "gcd",    "arg"};
 
 // A character as UTF-8, XML's specials escaped.
 void Put(std::string& out, char32_t c) {
@@ -313,30 +309,29 @@ std::string MmlParentes(const ItemStruct* it) {
          (it->Value ? Fence(it->Value & 0xFF, it->Font) : std::string()) + "</mrow>";
 }
 
-// A run of normal-face letters that spells a standard function, from `it`:
-// its length, or 0.
-unsigned FunctionRun(const ItemStruct* it, unsigned left, std::string* name) {
+// The run of normal-face ASCII letters from `it` (at most `left` items): its
+// length, and in *name the run when it spells a standard function as a whole.
+unsigned NormalRun(const ItemStruct* it, unsigned left, std::string* name) {
   std::string run;
   unsigned n = 0;
   for (; it && n < left; it = it->NextItem, n++) {
     const unsigned c = it->Value;
-    if (it->Type != TypeChar || it->Font != FontNormal || it->Accent || !((c >= 'a' && c <= 'z'))) break;
+    if (it->Type != TypeChar || it->Font != FontNormal || it->Accent || !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+      break;
     run += (char)c;
   }
-  for (const char* f : FunctionNames)
-    if (run == f) {
-      *name = run;
-      return n;
-    }
-  return 0;
+  if (IsFunctionName(run)) *name = run;
+  return n;
 }
 
-// A line: one mrow of its items' elements; a script takes the element
+// A line: one mrow of its items' elements (the element itself when there is
+// one); a script takes the element
 // before it as its base (an empty mrow at the start of the line or after
 // another script).
 std::string Line(const LineStruct* line) {
   std::vector<std::string> parts;
   bool lastScript = false;
+  unsigned lettersLeft = 0;  // letters still to write of a normal run that is no function
   const ItemStruct* it = line->FirstItem;
   for (unsigned i = 0; i < line->NrOfItems && it; i++, it = it->NextItem) {
     std::string part;
@@ -362,14 +357,22 @@ std::string Line(const LineStruct* line) {
     std::string name;
     switch (it->Type) {
       case TypeChar:
-        if (unsigned n = FunctionRun(it, line->NrOfItems - i, &name)) {
+        if (lettersLeft) {
+          lettersLeft--;
+          part = MmlChar(it);
+        } else if (unsigned n = NormalRun(it, line->NrOfItems - i, &name); !name.empty()) {
           for (unsigned k = 1; k < n; k++) it = it->NextItem;
           i += n - 1;
           // The name, and the invisible function application unless a
           // script follows, whose base the name then is.
           part = "<mi>" + name + "</mi>";
-          if (!(it->NextItem && it->NextItem->Type == TypeScript)) part += "<mo>\xE2\x81\xA1</mo>";
+          if (!(it->NextItem && it->NextItem->Type == TypeScript)) {
+            parts.push_back(part);
+            part = "<mo>\xE2\x81\xA1</mo>";
+          }
         } else {
+          // Letters of a run that is no function name, one by one.
+          lettersLeft = n ? n - 1 : 0;
           part = MmlChar(it);
         }
         break;
@@ -389,6 +392,9 @@ std::string Line(const LineStruct* line) {
     }
   }
   if (parts.empty()) return "<mrow/>";
+  // A line of one element is that element: no mrow of its own, so that the
+  // nesting stays shallow for XML parsers' depth limits.
+  if (parts.size() == 1) return parts[0];
   std::string out = "<mrow>";
   for (const std::string& p : parts) out += p;
   return out + "</mrow>";

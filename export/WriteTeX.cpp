@@ -235,12 +235,10 @@ unsigned TexFaceRun(ItemStruct* first, unsigned left) {
   }
   if (n == 0) return 0;
   scripted = false;
-  if (font == FontNormal)
-    for (const char* name : FunctionNames)
-      if (run == name) {
-        Out("\\%s ", name);
-        return n;
-      }
+  if (font == FontNormal && IsFunctionName(run)) {
+    Out("\\%s ", run.c_str());
+    return n;
+  }
   const char* face = FaceCommand(font);
   if (face) Text(face);
   Text(run.c_str());
@@ -554,6 +552,12 @@ void TexItems(LineStruct* line) {
 }
 
 }  // namespace
+
+bool IsFunctionName(const std::string& run) {
+  for (const char* name : FunctionNames)
+    if (run == name) return true;
+  return false;
+}
 
 void WriteTex(long font, unsigned char str) {
   if (font == FontGreek)

@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "export/WriteMathML.h"
+#include "platform/fault.h"
+#include "platform/pmwin.h"
 #include "support/env.h"
 #include "tests/export/handtree.h"
 
@@ -17,6 +19,11 @@ namespace {
 
 class MathMLTest : public ::testing::Test {
  protected:
+  void SetUp() override { headless::Reset(); }
+  void TearDown() override {
+    Formular = {nullptr, 0};
+    headless::Reset();
+  }
   LineStruct* L(std::initializer_list<ItemStruct*> items, bool charEnd = false) { return arena.Line(items, charEnd); }
   ItemStruct* C(unsigned v, unsigned font = FontItalic) { return arena.Char(v, font); }
   ItemStruct* S(unsigned type, LineStruct* p1, LineStruct* p2 = nullptr, LineStruct* p3 = nullptr, unsigned value = 0,
@@ -29,14 +36,15 @@ class MathMLTest : public ::testing::Test {
     i->Accent = accent;
     return i;
   }
-  // The MathML of one line of these items, without the math element.
+  // The MathML of one line of these items, without the math element (a
+  // line of one element is that element alone).
   std::string Items(std::initializer_list<ItemStruct*> items) {
     FormelStruct f{L(items), 1};
     std::string t = FormulaToMathML(f);
-    const std::string head = "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"block\"><mrow>";
+    const std::string head = "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"block\">";
     EXPECT_EQ(t.substr(0, head.size()), head);
-    EXPECT_EQ(t.substr(t.size() - 15), "</mrow></math>\n");
-    return t.substr(head.size(), t.size() - head.size() - 15);
+    EXPECT_EQ(t.substr(t.size() - 8), "</math>\n");
+    return t.substr(head.size(), t.size() - head.size() - 8);
   }
   Arena arena;
 };
@@ -50,35 +58,33 @@ TEST_F(MathMLTest, Elements) {
     const char* text;
   } cases[] = {
       {"fraction", [&] { return S(TypeFraction, L({C('a')}, true), L({C('b')}, true), nullptr, 0, 1); },
-       "<mfrac><mrow><mi>a</mi></mrow><mrow><mi>b</mi></mrow></mfrac>"},
+       "<mfrac><mi>a</mi><mi>b</mi></mfrac>"},
       {"fraction without bar", [&] { return S(TypeFraction, x(), x(), nullptr, 0, 0); },
-       "<mfrac linethickness=\"0\"><mrow><mi>x</mi></mrow><mrow><mi>x</mi></mrow></mfrac>"},
-      {"square root", [&] { return S(TypeRoot, L({}, true), x()); }, "<msqrt><mrow><mi>x</mi></mrow></msqrt>"},
+       "<mfrac linethickness=\"0\"><mi>x</mi><mi>x</mi></mfrac>"},
+      {"square root", [&] { return S(TypeRoot, L({}, true), x()); }, "<msqrt><mi>x</mi></msqrt>"},
       {"root with index", [&] { return S(TypeRoot, L({C('3', FontNormal)}, true), x()); },
-       "<mroot><mrow><mi>x</mi></mrow><mrow><mn>3</mn></mrow></mroot>"},
+       "<mroot><mi>x</mi><mn>3</mn></mroot>"},
       {"sum", [&] { return S(TypeSumma, L({C('n')}, true), L({C('k')}, true), x(), GlyphSumma); },
-       "<mrow><munderover><mo>\u2211</mo><mrow><mi>k</mi></mrow><mrow><mi>n</mi></mrow></munderover><mrow><mi>x</mi>"
-       "</mrow></mrow>"},
+       "<mrow><munderover><mo>\u2211</mo><mi>k</mi><mi>n</mi></munderover><mi>x</mi></mrow>"},
       {"product without upper limit", [&] { return S(TypeSumma, L({}, true), L({C('k')}, true), x(), GlyphProduct); },
-       "<mrow><munder><mo>\u220F</mo><mrow><mi>k</mi></mrow></munder><mrow><mi>x</mi></mrow></mrow>"},
+       "<mrow><munder><mo>\u220F</mo><mi>k</mi></munder><mi>x</mi></mrow>"},
       {"integral", [&] { return S(TypeIntegral, L({C('b')}, true), L({C('a')}, true), x(), 0, GlyphIntegral); },
-       "<mrow><msubsup><mo>\u222B</mo><mrow><mi>a</mi></mrow><mrow><mi>b</mi></mrow></msubsup><mrow><mi>x</mi></mrow>"
-       "</mrow>"},
+       "<mrow><msubsup><mo>\u222B</mo><mi>a</mi><mi>b</mi></msubsup><mi>x</mi></mrow>"},
       {"integral without limits", [&] { return S(TypeIntegral, L({}, true), L({}, true), x(), 0, GlyphIntegral); },
-       "<mrow><mo>\u222B</mo><mrow><mi>x</mi></mrow></mrow>"},
+       "<mrow><mo>\u222B</mo><mi>x</mi></mrow>"},
       {"lim", [&] { return S(TypeLim, x(), L({C('y')}, true)); },
-       "<mrow><munder><mo>lim</mo><mrow><mi>x</mi></mrow></munder><mrow><mi>y</mi></mrow></mrow>"},
+       "<mrow><munder><mo>lim</mo><mi>x</mi></munder><mi>y</mi></mrow>"},
       {"arrow", [&] { return S(TypeLineAccent, x(), nullptr, nullptr, 0, 0, AccentArrow); },
-       "<mover accent=\"true\"><mrow><mi>x</mi></mrow><mo stretchy=\"true\">\u2192</mo></mover>"},
+       "<mover accent=\"true\"><mi>x</mi><mo stretchy=\"true\">\u2192</mo></mover>"},
       {"hat", [&] { return S(TypeLineAccent, x(), nullptr, nullptr, 0, 0, AccentHat); },
-       "<mover accent=\"true\"><mrow><mi>x</mi></mrow><mo stretchy=\"true\">^</mo></mover>"},
+       "<mover accent=\"true\"><mi>x</mi><mo stretchy=\"true\">^</mo></mover>"},
       {"dot", [&] { ItemStruct* i = C('x'); i->Accent = AccentDot; return i; },
        "<mover accent=\"true\"><mi>x</mi><mo>\u02D9</mo></mover>"},
       {"parens", [&] { return S(TypeParentes, nullptr, nullptr, x(), ')', '('); },
-       "<mrow><mo fence=\"true\" stretchy=\"true\">(</mo><mrow><mi>x</mi></mrow><mo fence=\"true\" "
+       "<mrow><mo fence=\"true\" stretchy=\"true\">(</mo><mi>x</mi><mo fence=\"true\" "
        "stretchy=\"true\">)</mo></mrow>"},
       {"single brace", [&] { return S(TypeParentes, nullptr, nullptr, x(), 0, '{'); },
-       "<mrow><mo fence=\"true\" stretchy=\"true\">{</mo><mrow><mi>x</mi></mrow></mrow>"},
+       "<mrow><mo fence=\"true\" stretchy=\"true\">{</mo><mi>x</mi></mrow>"},
       {"bold letter", [&] { return C('E', FontBold); },
        "<mi mathvariant=\"bold\" style=\"font-weight:bold;text-transform:none\">E</mi>"},
       {"normal letter", [&] { return C('x', FontNormal); }, "<mi mathvariant=\"normal\">x</mi>"},
@@ -102,10 +108,14 @@ TEST_F(MathMLTest, Elements) {
   EXPECT_EQ(FormulaToMathML(f), "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"block\"><mrow/></math>\n");
   // Scripts take the element before them as base, a function name included.
   EXPECT_EQ(Items({C('s', FontNormal), C('i', FontNormal), C('n', FontNormal), S(TypeScript, L({C('2', FontNormal)}))}),
-            "<msup><mi>sin</mi><mrow><mn>2</mn></mrow></msup>");
+            "<msup><mi>sin</mi><mn>2</mn></msup>");
   EXPECT_EQ(Items({C('x'), S(TypeScript, L({C('2', FontNormal)}), L({C('i')}))}),
-            "<msubsup><mi>x</mi><mrow><mi>i</mi></mrow><mrow><mn>2</mn></mrow></msubsup>");
-  EXPECT_EQ(Items({C('l', FontNormal), C('n', FontNormal), C('x')}), "<mi>ln</mi><mo>\u2061</mo><mi>x</mi>");
+            "<msubsup><mi>x</mi><mi>i</mi><mn>2</mn></msubsup>");
+  EXPECT_EQ(Items({C('l', FontNormal), C('n', FontNormal), C('x')}), "<mrow><mi>ln</mi><mo>\u2061</mo><mi>x</mi></mrow>");
+  // Only a whole run of normal letters is a function name.
+  EXPECT_EQ(Items({C('A', FontNormal), C('s', FontNormal), C('i', FontNormal), C('n', FontNormal)}),
+            "<mrow><mi mathvariant=\"normal\">A</mi><mi mathvariant=\"normal\">s</mi><mi mathvariant=\"normal\">i</mi>"
+            "<mi mathvariant=\"normal\">n</mi></mrow>");
 }
 
 // A 2 x 2 matrix: its cell chain runs column by column (a, b down the first
@@ -117,8 +127,8 @@ TEST_F(MathMLTest, MatrixRowsFromColumnChain) {
   m->ItemPtr1 = cells[0];
   m->ItemPtr2 = cells[3];
   EXPECT_EQ(Items({m}),
-            "<mtable columnalign=\"left\"><mtr><mtd><mrow><mi>a</mi></mrow></mtd><mtd><mrow><mi>c</mi></mrow></mtd>"
-            "</mtr><mtr><mtd><mrow><mi>b</mi></mrow></mtd><mtd><mrow><mi>d</mi></mrow></mtd></mtr></mtable>");
+            "<mtable columnalign=\"left\"><mtr><mtd><mi>a</mi></mtd><mtd><mi>c</mi></mtd>"
+            "</mtr><mtr><mtd><mi>b</mi></mtd><mtd><mi>d</mi></mtd></mtr></mtable>");
 }
 
 // Several top-level lines are the rows of a left-aligned table, and
@@ -137,6 +147,31 @@ TEST_F(MathMLTest, LinesAsTableAndWellFormed) {
   std::string dir = testenv::ScratchDir("mathml_lint");
   std::ofstream(dir + "/f.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << t;
   EXPECT_EQ(system(("xmllint --noout '" + dir + "/f.xml'").c_str()), 0) << t;
+}
+
+// The export: the dialog title, the XML declaration and the math element in
+// the chosen file; a failed write leaves no file and says so.
+TEST_F(MathMLTest, SaveAsMathMLFile) {
+  std::string dir = testenv::ScratchDir("mathml_save");
+  Formular = {L({C('x')}), 1};
+  Formel = &Formular;
+  headless::FileAnswers = {dir + "/f.mml"};
+  SaveAsMathML();
+  ASSERT_FALSE(headless::FileDlgTitles.empty()) << "headless file dialog not available";
+  EXPECT_EQ(headless::FileDlgTitles[0], "Save as MathML file.");
+  EXPECT_TRUE(headless::Boxes.empty());
+  EXPECT_EQ(testenv::ReadFile(dir + "/f.mml"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"block\"><mi>x</mi></math>\n");
+
+  fault::FailWriteAt(1);
+  headless::FileAnswers = {dir + "/g.mml"};
+  SaveAsMathML();
+  fault::FailWriteAt(0);
+  ASSERT_EQ(headless::Boxes.size(), 1u);
+  EXPECT_EQ(headless::Boxes[0].title, "Save Error:");
+  EXPECT_EQ(headless::Boxes[0].text, "Unable to write file !! The file was not saved.");
+  EXPECT_EQ(system(("test ! -e '" + dir + "/g.mml'").c_str()), 0);
 }
 
 }  // namespace
