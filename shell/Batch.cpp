@@ -40,6 +40,7 @@
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
 #include "export/WriteTeX.h"
+#include "export/WriteMathML.h"
 #include "macros/Macro.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
@@ -86,6 +87,7 @@ const char* const Usage =
     "  --dump FILE          the formula as JSON after a last layout pass\n"
     "  --eps FILE           Encapsulated PostScript\n"
     "  --tex FILE           a LaTeX fragment\n"
+    "  --mathml FILE        presentation MathML (UTF-8 XML)\n"
     "  --bmp FILE           a monochrome BMP file\n"
     "  --bmp-res DPI        resolution of BMP files: 100, 150 or 300 (default 300)\n"
     "  --help               print this help and exit\n"
@@ -227,7 +229,7 @@ std::string Expand(const NamePattern& p, unsigned long n) {
   return p.prefix + field + p.suffix;
 }
 
-enum class Export { Eps, Tex, Bmp };
+enum class Export { Eps, Tex, Bmp, MathML };
 struct Output {
   Export kind;
   std::string path;
@@ -318,6 +320,8 @@ bool ReadOptions(int argc, char** argv, Options& o) {
       ok = path(i, Export::Eps);
     } else if (a == "--tex") {
       ok = path(i, Export::Tex);
+    } else if (a == "--mathml") {
+      ok = path(i, Export::MathML);
     } else if (a == "--bmp") {
       ok = path(i, Export::Bmp);
     } else {
@@ -517,6 +521,7 @@ bool RunExport(const Output& out) {
     case Export::Eps: status = WriteEPSFile(out.path.c_str()); break;
     case Export::Bmp: status = WriteBitmapFile(out.path.c_str(), SaveRes); break;
     case Export::Tex: return RunDialogExport(out, SaveAsTEX);
+    case Export::MathML: return RunDialogExport(out, SaveAsMathML);
   }
   if (!status.ok) {
     PrintBox({"Save Error:", status.message, MB_OK | MB_ERROR});

@@ -2,7 +2,7 @@
 # The batch converter's exports read by the real tools: every structure and
 # every palette sign as EPS (Ghostscript renders it, no Courier stand-in), as
 # LaTeX (valid UTF-8; latex compiles all fragments in an article with
-# amssymb) and as BMP (ImageMagick identify reads the size the layout at 300
+# amsmath and amssymb) and as BMP (ImageMagick identify reads the size the layout at 300
 # dpi gives); an output that cannot be written fails with one line and
 # leaves no file.
 set -u
@@ -33,7 +33,7 @@ declare -A keys=(
 
 
 doc="$W/all.tex"
-printf '\\documentclass{article}\n\\usepackage{amssymb}\n\\begin{document}\n' >"$doc"
+printf '\\documentclass{article}\n\\usepackage{amsmath,amssymb}\n\\begin{document}\n' >"$doc"
 for id in "${!keys[@]}"; do
   k="${keys[$id]}"
   "$B" --keys "$k" --eps "$W/$id.eps" --tex "$W/$id.tex" --bmp "$W/$id.bmp" --bmp-res 300 ||
