@@ -84,6 +84,7 @@ void CreateRowsColumn(unsigned rows, unsigned cols) {
 
   CurrentLine = first;
   CurrentItem = first->FirstItem;
+  if (DeferLayout) return;
   CalcFormular();
   RedrawView();
 }

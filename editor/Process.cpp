@@ -37,6 +37,8 @@ const std::array<uint8_t, 27> SpecChars = {0x3C, 0x3E, 0x3D, 0x40, 0xBA, 0xBB, 0
 const std::array<uint8_t, 21> ArrowChars = {0xAB, 0xAC, 0xAE, 0xAD, 0xAF, 0xDB, 0xDC, 0xDE, 0xDD, 0xDF, 0xD9,
                                             0xDA, 0xE1, 0xE0, 0xD3, 0xD7, 0xC0, 0xC2, 0xC1, 0xC3, 0xB6};
 
+bool DeferLayout = false;
+
 void RefuseBeep() { DosBeep(700, 100); }
 
 namespace {
@@ -65,12 +67,14 @@ unsigned FractionStep(unsigned size) {
 void HideCaret() { WinShowCursor(EqHD, FALSE); }
 
 void Show() {
+  if (DeferLayout) return;
   CalcFormular();
   RedrawView();
   PlaceCursor();
 }
 
 void Redraw() {
+  if (DeferLayout) return;
   CalcFormular();
   RedrawView();
 }

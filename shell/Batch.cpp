@@ -30,6 +30,7 @@
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
 #include "export/WriteTeX.h"
+#include "macros/LaTeXIn.h"
 #include "macros/Macro.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
@@ -62,6 +63,8 @@ const char* const Usage =
     "Input (replayed in the order given):\n"
     "  --keys SCRIPT        type SCRIPT; '<' starts a key token (below)\n"
     "  --markup TEXT        replay TEXT the way a chosen macro is replayed\n"
+    "  --latex TEXT         insert LaTeX math TEXT (UTF-8) at the caret\n"
+    "  --latex-file FILE    insert the LaTeX math in FILE at the caret\n"
     "Settings:\n"
     "  --resolution DPI     screen resolution: 100, 150 or 300 (default 100)\n"
     "  --font FAMILY        text font family (default Times New Roman)\n"
@@ -317,6 +320,29 @@ struct Options {
   bool help = false, version = false;
 };
 
+// A --latex text or the contents of a --latex-file, inserted at the caret
+// when its turn comes; a text that cannot be read ends the run before any
+// output is written.
+bool LaTeXInput(const std::string& option, const std::string& arg, std::vector<Action>& out) {
+  std::string text = arg;
+  if (option == "--latex-file") {
+    FILE* f = std::fopen(arg.c_str(), "rb");
+    if (!f) return Fail(1, "cannot read " + arg + ": " + std::strerror(errno));
+    text.clear();
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= LaTeXMaxBytes) text.append(buf, n);
+    const bool bad = std::ferror(f) != 0;
+    std::fclose(f);
+    if (bad) return Fail(1, "cannot read " + arg);
+  }
+  out.push_back([option, text] {
+    LaTeXReport report;
+    if (!InsertLaTeX(text, false, &report)) Fail(1, option + ": " + report.Text());
+  });
+  return true;
+}
+
 bool ReadOptions(int argc, char** argv, Options& o) {
   std::string v;
   auto value = [&](int& i) {
@@ -351,6 +377,8 @@ bool ReadOptions(int argc, char** argv, Options& o) {
       std::string text;
       ok = value(i) && Latin1(v, "--markup", &text);
       if (ok) o.actions.push_back([text] { ProcessMarkup(text); });
+    } else if (a == "--latex" || a == "--latex-file") {
+      ok = value(i) && LaTeXInput(a, v, o.actions);
     } else if (a == "--resolution") {
       ok = dpi(i, &o.resolution);
     } else if (a == "--bmp-res") {
@@ -576,7 +604,10 @@ bool Run(const Options& o) {
   ProcessKeyboard(0x20, 0, 0);
   ProcessKeyboard(8, 0, 0);
 
-  for (const Action& a : o.actions) a();
+  for (const Action& a : o.actions) {
+    a();
+    if (failure.status) return false;
+  }
   for (const Output& out : o.outputs)
     if (!RunExport(out)) return false;
   return o.dump.empty() || WriteWhole(o.dump, Dump(platform::BeepCount - beeps0));
