@@ -589,6 +589,7 @@ struct Reader {
     }
     *holder = CurrentLine;
     *size = CurrentSize;
+    CurrentFont = FontFor('(');  // the structure item and its sub-lines take the face's upright font
     build();
     if (CurrentLine == *holder) {
       NoMemory(t);
