@@ -342,6 +342,7 @@ struct Frame {
   bool pending = false;  // Arg: waits for its { or its one token
   bool braced = false;
   bool body = false;     // Arg: the body of an operator or limit
+  bool openEnded = false;  // Arg: an unbraced body, ended by EndsBody
   bool gotSub = false, gotSup = false;
   int step = 0;
   unsigned face = FaceDefault;  // face before the frame
@@ -358,6 +359,7 @@ struct Frame {
   std::string closer;  // Left: the closing delimiter; Display: the closing text
   char bars = 0;       // vmatrix: the bar written after the matrix
   Pos where;
+  Pos cmd;  // Arg: where its command stands
   std::vector<LineStruct*> cells;
   unsigned rows = 0, cols = 0, r = 0, c = 0;
 };
@@ -609,7 +611,7 @@ struct Reader {
     f.face = face;
     f.text = text;
     f.name = TokenText(t);
-    f.where = t.pos;
+    f.where = f.cmd = t.pos;
     stack.push_back(std::move(f));
     return stack.back();
   }
@@ -627,6 +629,10 @@ struct Reader {
         continue;
       }
       SkipSpace();
+      if (!stack.empty() && stack.back().openEnded && EndsBody(Peek())) {
+        CloseArg();
+        continue;
+      }
       if (AtEnd()) break;
       Token t = Read();
       ItemStruct* ls = lastScript;
@@ -645,10 +651,11 @@ struct Reader {
     f.pending = false;
     if (t.type == Token::Open) {
       f.braced = true;
+      f.where = t.pos;  // an unclosed argument is reported at its brace
       return true;
     }
     if (t.type == Token::End) {
-      Problem(f.where, f.name, "missing argument of " + f.name);
+      Problem(f.cmd, f.name, "missing argument of " + f.name);
       return CloseArg(), !failed;
     }
     const bool single = t.type == Token::Char || (t.type == Token::Command && (SymbolCommand(t.name) >= 0 ||
@@ -683,7 +690,7 @@ struct Reader {
           Enter(f.item->ItemPtr2);
           Frame& g = PushArg(f.build, Token{}, f.item, f.holder, f.size);
           g.name = f.name;
-          g.where = f.where;
+          g.where = g.cmd = f.cmd;
           g.step = 1;
           g.outer = f.outer;
           g.outerHolder = f.outerHolder;
@@ -767,9 +774,49 @@ struct Reader {
       a.body = true;
       return;
     }
-    Frame done = std::move(stack.back());
-    stack.pop_back();
-    Exit(done.item, done.holder, done.size);
+    if (EndsBody(t)) {
+      Frame done = std::move(stack.back());
+      stack.pop_back();
+      Exit(done.item, done.holder, done.size);
+      return;
+    }
+    // An unbraced body runs to the next relation or the end of the group,
+    // as a reader takes \sum_{n} a_n x^n = ...
+    Enter(l.build == Build::Lim ? l.item->ItemPtr2 : l.item->ItemPtr3);
+    ItemStruct* item = l.item;
+    LineStruct* holder = l.holder;
+    const unsigned size = l.size;
+    const Build b = l.build;
+    Frame& a = PushArg(b, t, item, holder, size);
+    a.pending = false;
+    a.body = true;
+    a.openEnded = true;
+  }
+
+  // Whether a token ends an unbraced operator body: a relation, the end of
+  // its group, line, cell or formula.
+  bool EndsBody(const Token& t) const {
+    static constexpr unsigned char relations[] = {0xA3, 0xB3, 0xB9, 0xBA, 0xBB, 0x7E, 0x40, 0xB5, 0xAE, 0xAC, 0xAB,
+                                                  0xDB, 0xDC, 0xDE, 0xCE, 0xCF, 0xCC, 0xCD, 0xC9, 0xCA, 0xCB};
+    auto relation = [&](int code) {
+      for (unsigned char r : relations)
+        if (code == r) return true;
+      return false;
+    };
+    switch (t.type) {
+      case Token::End: case Token::Close: case Token::Amp: case Token::Dollar: return true;
+      case Token::Char: {
+        if (t.cp == '=' || t.cp == '<' || t.cp == '>') return true;
+        if (t.cp == ']' && stack.size() >= 3 && stack[stack.size() - 3].kind == Kind::Index) return true;
+        for (const UniSign& u : UniSigns)
+          if (u.cp == t.cp) return relation(u.code);
+        return false;
+      }
+      case Token::Command:
+        return t.name == "\\" || t.name == "newline" || t.name == "right" || t.name == "end" || t.name == "]" ||
+               t.name == ")" || t.name == "not" || relation(SignCode(Signs, std::size(Signs), t.name));
+      default: return false;
+    }
   }
 
   // The end of the text: open groups are errors (closed in the lenient mode).
@@ -784,12 +831,14 @@ struct Reader {
           break;
         }
         case Kind::Arg:
-          if (f.pending) {
-            Problem(f.where, f.name, "missing argument of " + f.name);
+          if (f.openEnded) {
+            // an unbraced body ends with the text
+          } else if (f.pending) {
+            Problem(f.cmd, f.name, "missing argument of " + f.name);
             if (failed) return;
             stack.back().pending = false;
           } else {
-            Problem(f.where, f.name, "unclosed {");
+            Problem(f.where, "{", "unclosed {");
             if (failed) return;
           }
           CloseArg();
@@ -1050,6 +1099,7 @@ struct Reader {
         if (!Put(static_cast<unsigned char>(c), face == FaceDefault ? FontNormal : face, t)) return false;
       return true;
     }
+    if (n == "|" || n == "Vert") return Put('|', FontNormal, t) && Put('|', FontNormal, t);
     if (n == "not") return Not(t);
     if (n == "frac" || n == "dfrac" || n == "tfrac") return Fraction(t, false);
     if (n == "binom" || n == "dbinom" || n == "tbinom") return Fraction(t, true);

@@ -178,8 +178,11 @@ const ReadCase Reads[] = {
     // operators with limits, either order, with and without a body group
     {"sum", "\\sum_{i=1}^{n}{i}", "Sum{n,|i=1,|i.}^."},
     {"sum-order", "\\sum^{n}_{i}", "Sum{n,|i,|.}^."},
-    {"prod", "\\prod_{k}x", "Sum{,|k,|.}x^."},
-    {"int", "\\int_0^1 f\\,dx", "Int{1,|0,|.}f\\x20dx^."},
+    {"prod", "\\prod_{k}x", "Sum{,|k,|x.}^."},
+    {"int", "\\int_0^1 f\\,dx", "Int{1,|0,|f\\x20dx.}^."},
+    {"body-to-relation", "\\sum_{i} a_i + b = c", "Sum{,|i,|aScr{-|i.}+b.}=c^."},
+    {"body-to-group-end", "{\\lim_{x} f}g", "Lim{x,|f,}g^."},
+    {"empty-body", "\\int = 0", "Int{,|,|.}=0^."},
     {"lim", "\\lim_{x\\to 0}{f}", "Lim{x~\\xAE0,|f,}^."},
     // brackets
     {"left-right", "\\left( a \\right)", "Par{a.}^."},
