@@ -808,6 +808,7 @@ struct Reader {
       case Token::Char: {
         if (t.cp == '=' || t.cp == '<' || t.cp == '>') return true;
         if (t.cp == ']' && stack.size() >= 3 && stack[stack.size() - 3].kind == Kind::Index) return true;
+        if (t.cp < 0x80) return false;
         for (const UniSign& u : UniSigns)
           if (u.cp == t.cp) return relation(u.code);
         return false;
@@ -938,15 +939,15 @@ struct Reader {
       PushArg(Build::Root, t, f.item, f.holder, f.size).name = f.name;
       return true;
     }
-    if (!text) {
+    if (!text && cp >= 0x80) {
       for (const UniSign& u : UniSigns)
         if (u.cp == cp) return Put(u.code, FontGreek, t);
       if (cp == 0x2212) return Put('-', FontFor('-'), t);
       if (cp == 0x2211) return CommandToken(Token{Token::Command, 0, "sum", t.pos, t.start, t.end}, nullptr);
       if (cp == 0x220F) return CommandToken(Token{Token::Command, 0, "prod", t.pos, t.start, t.end}, nullptr);
       if (cp == 0x222B) return CommandToken(Token{Token::Command, 0, "int", t.pos, t.start, t.end}, nullptr);
-      if (cp == '#') return Problem(t, "# cannot be read in a formula");
     }
+    if (!text && cp == '#') return Problem(t, "# cannot be read in a formula");
     if (cp <= 0xFF && cp != 0x7F && (cp >= 0xA0 || cp < 0x80)) return Put(cp, FontFor(cp), t);
     char buf[80];
     std::snprintf(buf, sizeof buf, "character U+%04X cannot be represented", cp);
