@@ -413,12 +413,16 @@ TEST_F(LaTeXIn, DistinctionsLaTeXCannotKeep) {
     ASSERT_EQ(InitVurk(), 1);
     r.build();
     ASSERT_TREE_OK() << r.id;
-    if (r.field) EXPECT_EQ(r.field(Formel->FirstLine->FirstItem), r.before) << r.id;
+    if (r.field) {
+      EXPECT_EQ(r.field(Formel->FirstLine->FirstItem), r.before) << r.id;
+    }
     const std::string tex = WrittenTex();
     LaTeXReport rep;
     const bool ok = ReadLaTeXFormula(tex, false, &rep);
     EXPECT_EQ(ok ? treecheck::Dump() : std::string("error"), r.back) << r.id << "\n" << tex;
-    if (ok && r.field) EXPECT_EQ(r.field(Formel->FirstLine->FirstItem), r.after) << r.id;
+    if (ok && r.field) {
+      EXPECT_EQ(r.field(Formel->FirstLine->FirstItem), r.after) << r.id;
+    }
   }
 }
 
