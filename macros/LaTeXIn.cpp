@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "display/Calc.h"
@@ -1603,18 +1604,27 @@ bool Read(const std::string& text, bool lenient, LaTeXReport* report, LineStruct
   DeferLayout = true;
 
   bool ok = false;
+  Reader r(text, lenient, report);
+  r.baseDepth = caretLine ? LineDepth(caretLine) : 0;
+  // Records come from the allocator without exceptions; the reader's own
+  // tables (its stack, names, the pre-pass) may throw, and the read then
+  // fails where it stood.
+  const char* failure = nullptr;
   try {
-    Reader r(text, lenient, report);
-    r.baseDepth = caretLine ? LineDepth(caretLine) : 0;
-    r.face = FaceDefault;
     ok = r.Run();
   } catch (const std::bad_alloc&) {
-    ok = false;
-    if (report) {
-      report->ok = false;
-      report->message = "not enough memory";
-    }
+    failure = "not enough memory";
+  } catch (const std::exception&) {
+    failure = "the text could not be read";
   }
+  if (failure && report) {
+    report->ok = false;
+    report->line = r.at.line;
+    report->column = r.at.column;
+    report->command.clear();
+    report->message = failure;
+  }
+  if (failure) ok = false;
   line->ParentItem = nullptr;
   if (!ok) ReleaseFormel(scratch);
   return ok;
