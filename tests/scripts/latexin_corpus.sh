@@ -1,7 +1,8 @@
 #!/bin/bash
 # The LaTeX reader on formulas as textbooks write them: each reads through
 # vurk2-batch --latex without an error and exports EPS (Ghostscript renders
-# it), BMP and LaTeX (latex compiles what we write back); latex and dvipng
+# it), BMP and LaTeX (latex compiles what we write back, and reading that back
+# and writing it again gives the same text); latex and dvipng
 # render the same text, and ImageMagick's montage puts both side by side on
 # one contact sheet (test-scratch/latexin_corpus/sheet.png) for a person to
 # look at. Then the batch side: the command-line order of --keys and --latex,
@@ -56,6 +57,11 @@ for id in "${names[@]}"; do
   { echo "$preamble"; grep -v '^%' "$W/$id.out.tex"; echo '\end{document}'; } >"$W/$id.back.tex"
   (cd "$W" && latex -interaction=nonstopmode -halt-on-error "$id.back.tex" >/dev/null 2>&1) ||
     fail "$id: latex rejects what we wrote back: $(grep -A3 '^!' "$W/$id.back.log" | head -5)"
+  # What we write reads back to the same tree: written again, it is the same
+  # text (blanks aside, which LaTeX ignores in math).
+  err=$("$B" --latex-file "$W/$id.out.tex" --tex "$W/$id.again.tex" 2>&1) || fail "$id: reading our own LaTeX: $err"
+  [ "$(grep -v '^%' "$W/$id.out.tex" | tr -d ' \n')" = "$(grep -v '^%' "$W/$id.again.tex" | tr -d ' \n')" ] ||
+    fail "$id: written, read and written again, the LaTeX differs"
   # latex's own rendering of the text we read.
   case "$tex" in \\begin*) body=$tex ;; *) body="\\[ $tex \\]" ;; esac
   { echo "$preamble"; echo "$body"; echo '\end{document}'; } >"$W/$id.orig.tex"
