@@ -8,6 +8,12 @@
 
 void ProcessKeyboard(uint8_t key1, uint8_t key2, unsigned type);
 
+// While set, the builders, typed characters, Enter and the matrix builder
+// change the tree and the cursor only and leave layout, repaint and caret
+// placement to their caller (the LaTeX reader builds a whole formula and lays
+// it out once).
+extern bool DeferLayout;
+
 void SetSuperScriptSize();
 void SetSubScriptSize();
 void SetFraction(uint8_t type);

@@ -41,6 +41,7 @@
 #include "export/WriteEPS.h"
 #include "export/WriteTeX.h"
 #include "export/WriteMathML.h"
+#include "macros/LaTeXIn.h"
 #include "macros/Macro.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
@@ -78,7 +79,10 @@ const char* const Usage =
     "                       every output name then holds one %d (with flags and\n"
     "                       width, e.g. out/f%04d.bmp), numbered by the line from 1;\n"
     "                       %% is a literal %\n"
-    "  --list-kind KIND     how the lines of --list are read: keys (default) or markup\n"
+    "  --list-kind KIND     how the lines of --list are read: keys (default), markup\n"
+    "                       or latex\n"
+    "  --latex TEXT         insert LaTeX math TEXT (UTF-8) at the caret\n"
+    "  --latex-file FILE    insert the LaTeX math in FILE at the caret\n"
     "Settings:\n"
     "  --resolution DPI     screen resolution: 100, 150 or 300 (default 100)\n"
     "  --font FAMILY        text font family (default Times New Roman)\n"
@@ -136,8 +140,11 @@ bool MarkupLine(const std::string& utf8, std::vector<Action>& out) {
   return true;
 }
 
-// The kinds --list-kind names; a kind without a reader is known but refused
-// ("latex" until LaTeX input exists). A new kind is a new row.
+bool LaTeXInput(const std::string& option, const std::string& arg, std::vector<Action>& out);
+bool LatexLine(const std::string& utf8, std::vector<Action>& out) { return LaTeXInput("--latex", utf8, out); }
+
+// The kinds --list-kind names; a kind without a reader is known but refused.
+// A new kind is a new row.
 struct ListKind {
   const char* name;
   bool (*read)(const std::string& utf8, std::vector<Action>& out);
@@ -145,7 +152,7 @@ struct ListKind {
 constexpr ListKind ListKinds[] = {
     {"keys", KeysLine},
     {"markup", MarkupLine},
-    {"latex", nullptr},
+    {"latex", LatexLine},
 };
 
 // An output name pattern of a --list run: literal text around one integer
@@ -253,6 +260,29 @@ struct Options {
   bool replays = false;  // --keys or --markup given
 };
 
+// A --latex text or the contents of a --latex-file, inserted at the caret
+// when its turn comes; a text that cannot be read ends the run before any
+// output is written.
+bool LaTeXInput(const std::string& option, const std::string& arg, std::vector<Action>& out) {
+  std::string text = arg;
+  if (option == "--latex-file") {
+    FILE* f = std::fopen(arg.c_str(), "rb");
+    if (!f) return Fail(1, "cannot read " + arg + ": " + std::strerror(errno));
+    text.clear();
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= LaTeXMaxBytes) text.append(buf, n);
+    const bool bad = std::ferror(f) != 0;
+    std::fclose(f);
+    if (bad) return Fail(1, "cannot read " + arg);
+  }
+  out.push_back([option, text] {
+    LaTeXReport report;
+    if (!InsertLaTeX(text, false, &report)) Fail(1, option + ": " + report.Text());
+  });
+  return true;
+}
+
 bool ReadOptions(int argc, char** argv, Options& o) {
   std::string v;
   auto value = [&](int& i) {
@@ -299,9 +329,12 @@ bool ReadOptions(int argc, char** argv, Options& o) {
       const ListKind* kind = nullptr;
       for (const ListKind& k : ListKinds)
         if (ok && v == k.name) kind = &k;
-      if (ok && !kind) ok = Fail(1, "unknown list kind '" + v + "' for --list-kind (keys or markup)");
+      if (ok && !kind) ok = Fail(1, "unknown list kind '" + v + "' for --list-kind (keys, markup or latex)");
       if (ok && !kind->read) ok = Fail(1, "--list-kind " + v + " is not supported yet");
       if (ok) o.listKind = kind;
+    } else if (a == "--latex" || a == "--latex-file") {
+      o.replays = true;
+      ok = value(i) && LaTeXInput(a, v, o.actions);
     } else if (a == "--resolution") {
       ok = dpi(i, &o.resolution);
     } else if (a == "--bmp-res") {
@@ -331,7 +364,7 @@ bool ReadOptions(int argc, char** argv, Options& o) {
   }
   if (o.list.empty()) return true;
   // A list run: every output name is a pattern, checked before any line runs.
-  if (o.replays) return Fail(2, "--list cannot be combined with --keys or --markup");
+  if (o.replays) return Fail(2, "--list cannot be combined with --keys, --markup or --latex");
   for (Output& out : o.outputs)
     if (!ReadPattern(out.path, out.option, &out.pattern)) return false;
   return o.dump.empty() || ReadPattern(o.dump, "--dump", &o.dumpPattern);
@@ -568,7 +601,10 @@ bool Replay(const Options& o, const std::vector<Action>& actions, const std::vec
   const unsigned long depthRefusals0 = DepthRefusals;
   {
     ViewBatch replay;  // the view is brought up to date once, after the last action
-    for (const Action& a : actions) a();
+    for (const Action& a : actions) {
+      a();
+      if (failure.status) return false;  // an input that cannot be read stops the run
+    }
   }
   // A structure refused at the nesting limit leaves the rest of the input at
   // the wrong level: the run fails before any output exists.

@@ -84,6 +84,19 @@ for n in 1 2; do
   cmp -s "mk/one$n.json" "mk/d$n.json" || fail "markup line $n differs from a single --markup run"
 done
 
+# ---- LaTeX lines ----------------------------------------------------------
+printf '%s\n' 'x_{1}^{2}+\frac{a}{b}' '\sqrt[3]{\alpha}' '\frac{1' >latex.txt
+mkdir lx
+status=0
+"$B" --list latex.txt --list-kind latex --dump lx/d%d.json 2>lx/err || status=$?
+[[ $status -eq 1 ]] || fail "a list with a bad LaTeX line exits $status"
+grep -q '^vurk2-batch: latex.txt:3: ' lx/err || fail "the bad LaTeX line is not reported by its number: $(cat lx/err)"
+[[ ! -e lx/d3.json ]] || fail "the bad LaTeX line was written"
+for n in 1 2; do
+  "$B" --latex "$(sed -n ${n}p latex.txt)" --dump "lx/one$n.json" 2>/dev/null
+  cmp -s "lx/one$n.json" "lx/d$n.json" || fail "LaTeX line $n differs from a single --latex run"
+done
+
 # ---- refused before anything runs -----------------------------------------
 # expect STATUS "STDERR" ARGS...: nothing may be written into refused/.
 mkdir refused
@@ -115,9 +128,8 @@ expect 1 "vurk2-batch: bad name pattern 'refused/%%d' for --bmp: it must hold ex
 # A good pattern before a bad one: still nothing written.
 expect 1 "vurk2-batch: bad name pattern 'refused/x' for --eps: it must hold exactly one %d" \
   --list abc.txt --bmp 'refused/%d.bmp' --eps refused/x
-expect 2 "vurk2-batch: --list cannot be combined with --keys or --markup
+expect 2 "vurk2-batch: --list cannot be combined with --keys, --markup or --latex
 Try 'vurk2-batch --help' for more information." --list abc.txt --keys a --bmp 'refused/%d'
-expect 1 "vurk2-batch: --list-kind latex is not supported yet" --list abc.txt --list-kind latex --bmp 'refused/%d'
-expect 1 "vurk2-batch: unknown list kind 'tex' for --list-kind (keys or markup)" --list abc.txt --list-kind tex
+expect 1 "vurk2-batch: unknown list kind 'tex' for --list-kind (keys, markup or latex)" --list abc.txt --list-kind tex
 expect 1 "vurk2-batch: cannot read refused/none.txt: No such file or directory" --list refused/none.txt --bmp 'refused/%d'
 echo ok
