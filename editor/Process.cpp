@@ -26,6 +26,7 @@
 #include "platform/pmwin.h"
 #include "editor/Commands.h"
 #include "editor/Cursor.h"
+#include "editor/FileOps.h"
 
 // Palette index -> Symbol-encoding byte.
 const std::array<uint8_t, 24> LowerChars = {0x61, 0x62, 0x67, 0x64, 0x65, 0x7A, 0x68, 0x71, 0x69, 0x6B, 0x6C, 0x6D,
@@ -86,6 +87,7 @@ void RemoveItem(LineStruct* line, ItemStruct* item) {
     line->FirstItem = next;
   line->NrOfItems--;
   ReleaseItem(item);
+  MarkModified();
 }
 
 // Unlinks a top-level line from the chain and releases it with its items.
@@ -97,6 +99,7 @@ void RemoveTopLine(LineStruct* line) {
   if (line->NextLine) line->NextLine->PrevLine = line->PrevLine;
   Formel->NrOfLines--;
   ReleaseLine(line);
+  MarkModified();
 }
 
 // Step 1 of every builder: the structure item is CurrentItem when it already
@@ -153,6 +156,7 @@ bool MakeSubLines(ItemStruct* owner, const SubLine* subs, int n) {
     line->NrOfItems = 1;
     *subs[i].slot = line;
   }
+  MarkModified();
   return true;
 }
 
@@ -236,6 +240,7 @@ void InsertChar(uint8_t key1, unsigned type) {
   else
     CurrentLine->FirstItem = item;
   CurrentItem->PrevItem = item;
+  MarkModified();
   if (Accent != 0) {
     item->Accent = Accent;
     Accent = 0;
@@ -269,6 +274,7 @@ void NewLineKey() {
   if (line->NextLine) line->NextLine->PrevLine = line;
   CurrentLine->NextLine = line;
   Formel->NrOfLines++;
+  MarkModified();
   CurrentLine = line;
   CurrentItem = item;
   Redraw();
@@ -483,6 +489,7 @@ void CreateItemAccent(unsigned acc) {
     return;
   }
   CurrentItem->Accent = acc;
+  MarkModified();
   Redraw();
 }
 

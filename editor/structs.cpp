@@ -8,6 +8,7 @@
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "editor/Cursor.h"
+#include "editor/FileOps.h"
 
 LineStruct* CurrentLine = nullptr;
 ItemStruct* CurrentItem = nullptr;
@@ -72,6 +73,7 @@ void AllocNewItem() {
     CurrentItem->PrevItem->NextItem = item;
   }
   CurrentItem->PrevItem = item;
+  MarkModified();
   item->Type = TypeChar;
   item->Font = CurrentFont;
   item->Size = static_cast<int>(CurrentSize);

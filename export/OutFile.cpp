@@ -16,6 +16,7 @@
 #include "display/Globals.h"
 #include "platform/pmwin.h"
 #include "display/Fonts.h"
+#include "editor/FileOps.h"
 #include "platform/fault.h"
 #include "export/WriteEPS.h"
 
@@ -97,6 +98,7 @@ bool CloseExportFile() {
   fp = nullptr;
   if (ok && rename(TempPath.c_str(), Target.c_str()) != 0) ok = false;
   if (!ok) unlink(TempPath.c_str());
+  if (ok) MarkSaved();  // a written export keeps the formula: no unsaved changes
   TempPath.clear();
   WritesOk = true;  // ready for the next stream
   return ok;

@@ -19,6 +19,7 @@
 #include "display/Write.h"
 #include "editor/Commands.h"
 #include "editor/Cursor.h"
+#include "editor/FileOps.h"
 #include "editor/Process.h"
 #include "editor/structs.h"
 
@@ -107,7 +108,10 @@ void InsertMacroChar(unsigned char code) {
 // (an integral, operator or single bracket keeps its symbol-font glyph).
 void SetMacroFont(unsigned font) {
   CurrentFont = font;
-  if (!GlyphFontFixed(CurrentItem)) CurrentItem->Font = font;
+  if (!GlyphFontFixed(CurrentItem) && CurrentItem->Font != font) {
+    CurrentItem->Font = font;
+    MarkModified();
+  }
 }
 
 // Whether a builder of the given item type would refuse at the cursor: the

@@ -27,6 +27,7 @@
 #include "editor/Matrix.h"
 #include "editor/Process.h"
 #include "editor/structs.h"
+#include "export/FormulaFile.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
 #include "export/WriteTeX.h"
@@ -62,6 +63,8 @@ const char* const Usage =
     "Input (replayed in the order given):\n"
     "  --keys SCRIPT        type SCRIPT; '<' starts a key token (below)\n"
     "  --markup TEXT        replay TEXT the way a chosen macro is replayed\n"
+    "  --load FILE          replace the formula by the one in FILE (a .vurk file, or\n"
+    "                       an EPS or LaTeX export carrying its formula)\n"
     "Settings:\n"
     "  --resolution DPI     screen resolution: 100, 150 or 300 (default 100)\n"
     "  --font FAMILY        text font family (default Times New Roman)\n"
@@ -71,6 +74,7 @@ const char* const Usage =
     "  --eps FILE           Encapsulated PostScript\n"
     "  --tex FILE           a LaTeX fragment\n"
     "  --bmp FILE           a monochrome BMP file\n"
+    "  --save FILE          the formula as a .vurk file, to be loaded again\n"
     "  --bmp-res DPI        resolution of BMP files: 100, 150 or 300 (default 300)\n"
     "  --help               print this help and exit\n"
     "  --version            print the version and exit\n"
@@ -164,6 +168,20 @@ std::vector<std::string> Words(const std::string& s) {
 }
 
 using Action = std::function<void()>;
+
+// --load: the file's formula replaces the one built so far; a file that is
+// refused ends the run (nothing is written), warnings go to stderr. Once the
+// run has failed, later actions do nothing.
+void LoadAction(const std::string& path) {
+  if (failure.status != 0) return;
+  std::string error;
+  std::vector<std::string> warnings;
+  if (!LoadFormulaFile(path, &error, &warnings)) {
+    Fail(1, error);
+    return;
+  }
+  for (const std::string& w : warnings) std::fprintf(stderr, "%s: warning: %s\n", Program, w.c_str());
+}
 
 bool Key(std::vector<Action>& out, uint8_t key1, uint8_t key2, unsigned type = 0) {
   out.push_back([=] { ProcessKeyboard(key1, key2, type); });
@@ -300,7 +318,7 @@ bool KeyScript(const std::string& utf8, std::vector<Action>& out) {
   return true;
 }
 
-enum class Export { Eps, Tex, Bmp };
+enum class Export { Eps, Tex, Bmp, Vurk };
 struct Output {
   Export kind;
   std::string path;
@@ -351,6 +369,12 @@ bool ReadOptions(int argc, char** argv, Options& o) {
       std::string text;
       ok = value(i) && Latin1(v, "--markup", &text);
       if (ok) o.actions.push_back([text] { ProcessMarkup(text); });
+    } else if (a == "--load") {
+      ok = value(i);
+      if (ok && v.empty()) ok = Fail(1, "empty file name for --load");
+      if (ok) o.actions.push_back([path = v] { LoadAction(path); });
+    } else if (a == "--save") {
+      ok = path(i, Export::Vurk);
     } else if (a == "--resolution") {
       ok = dpi(i, &o.resolution);
     } else if (a == "--bmp-res") {
@@ -538,12 +562,17 @@ BOOL NoMenu(HWND, HWND, HWND, LONG, LONG, LONG, ULONG) { return TRUE; }
 // Runs one export through its file dialog, answered with the path; a
 // "Save Error:" box means the file was not written.
 bool RunExport(const Output& out) {
+  if (out.kind == Export::Vurk) {
+    std::string error;
+    return SaveFormulaFile(out.path, &error) || Fail(1, error);
+  }
   const size_t boxes = headless::Boxes.size();
   headless::FileAnswers.assign(1, out.path);
   switch (out.kind) {
     case Export::Eps: SaveAsEPS(); break;
     case Export::Tex: SaveAsTEX(); break;
     case Export::Bmp: SaveAsBitmap(); break;
+    case Export::Vurk: break;
   }
   const bool asked = headless::FileAnswers.empty();
   headless::FileAnswers.clear();
@@ -577,6 +606,7 @@ bool Run(const Options& o) {
   ProcessKeyboard(8, 0, 0);
 
   for (const Action& a : o.actions) a();
+  if (failure.status != 0) return false;
   for (const Output& out : o.outputs)
     if (!RunExport(out)) return false;
   return o.dump.empty() || WriteWhole(o.dump, Dump(platform::BeepCount - beeps0));

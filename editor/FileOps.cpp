@@ -1,0 +1,58 @@
+// The formula's file state and the replacement of the whole formula, shared
+// by Save, Load and New in the window and in the batch converter.
+#include "editor/FileOps.h"
+
+#include "display/Calc.h"
+#include "display/Globals.h"
+#include "editor/Commands.h"
+#include "editor/Cursor.h"
+
+bool FormulaModified = false;
+std::string FormulaFileName;
+void (*FileStateHook)() = nullptr;
+
+namespace {
+void Changed() {
+  if (FileStateHook) FileStateHook();
+}
+}  // namespace
+
+void MarkModified() {
+  const bool was = FormulaModified;
+  FormulaModified = true;
+  if (!was) Changed();
+}
+
+void MarkSaved() {
+  FormulaModified = false;
+  Changed();
+}
+
+void ReplaceFormula(const FormelStruct& fresh) {
+  ReleaseFormula();
+  Formular = fresh;
+  LineStruct* last = Formular.FirstLine;
+  while (last->NextLine) last = last->NextLine;
+  CurrentLine = last;
+  CurrentItem = last->FirstItem;
+  CTRLCursorEnd();
+  Accent = 0;
+  xSkip = 0;
+  ySkip = 0;
+  CalcFormular();
+  RedrawView();
+  PlaceCursor();
+}
+
+int NewFormula() {
+  const int ok = InitVurk();
+  FormulaFileName.clear();
+  FormulaModified = false;
+  if (ok) {
+    CalcFormular();
+    RedrawView();
+    PlaceCursor();
+  }
+  Changed();
+  return ok;
+}
