@@ -8,10 +8,12 @@
 // form of their ISO Latin-1 character (inside \mbox, as text).
 #include "export/WriteTeX.h"
 
+#include <string>
 #include <vector>
 
 #include "display/Globals.h"
 #include "platform/pmwin.h"
+#include "export/Embed.h"
 #include "export/OutFile.h"
 #include "export/WriteEPS.h"
 
@@ -314,6 +316,8 @@ void SaveAsTEX() {
   Text("%\n");
   Text("% Vurk/2 formula editor, 2026\n");
   Text("%\n");
+  // The formula itself, for Load, as comment lines after the header comments.
+  for (const std::string& l : EmbeddedFormulaLines(*Formel)) Out("%s\n", l.c_str());
   Text("\n\n\n");
   WriteTexLines();
   Text("\n\n\n\n");
