@@ -79,10 +79,8 @@ void BM_Redraw(benchmark::State& state) {
 void BM_Layout(benchmark::State& state) {
   Prepare((unsigned)state.range(1));
   const long items = BuildFormula(state.range(0));
-  for (auto _ : state) {
-    CalcFormular();
-    benchmark::DoNotOptimize(FormelSize);
-  }
+  const Metrics screen = ScreenMetrics();
+  for (auto _ : state) benchmark::DoNotOptimize(LayoutFormel(Formel, screen));
   state.counters["items"] = (double)items;
   tb::Clear();
 }

@@ -2,7 +2,7 @@
 // by Save, Load and New in the window and in the batch converter.
 #include "editor/FileOps.h"
 
-#include "display/Calc.h"
+#include "display/Fonts.h"
 #include "display/Globals.h"
 #include "editor/Commands.h"
 #include "editor/Cursor.h"
@@ -39,20 +39,15 @@ void ReplaceFormula(const FormelStruct& fresh) {
   Accent = 0;
   xSkip = 0;
   ySkip = 0;
-  CalcFormular();
-  RedrawView();
-  PlaceCursor();
+  RequestView(ViewLayout | ViewDraw | ViewCaret);
 }
 
 int NewFormula() {
   const int ok = InitVurk();
+  GetAllFontWidths();  // InitVurk clears the width tables; the fonts are set up already
   FormulaFileName.clear();
   FormulaModified = false;
-  if (ok) {
-    CalcFormular();
-    RedrawView();
-    PlaceCursor();
-  }
+  if (ok) RequestView(ViewLayout | ViewDraw | ViewCaret);
   Changed();
   return ok;
 }

@@ -25,6 +25,7 @@ void MarkSaved();
 // leaves it there, no pending accent, the view unscrolled, laid out and drawn.
 // The file state is the caller's.
 void ReplaceFormula(const FormelStruct& fresh);
-// The empty formula, as at start-up, with no file name and nothing modified.
+// The empty formula, as at start-up (the width tables filled again), with no
+// file name and nothing modified.
 // Returns 0 when memory ran out (the old formula is gone then too, as with InitVurk).
 int NewFormula();

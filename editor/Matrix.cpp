@@ -84,6 +84,5 @@ void CreateRowsColumn(unsigned rows, unsigned cols) {
 
   CurrentLine = first;
   CurrentItem = first->FirstItem;
-  CalcFormular();
-  RedrawView();
+  RequestView(ViewLayout | ViewDraw);
 }

@@ -15,6 +15,7 @@
 // fresh item of the first step, which stays in the line as a character with
 // Value 0 (and for the script builders' size change, made before allocating).
 #include "editor/Process.h"
+#include "editor/Host.h"
 
 #include <algorithm>
 
@@ -38,11 +39,10 @@ const std::array<uint8_t, 27> SpecChars = {0x3C, 0x3E, 0x3D, 0x40, 0xBA, 0xBB, 0
 const std::array<uint8_t, 21> ArrowChars = {0xAB, 0xAC, 0xAE, 0xAD, 0xAF, 0xDB, 0xDC, 0xDE, 0xDD, 0xDF, 0xD9,
                                             0xDA, 0xE1, 0xE0, 0xD3, 0xD7, 0xC0, 0xC2, 0xC1, 0xC3, 0xB6};
 
-void RefuseBeep() { DosBeep(700, 100); }
+void RefuseBeep() { host::Beep(); }
 
 namespace {
 
-constexpr ULONG OnlineKeysDialog = 9;
 
 // Extended key codes of the grey cursor block (with key1 = 0xE0).
 enum : uint8_t { KeyHome = 0x47, KeyUp = 0x48, KeyLeft = 0x4B, KeyRight = 0x4D, KeyEnd = 0x4F, KeyDown = 0x50, KeyDelete = 0x53 };
@@ -63,18 +63,11 @@ unsigned FractionStep(unsigned size) {
   return step[std::min(size, 3u)];
 }
 
-void HideCaret() { WinShowCursor(EqHD, FALSE); }
+void HideCaret() { host::HideCaret(); }
 
-void Show() {
-  CalcFormular();
-  RedrawView();
-  PlaceCursor();
-}
+void Show() { RequestView(ViewLayout | ViewDraw | ViewCaret); }
 
-void Redraw() {
-  CalcFormular();
-  RedrawView();
-}
+void Redraw() { RequestView(ViewLayout | ViewDraw); }
 
 // Unlinks an item that is not its line's end item and releases it with
 // everything it owns.
@@ -351,7 +344,6 @@ void GreyKey(uint8_t key2) {
     case KeyDown: CursorDown(); break;
     default: break;
   }
-  CalcFormular();
   PlaceCursor();
 }
 
@@ -366,11 +358,7 @@ bool IsCursorBlock(uint8_t key2) {
 void FunctionKey(uint8_t key2) {
   switch (key2) {
     case KeyF1:
-      if (OnLine)
-        WinDismissDlg(OnLineHD, 1);
-      else
-        OnLineHD = WinLoadDlg(HWND_DESKTOP, MainDlgHD, OnlineDlgProc, 0, OnlineKeysDialog, nullptr);
-      OnLine = static_cast<unsigned char>(~OnLine);
+      host::ToggleKeysCard();
       break;
     case KeyF2: SetSubScriptSize(); break;
     case KeyF3: SetSuperScriptSize(); break;
@@ -380,9 +368,8 @@ void FunctionKey(uint8_t key2) {
     case KeyF7: CreateParentes(0x28); break;
     case KeyF8: CreateIntegral(); break;
     case KeyF9:
-      if (!WinPopupMenu(HWND_DESKTOP, MainDlgHD, MenuHD, PopUpPosition.x, PopUpPosition.y, 0, fsOptions))
-        WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Could not open PopUpMenu !!", "Error...", 0,
-                      MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE);
+      if (!host::PopupMenu())
+        host::Message("Could not open PopUpMenu !!", "Error...", MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE);
       break;
     default: PlaceCursor(); break;
   }

@@ -12,15 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/Calc.h"
 #include "display/Globals.h"
 #include "platform/pmwin.h"
 #include "display/Fonts.h"
 #include "editor/FileOps.h"
 #include "platform/fault.h"
-#include "export/WriteEPS.h"
 
 const char* const WriteErrorText = "Unable to write file !! The file was not saved.";
+const char* const NoMemoryText = "Not Enough Memory to Proceed";
 
 namespace {
 std::string Target;   // the path the user chose
@@ -111,13 +110,4 @@ void AbandonExportFile() {
   unlink(TempPath.c_str());
   TempPath.clear();
   WritesOk = true;
-}
-
-void SwitchResolution(unsigned dpi) {
-  Resolution = dpi;
-  CalcNewResolution();
-  for (long font = 0; font < NumFonts; font++)
-    for (long size = 0; size < NumSizes; size++) GetFontWidths(font, size);
-  CalcFormular();
-  CalcFormular();
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "platform/pmtypes.h"
@@ -15,6 +16,8 @@
 // The export's Save-As file dialog, centred on the main dialog, with no initial
 // name and no filter: true with the chosen full path in dlg when it ended with OK.
 bool AskExportPath(const char* title, FILEDLG* dlg);
+
+extern FILE* fp;  // the export output stream
 
 // Opens a temporary file in the target's directory and makes it `fp`.
 // False (and `fp` null) when it cannot be created.
@@ -33,11 +36,15 @@ bool CloseExportFile();
 // Drops an opened export without writing the target (the temporary file goes).
 void AbandonExportFile();
 
+// What an export reports to its caller: ok, or the text of the failure (the
+// editor shows it in the "Save Error:" box, the batch converter prints it).
+struct ExportStatus {
+  bool ok = true;
+  std::string message;
+};
+
+// The text of a failed allocation during an export.
+extern const char* const NoMemoryText;  // "Not Enough Memory to Proceed"
+
 // The text shown by SaveError when a write or the close failed.
 extern const char* const WriteErrorText;  // "Unable to write file !! The file was not saved."
-
-// Lays the formula out at another working resolution: Resolution, the scale
-// (CalcNewResolution), the twenty width tables (font outer, size inner) and
-// two layout passes. The exports call it with their own resolution and again
-// with the remembered screen one.
-void SwitchResolution(unsigned dpi);

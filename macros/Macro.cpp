@@ -219,6 +219,7 @@ unsigned ProcessLine(unsigned pos) {
 // top-level rules, then one layout, repaint and caret placement. A failed
 // allocation ends the replay at once; what was built stays and is shown.
 void ProcessMarkup(const std::string& markup) {
+  ViewBatch once;  // one layout, drawing and caret placement for the whole run
   Markup = &markup;
   Stopped = false;
 
@@ -248,9 +249,7 @@ void ProcessMarkup(const std::string& markup) {
 
   Markup = nullptr;
   Stopped = false;
-  CalcFormular();
-  RedrawView();
-  PlaceCursor();
+  RequestView(ViewLayout | ViewDraw | ViewCaret);
 }
 
 // Replays the macro chosen in the list.

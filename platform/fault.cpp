@@ -39,5 +39,10 @@ bool AllocationFails() {
 
 void FailWriteAt(long n) { writeCountdown = n > 0 ? n : 0; }
 
-bool WriteFails() { return CountDown(writeCountdown); }
+void (*OnWrite)() = nullptr;
+
+bool WriteFails() {
+  if (OnWrite) OnWrite();
+  return CountDown(writeCountdown);
+}
 }  // namespace fault

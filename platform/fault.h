@@ -11,4 +11,6 @@ bool AllocationFails();  // called once per allocation by the record allocator
 // The n-th write (or close) of an export or configuration file from now fails; 0 disarms.
 void FailWriteAt(long n);
 bool WriteFails();
+// Called at every write asked about (tests watch state while a file is written); null for none.
+extern void (*OnWrite)();
 }  // namespace fault

@@ -559,26 +559,37 @@ HWND NoDialog(HWND, HWND, PFNWP, HMODULE, ULONG, void*) { return 1; }
 BOOL NoDismiss(HWND, ULONG) { return TRUE; }
 BOOL NoMenu(HWND, HWND, HWND, LONG, LONG, LONG, ULONG) { return TRUE; }
 
-// Runs one export through its file dialog, answered with the path; a
-// "Save Error:" box means the file was not written.
-bool RunExport(const Output& out) {
-  if (out.kind == Export::Vurk) {
-    std::string error;
-    return SaveFormulaFile(out.path, &error) || Fail(1, error);
-  }
+// An export through its file dialog, answered with the path; a "Save Error:"
+// box means the file was not written.
+bool RunDialogExport(const Output& out, void (*save)()) {
   const size_t boxes = headless::Boxes.size();
   headless::FileAnswers.assign(1, out.path);
-  switch (out.kind) {
-    case Export::Eps: SaveAsEPS(); break;
-    case Export::Tex: SaveAsTEX(); break;
-    case Export::Bmp: SaveAsBitmap(); break;
-    case Export::Vurk: break;
-  }
+  save();
   const bool asked = headless::FileAnswers.empty();
   headless::FileAnswers.clear();
   for (size_t i = boxes; i < headless::Boxes.size(); ++i)
     if (headless::Boxes[i].title == "Save Error:") return Fail(1, out.path + " was not written");
   if (!asked) return Fail(1, out.path + " was not written");
+  return true;
+}
+
+// Runs one export; its status says whether the file was written, and a
+// failure is printed as the editor's "Save Error:" box would show it.
+bool RunExport(const Output& out) {
+  ExportStatus status;
+  switch (out.kind) {
+    case Export::Eps: status = WriteEPSFile(out.path.c_str()); break;
+    case Export::Bmp: status = WriteBitmapFile(out.path.c_str(), SaveRes); break;
+    case Export::Tex: return RunDialogExport(out, SaveAsTEX);
+    case Export::Vurk: {
+      std::string error;
+      return SaveFormulaFile(out.path, &error) || Fail(1, error);
+    }
+  }
+  if (!status.ok) {
+    PrintBox({"Save Error:", status.message, MB_OK | MB_ERROR});
+    return Fail(1, out.path + " was not written");
+  }
   return true;
 }
 
@@ -605,8 +616,11 @@ bool Run(const Options& o) {
   ProcessKeyboard(0x20, 0, 0);
   ProcessKeyboard(8, 0, 0);
 
-  for (const Action& a : o.actions) a();
-  if (failure.status != 0) return false;
+  {
+    ViewBatch replay;  // the view is brought up to date once, after the last action
+    for (const Action& a : o.actions) a();
+  }
+  if (failure.status != 0) return false;  // a refused --load
   for (const Output& out : o.outputs)
     if (!RunExport(out)) return false;
   return o.dump.empty() || WriteWhole(o.dump, Dump(platform::BeepCount - beeps0));

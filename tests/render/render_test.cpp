@@ -285,18 +285,27 @@ TEST_F(Render, TwoRedrawsAfterLayoutAreIdentical) {
   EXPECT_GT(platformtest::InkOf(bmpMemory).count, 500);
 }
 
-TEST_F(Render, DrawingStoresAbsolutePositionsAndLayoutRestoresThem) {
+// Drawing reads the display list and leaves the tree's relative positions
+// alone; the list holds the absolute ones (a sub-line's offset added to the
+// line above it).
+TEST_F(Render, DrawingLeavesRelativePositionsAndTheListHoldsAbsoluteOnes) {
   LineStruct* sup = Line({Char('2', SizeSmall)});
-  LineStruct* l2 = Line({Char('x'), tb::Script(sup, nullptr)});
+  ItemStruct* script = tb::Script(sup, nullptr);
+  LineStruct* l2 = Line({Char('x'), script});
   tb::Install({Line({Char('a')}), l2});
   CalcFormular();
   const int relY = sup->Ypos, relX = sup->Xpos, lineY = l2->Ypos;
   WriteLines(0);
-  EXPECT_EQ(l2->Ypos, lineY);  // top-level lines are already absolute
-  EXPECT_EQ(sup->Ypos, lineY + relY);
-  EXPECT_EQ(sup->Xpos, relX);
-  CalcFormular();
+  EXPECT_EQ(l2->Ypos, lineY);
   EXPECT_EQ(sup->Ypos, relY);
+  EXPECT_EQ(sup->Xpos, relX);
+  const ItemBox* two = FindBox(ScreenList, sup->FirstItem);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(two->y, lineY + relY);
+  EXPECT_EQ(two->x, l2->Xpos + relX);
+  const ItemBox* sc = FindBox(ScreenList, script);
+  ASSERT_NE(sc, nullptr);
+  EXPECT_LT(two - ScreenList.boxes.data(), sc - ScreenList.boxes.data());  // nested lines first
 }
 
 TEST_F(Render, OutOfRangeMatrixAndOddCodesDoNotCrash) {
