@@ -6,8 +6,10 @@
 #include "display/Globals.h"
 #include "editor/Commands.h"
 #include "editor/Cursor.h"
+#include "editor/Select.h"
 
 bool FormulaModified = false;
+unsigned long FormulaEdits = 0;
 std::string FormulaFileName;
 void (*FileStateHook)() = nullptr;
 
@@ -18,6 +20,8 @@ void Changed() {
 }  // namespace
 
 void MarkModified() {
+  ++FormulaEdits;
+  ClearSelection();
   const bool was = FormulaModified;
   FormulaModified = true;
   if (!was) Changed();
@@ -29,7 +33,7 @@ void MarkSaved() {
 }
 
 void ReplaceFormula(const FormelStruct& fresh) {
-  ReleaseFormula();
+  ReleaseFormula();  // the history and any selection go with it
   Formular = fresh;
   LineStruct* last = Formular.FirstLine;
   while (last->NextLine) last = last->NextLine;

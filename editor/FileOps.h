@@ -12,7 +12,10 @@
 extern bool FormulaModified;        // set by every edit, cleared by save, load, new and export
 extern std::string FormulaFileName; // the .vurk file of the formula, "" before the first save
 
-// Notes an edit of the tree (and tells the window layer, through the hook).
+// Counts every edit of the tree (the undo history compares it around an action).
+extern unsigned long FormulaEdits;
+// Notes an edit of the tree (and tells the window layer, through the hook);
+// any selection ends.
 void MarkModified();
 // Called whenever FormulaModified or FormulaFileName may have changed (the
 // window title); none by default.

@@ -28,6 +28,7 @@
 #include "editor/Commands.h"
 #include "editor/Cursor.h"
 #include "editor/FileOps.h"
+#include "editor/Select.h"
 
 // Palette index -> Symbol-encoding byte.
 const std::array<uint8_t, 24> LowerChars = {0x61, 0x62, 0x67, 0x64, 0x65, 0x7A, 0x68, 0x71, 0x69, 0x6B, 0x6C, 0x6D,
@@ -384,6 +385,13 @@ void ProcessKeyboard(uint8_t key1, uint8_t key2, unsigned type) {
     GetVurkFonts();
   }
   if (!CurrentLine || !CurrentItem) return;  // no formula to edit
+
+  // Backspace and Delete remove a selection; any other key ends it.
+  if (HasSelection() && ((key1 == 8 && key2 == 0 && type == 0) || (key1 == 0xE0 && key2 == KeyDelete))) {
+    DeleteSelection();
+    return;
+  }
+  ClearSelection();
 
   if (key1 == 0xE0 && IsCursorBlock(key2)) {
     GreyKey(key2);

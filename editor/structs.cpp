@@ -9,6 +9,8 @@
 #include "display/Globals.h"
 #include "editor/Cursor.h"
 #include "editor/FileOps.h"
+#include "editor/Select.h"
+#include "editor/Undo.h"
 
 LineStruct* CurrentLine = nullptr;
 ItemStruct* CurrentItem = nullptr;
@@ -18,6 +20,8 @@ unsigned Accent = 0;
 unsigned FirstTime = 1;
 
 void ReleaseFormula() {
+  ClearSelection();
+  ClearHistory();
   ReleaseFormel(&Formular);
   CurrentLine = nullptr;
   CurrentItem = nullptr;

@@ -25,7 +25,10 @@
 #include "editor/Commands.h"
 #include "editor/Cursor.h"
 #include "editor/Matrix.h"
+#include "editor/Host.h"
 #include "editor/Process.h"
+#include "editor/Select.h"
+#include "editor/Undo.h"
 #include "editor/structs.h"
 #include "export/FormulaFile.h"
 #include "export/Savers.h"
@@ -98,6 +101,11 @@ const char* const Usage =
     "  <font N> <size N>    font 0-4 and size 0-3 of the next characters\n"
     "  <macro N>            built-in macro N, 0 to 17\n"
     "  <click X Y>          mouse click at window coordinates (640 x 480, y up)\n"
+    "  <undo> <redo>        undo the last step (each token, --markup or --load is\n"
+    "                       one), redo the last undone one\n"
+    "  <S-Left> <S-Right> <S-Home> <S-End>   select items on the caret's line\n"
+    "  <cut> <copy> <paste> the run's own clipboard (copy with nothing selected:\n"
+    "                       the whole formula)\n"
     "\n"
     "Exit status: 0 success, 1 bad input or an output not written, 2 an unknown option\n"
     "or a missing option argument.\n";
@@ -229,6 +237,28 @@ bool KeyToken(const std::string& tok, std::vector<Action>& out) {
     for (char c : hex) ok = ok && std::strchr("0123456789abcdefABCDEF", c) != nullptr;
     if (!ok) return Fail(1, "bad number '" + tok + "' in " + where);
     return Key(out, static_cast<uint8_t>(std::strtoul(hex.c_str(), nullptr, 16)), 0);
+  }
+  if (tok == "undo") return Do(out, [] { Undo(); });
+  if (tok == "redo") return Do(out, [] { Redo(); });
+  if (tok == "S-Left") return Do(out, SelectLeft);
+  if (tok == "S-Right") return Do(out, SelectRight);
+  if (tok == "S-Home") return Do(out, SelectHome);
+  if (tok == "S-End") return Do(out, SelectEnd);
+  // The run's own clipboard: Cut and Copy of the selection (Copy with none:
+  // the whole formula), Paste at the caret; nothing to cut or paste beeps.
+  if (tok == "copy") return Do(out, [] { LocalClipboard = CopySelection(); });
+  if (tok == "cut") {
+    return Do(out, [] {
+      if (!HasSelection()) return host::Beep();
+      LocalClipboard = CopySelection();
+      DeleteSelection();
+    });
+  }
+  if (tok == "paste") {
+    return Do(out, [] {
+      if (LocalClipboard.empty()) return host::Beep();
+      PasteText(LocalClipboard);
+    });
   }
   if (tok == "lim") return Do(out, CreateLim);
   if (tok == "sum") return Do(out, [] { CreateSumma(GlyphSumma); });
@@ -618,7 +648,10 @@ bool Run(const Options& o) {
 
   {
     ViewBatch replay;  // the view is brought up to date once, after the last action
-    for (const Action& a : o.actions) a();
+    for (const Action& a : o.actions) {
+      EditStep step;  // each action one step of the undo history
+      a();
+    }
   }
   if (failure.status != 0) return false;  // a refused --load
   for (const Output& out : o.outputs)
