@@ -8,6 +8,9 @@
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "display/Write.h"
+#include "editor/FileOps.h"
+#include "editor/Process.h"
+#include "editor/Undo.h"
 
 // The tree builder of the tests, compiled in here so that the benchmark
 // builds the same trees without linking the test library.
@@ -85,6 +88,38 @@ void BM_Layout(benchmark::State& state) {
   tb::Clear();
 }
 
+// Recording one undo step around a typed character at the end of the last
+// line: the copy of the whole formula and its place in the history (which
+// stays within its memory bound, so old steps are released too), against the
+// key's own work (BM_TypeKey: the character and a layout; BM_Redraw adds the
+// image).
+void TypeAtEnd(long items, bool record) {
+  LineStruct* last = Formel->FirstLine;
+  while (last->NextLine) last = last->NextLine;
+  CurrentLine = last;
+  CurrentItem = last->FirstItem;
+  while (CurrentItem->NextItem) CurrentItem = CurrentItem->NextItem;
+  (void)items;
+  if (record) {
+    EditStep step;
+    ProcessKeyboard('a', 0, 0);
+  } else {
+    ProcessKeyboard('a', 0, 0);
+  }
+  ProcessKeyboard(8, 0, 0);  // back to the same size
+}
+
+void BM_RecordStep(benchmark::State& state) {
+  Prepare(100);
+  const long items = BuildFormula(state.range(0));
+  FirstTime = 0;
+  for (auto _ : state) TypeAtEnd(items, state.range(1) != 0);
+  state.counters["items"] = (double)items;
+  ClearHistory();
+  tb::Clear();
+}
+
+BENCHMARK(BM_RecordStep)->ArgNames({"items", "record"})->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Redraw)->ArgNames({"items", "dpi"})->ArgsProduct({{100, 1000, 10000}, {100, 300}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout)->ArgNames({"items", "dpi"})->ArgsProduct({{100, 1000, 10000}, {100, 300}})->Unit(benchmark::kMicrosecond);
 

@@ -7,6 +7,7 @@
 #include "editor/Commands.h"
 #include "editor/Cursor.h"
 #include "editor/Select.h"
+#include "editor/Undo.h"
 
 bool FormulaModified = false;
 unsigned long FormulaEdits = 0;
@@ -21,6 +22,7 @@ void Changed() {
 
 void MarkModified() {
   ++FormulaEdits;
+  NoteEditForUndo();
   ClearSelection();
   const bool was = FormulaModified;
   FormulaModified = true;

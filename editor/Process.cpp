@@ -92,8 +92,8 @@ void RemoveTopLine(LineStruct* line) {
     Formel->FirstLine = line->NextLine;
   if (line->NextLine) line->NextLine->PrevLine = line->PrevLine;
   Formel->NrOfLines--;
+  MarkModified();  // while the caret's line still exists
   ReleaseLine(line);
-  MarkModified();
 }
 
 // Step 1 of every builder: the structure item is CurrentItem when it already

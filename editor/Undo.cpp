@@ -1,7 +1,8 @@
-// The undo history (editor/Undo.h). A step keeps a structural copy of the
-// whole formula from before its action (formula/Copy.h) and the caret as a
-// path of indices, which stays valid in the copy. Undo swaps the copy in and
-// keeps the formula it replaces for Redo, so undoing and redoing copy nothing.
+// The undo history (editor/Undo.h). A step keeps a structural copy
+// (formula/Copy.h) of the top-level lines its action could change, as they
+// were before, and the caret as a path of indices, which stays valid in the
+// copy. Undo puts the copied lines back in place of the ones there now and
+// keeps those for Redo, so undoing and redoing copy nothing.
 #include "editor/Undo.h"
 
 #include <deque>
@@ -92,76 +93,106 @@ void PlaceCaret(const Caret& c) {
   CurrentSize = c.size;
 }
 
+// A step: `count` top-level lines from index `first` on, as they were on the
+// other side of the step (before the action for Undo, after it for Redo),
+// which replace the `live` lines there now.
 struct Step {
-  FormelStruct formula;  // the other state: before the action for Undo, after it for Redo
-  Caret caret;           // the caret that goes with `formula`
-  Caret other;           // the caret of the state it replaces
+  unsigned first;
+  FormelStruct lines;  // detached chain of `count` = lines.NrOfLines lines
+  unsigned live;
+  Caret caret;  // the caret that goes with `lines`
+  Caret other;  // the caret of the state they replace
   size_t bytes;
 };
 
 std::deque<Step> undoSteps, redoSteps;
 size_t historyBytes = 0;
 
-// Recording in progress (outermost EditStep).
-int depth = 0;
-FormelStruct before{nullptr, 0};
-Caret beforeCaret;
-size_t beforeBytes = 0;
-unsigned long editsBefore = 0;
-bool copied = false;
+size_t BytesOf(size_t records) {
+  return records * (sizeof(ItemStruct) > sizeof(LineStruct) ? sizeof(ItemStruct) : sizeof(LineStruct));
+}
+
+void Release(Step& s) {
+  historyBytes -= s.bytes;
+  ReleaseFormel(&s.lines);
+}
 
 void Drop(std::deque<Step>& steps) {
-  for (Step& s : steps) {
-    historyBytes -= s.bytes;
-    ReleaseFormel(&s.formula);
-  }
+  for (Step& s : steps) Release(s);
   steps.clear();
 }
 
-size_t BytesOf(size_t records) { return records * (sizeof(ItemStruct) > sizeof(LineStruct) ? sizeof(ItemStruct) : sizeof(LineStruct)); }
-
 void Trim() {
   while (historyBytes > HistoryLimitBytes && !undoSteps.empty()) {
-    historyBytes -= undoSteps.front().bytes;
-    ReleaseFormel(&undoSteps.front().formula);
+    Release(undoSteps.front());
     undoSteps.pop_front();
   }
 }
 
-size_t Records(const FormelStruct& f) {
-  size_t n = 0;
-  struct Walk {
-    static size_t Line(const LineStruct* l) {
-      size_t k = 1;
-      for (const ItemStruct* it = l->FirstItem; it; it = it->NextItem) {
-        ++k;
-        if (it->Type == TypeMatrix) {
-          for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine) k += Line(c);
-        } else {
-          if (it->ItemPtr1) k += Line(it->ItemPtr1);
-          if (it->ItemPtr2) k += Line(it->ItemPtr2);
-        }
-        if (it->ItemPtr3) k += Line(it->ItemPtr3);
-      }
-      return k;
-    }
-  };
-  for (const LineStruct* l = f.FirstLine; l; l = l->NextLine) n += Walk::Line(l);
-  return n;
+LineStruct* TopLine(unsigned n) {
+  LineStruct* l = Formular.FirstLine;
+  while (l && n--) l = l->NextLine;
+  return l;
 }
 
-// Swaps the formula in the window with a step's and moves the step to the
-// other list.
+size_t RecordsOfLine(const LineStruct* l) {
+  size_t k = 1;
+  for (const ItemStruct* it = l->FirstItem; it; it = it->NextItem) {
+    ++k;
+    if (it->Type == TypeMatrix) {
+      for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine) k += RecordsOfLine(c);
+    } else {
+      if (it->ItemPtr1) k += RecordsOfLine(it->ItemPtr1);
+      if (it->ItemPtr2) k += RecordsOfLine(it->ItemPtr2);
+    }
+    if (it->ItemPtr3) k += RecordsOfLine(it->ItemPtr3);
+  }
+  return k;
+}
+
+// Takes `count` top-level lines from index `first` out of the formula and
+// puts the chain `in` there instead; returns the lines taken out.
+FormelStruct Exchange(unsigned first, unsigned count, FormelStruct in) {
+  LineStruct* before = first ? TopLine(first - 1) : nullptr;
+  LineStruct* outFirst = before ? before->NextLine : Formular.FirstLine;
+  LineStruct* outLast = nullptr;
+  LineStruct* after = outFirst;
+  for (unsigned k = 0; k < count; ++k) {
+    outLast = after;
+    after = after->NextLine;
+  }
+  FormelStruct out{count ? outFirst : nullptr, count};
+  if (outFirst && count) outFirst->PrevLine = nullptr;
+  if (outLast) outLast->NextLine = nullptr;
+  LineStruct* inLast = in.FirstLine;
+  while (inLast && inLast->NextLine) inLast = inLast->NextLine;
+  LineStruct* head = in.FirstLine ? in.FirstLine : after;
+  if (before)
+    before->NextLine = head;
+  else
+    Formular.FirstLine = head;
+  if (head) head->PrevLine = before;
+  if (inLast) {
+    inLast->NextLine = after;
+    if (after) after->PrevLine = inLast;
+  }
+  Formular.NrOfLines = Formular.NrOfLines - count + in.NrOfLines;
+  return out;
+}
+
+// Undo or Redo: the step's lines go in, the lines they replace become the
+// step of the other list.
 void Swap(std::deque<Step>& from, std::deque<Step>& to) {
   Step s = from.back();
   from.pop_back();
-  ClearSelection();
-  const FormelStruct current = Formular;
-  Formular = s.formula;
-  PlaceCaret(s.caret);
-  Step back{current, s.other, s.caret, BytesOf(Records(current))};
-  historyBytes += back.bytes;
   historyBytes -= s.bytes;
+  ClearSelection();
+  FormelStruct out = Exchange(s.first, s.live, s.lines);
+  PlaceCaret(s.caret);
+  size_t records = 0;
+  for (const LineStruct* l = out.FirstLine; l; l = l->NextLine) records += RecordsOfLine(l);
+  Step back{s.first, out, s.lines.NrOfLines, s.other, s.caret, BytesOf(records)};
+  historyBytes += back.bytes;
   to.push_back(back);
   Accent = 0;
   FormulaModified = true;
@@ -169,29 +200,86 @@ void Swap(std::deque<Step>& from, std::deque<Step>& to) {
   RequestView(ViewLayout | ViewDraw | ViewCaret);
 }
 
+// The step being recorded (outermost EditStep): lines first .. first + count - 1
+// copied, with the lines just outside them to check that nothing beyond
+// changed.
+struct Pending {
+  int depth = 0;
+  bool copied = false;
+  unsigned first = 0, total = 0;
+  FormelStruct lines{nullptr, 0};
+  LineStruct* before = nullptr;
+  LineStruct* after = nullptr;
+  Caret caret;
+  size_t records = 0;
+  unsigned long edits = 0;
+  bool outside = false;  // an edit on a line the copy does not hold
+} pending;
+
+// Copies lines [first, last] of the formula into the pending step.
+bool CopyWindow(unsigned first, unsigned last) {
+  ReleaseFormel(&pending.lines);
+  pending.first = first;
+  pending.before = first ? TopLine(first - 1) : nullptr;
+  pending.after = TopLine(last + 1);
+  return CopyLines(TopLine(first), last - first + 1, &pending.lines, &pending.records);
+}
+
 }  // namespace
 
+// The caret's top-level line and its neighbours: every single action edits
+// within them (Enter adds a line after the caret's, Backspace and Delete
+// remove the one before or after).
 EditStep::EditStep() {
-  if (depth++ > 0) return;
-  editsBefore = FormulaEdits;
-  beforeCaret = CaretNow();
-  size_t records = 0;
-  copied = Formular.FirstLine && CopyFormel(Formular, &before, &records);
-  beforeBytes = BytesOf(records);
+  if (pending.depth++ > 0 || !Formular.FirstLine || !CurrentLine) return;
+  pending.edits = FormulaEdits;
+  pending.outside = false;
+  pending.caret = CaretNow();
+  pending.total = Formular.NrOfLines;
+  const unsigned c = pending.caret.path.empty() ? 0 : pending.caret.path[0];
+  pending.copied = CopyWindow(c ? c - 1 : 0, c + 1 < pending.total ? c + 1 : pending.total - 1);
 }
 
 EditStep::~EditStep() {
-  if (--depth > 0) return;
-  if (copied && FormulaEdits != editsBefore && Formular.FirstLine) {
-    Drop(redoSteps);
-    undoSteps.push_back({before, beforeCaret, CaretNow(), beforeBytes});
-    historyBytes += beforeBytes;
-    Trim();
-  } else if (copied) {
-    ReleaseFormel(&before);
+  if (--pending.depth > 0) return;
+  if (pending.copied && FormulaEdits != pending.edits && Formular.FirstLine) {
+    const unsigned count = pending.lines.NrOfLines;
+    const long live = long(count) + long(Formular.NrOfLines) - long(pending.total);
+    const bool sameAround = !pending.outside && live >= 0 && (pending.first == 0 ? true : TopLine(pending.first - 1) == pending.before) &&
+                            TopLine(pending.first + unsigned(live)) == pending.after;
+    if (sameAround) {
+      Drop(redoSteps);
+      undoSteps.push_back({pending.first, pending.lines, unsigned(live), pending.caret, CaretNow(), BytesOf(pending.records)});
+      historyBytes += undoSteps.back().bytes;
+      pending.lines = {nullptr, 0};
+      Trim();
+    } else {
+      ClearHistory();  // the action reached beyond the copied lines: no step can restore it
+    }
   }
-  before = {nullptr, 0};
-  copied = false;
+  ReleaseFormel(&pending.lines);
+  pending.copied = false;
+}
+
+// The caret's top-level line (where every edit happens) must lie among the
+// lines the step will put back; a line no longer in the formula is being
+// removed next to them, which the check of the neighbours covers.
+void NoteEditForUndo() {
+  if (pending.depth == 0 || !pending.copied || pending.outside || !CurrentLine) return;
+  if (pending.lines.NrOfLines == pending.total) return;  // the whole formula is copied
+  const LineStruct* top = CurrentLine;
+  while (top->ParentMItem || top->ParentItem) top = top->ParentMItem ? top->ParentMLine : top->PrevLine;
+  unsigned index = 0;
+  const LineStruct* l = Formular.FirstLine;
+  for (; l && l != top; l = l->NextLine) ++index;
+  if (!l) return;
+  const long live = long(pending.lines.NrOfLines) + long(Formular.NrOfLines) - long(pending.total);
+  if (index < pending.first || long(index) >= long(pending.first) + live) pending.outside = true;
+}
+
+void WidenEditStep() {
+  if (pending.depth == 0 || !pending.copied || FormulaEdits != pending.edits) return;
+  pending.copied = CopyWindow(0, Formular.NrOfLines - 1);
 }
 
 bool Undo() {

@@ -101,10 +101,14 @@ LineStruct* Copier::Line(const LineStruct* src) {
 }  // namespace
 
 bool CopyFormel(const FormelStruct& from, FormelStruct* to, size_t* records) {
+  return CopyLines(from.FirstLine, from.NrOfLines, to, records);
+}
+
+bool CopyLines(const LineStruct* first, unsigned count, FormelStruct* to, size_t* records) {
   *to = {nullptr, 0};
   Copier c;
   LineStruct* prev = nullptr;
-  for (const LineStruct* l = from.FirstLine; l; l = l->NextLine) {
+  for (const LineStruct* l = first; l && to->NrOfLines < count; l = l->NextLine) {
     LineStruct* line = c.Line(l);
     if (!line) {
       ReleaseFormel(to);

@@ -21,6 +21,7 @@
 #include "editor/Cursor.h"
 #include "editor/FileOps.h"
 #include "editor/Process.h"
+#include "editor/Undo.h"
 #include "editor/structs.h"
 
 // Descriptions shown in the macro list, in list order; entry 18 ends the table.
@@ -220,6 +221,7 @@ unsigned ProcessLine(unsigned pos) {
 // allocation ends the replay at once; what was built stays and is shown.
 void ProcessMarkup(const std::string& markup) {
   ViewBatch once;  // one layout, drawing and caret placement for the whole run
+  WidenEditStep();  // a markup run may move on to other lines: one undo step of the whole formula
   Markup = &markup;
   Stopped = false;
 

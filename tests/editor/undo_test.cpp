@@ -76,7 +76,9 @@ TEST_F(UndoTest, FailingAllocationsLeaveNoStepForFailedEdits) {
     const size_t depth = UndoDepth();
     Act([&] { randomedit::Event(rng); });
     ASSERT_TREE_OK() << step;
-    if (FormulaEdits == edits) ASSERT_EQ(UndoDepth(), depth) << step;
+    if (FormulaEdits == edits) {
+      ASSERT_EQ(UndoDepth(), depth) << step;
+    }
     if (treecheck::Records() > 300) {
       fault::FailAllocationsRandomly(0, 0);
       ASSERT_EQ(NewFormula(), 1);
@@ -191,7 +193,9 @@ TEST_F(UndoTest, CutCopyAndPaste) {
   const LineStruct* cell = CurrentLine;
   for (const ItemStruct* it = cell->FirstItem; it->NextItem; it = it->NextItem)
     for (const LineStruct* sub : {it->ItemPtr1, it->ItemPtr3})
-      if (sub && it->Type != TypeMatrix) EXPECT_EQ(sub->PrevLine, cell);
+      if (sub && it->Type != TypeMatrix) {
+        EXPECT_EQ(sub->PrevLine, cell);
+      }
 
   // Nothing selected: Copy takes the whole formula; pasted, its lines' items.
   Act([] { NewFormula(); });
@@ -222,6 +226,34 @@ TEST_F(UndoTest, PasteRefusesTooDeep) {
   EXPECT_FALSE(PasteText(LocalClipboard));
   EXPECT_EQ(Beeps(), beeps + 1);
   EXPECT_EQ(Dump(), before);
+  EXPECT_TREE_OK();
+}
+
+// An action that edits a line away from the caret's (moving there first)
+// cannot be undone from the copied lines: the history is cleared instead; a
+// macro widens its step to the whole formula and is undone as one.
+TEST_F(UndoTest, ActionsBeyondTheCaretsLines) {
+  Act([] { Type("a\nb\nc\nd"); });
+  Act([] { Type("e"); });
+  ASSERT_EQ(UndoDepth(), 2u);
+  Act([] {
+    CTRLCursorHome();
+    for (int k = 0; k < 3; ++k) Grey(keys::Up);
+    ProcessKeyboard(0xE0, 0x4F, 0);
+    Type("z");
+  });
+  EXPECT_EQ(Dump(), "az^./b./c./de.");
+  EXPECT_FALSE(CanUndo());
+  EXPECT_TREE_OK();
+  Act([] {
+    WidenEditStep();
+    CTRLCursorHome();
+    for (int k = 0; k < 3; ++k) Grey(keys::Down);
+    Type("y");
+  });
+  EXPECT_EQ(Dump(), "az./b./c./y^de.");
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(Dump(), "az^./b./c./de.");
   EXPECT_TREE_OK();
 }
 
