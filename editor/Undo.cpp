@@ -6,6 +6,7 @@
 #include "editor/Undo.h"
 
 #include <deque>
+#include <new>
 #include <vector>
 
 #include "editor/Commands.h"
@@ -183,7 +184,7 @@ FormelStruct Exchange(unsigned first, unsigned count, FormelStruct in) {
 // Undo or Redo: the step's lines go in, the lines they replace become the
 // step of the other list.
 void Swap(std::deque<Step>& from, std::deque<Step>& to) {
-  Step s = from.back();
+  Step s = std::move(from.back());
   from.pop_back();
   historyBytes -= s.bytes;
   ClearSelection();
@@ -191,9 +192,13 @@ void Swap(std::deque<Step>& from, std::deque<Step>& to) {
   PlaceCaret(s.caret);
   size_t records = 0;
   for (const LineStruct* l = out.FirstLine; l; l = l->NextLine) records += RecordsOfLine(l);
-  Step back{s.first, out, s.lines.NrOfLines, s.other, s.caret, BytesOf(records)};
-  historyBytes += back.bytes;
-  to.push_back(back);
+  try {
+    to.push_back({s.first, out, s.lines.NrOfLines, std::move(s.other), std::move(s.caret), BytesOf(records)});
+    historyBytes += to.back().bytes;
+  } catch (const std::bad_alloc&) {
+    ReleaseFormel(&out);  // no room to keep the other side: the history ends here
+    ClearHistory();
+  }
   Accent = 0;
   FormulaModified = true;
   if (FileStateHook) FileStateHook();
@@ -234,7 +239,11 @@ EditStep::EditStep() {
   if (pending.depth++ > 0 || !Formular.FirstLine || !CurrentLine) return;
   pending.edits = FormulaEdits;
   pending.outside = false;
-  pending.caret = CaretNow();
+  try {
+    pending.caret = CaretNow();
+  } catch (const std::bad_alloc&) {
+    return;  // no memory for the caret path: no step
+  }
   pending.total = Formular.NrOfLines;
   const unsigned c = pending.caret.path.empty() ? 0 : pending.caret.path[0];
   pending.copied = CopyWindow(c ? c - 1 : 0, c + 1 < pending.total ? c + 1 : pending.total - 1);
@@ -249,10 +258,14 @@ EditStep::~EditStep() {
                             TopLine(pending.first + unsigned(live)) == pending.after;
     if (sameAround) {
       Drop(redoSteps);
-      undoSteps.push_back({pending.first, pending.lines, unsigned(live), pending.caret, CaretNow(), BytesOf(pending.records)});
-      historyBytes += undoSteps.back().bytes;
-      pending.lines = {nullptr, 0};
-      Trim();
+      try {
+        undoSteps.push_back({pending.first, pending.lines, unsigned(live), pending.caret, CaretNow(), BytesOf(pending.records)});
+        historyBytes += undoSteps.back().bytes;
+        pending.lines = {nullptr, 0};
+        Trim();
+      } catch (const std::bad_alloc&) {
+        ClearHistory();  // the copy is released below
+      }
     } else {
       ClearHistory();  // the action reached beyond the copied lines: no step can restore it
     }
