@@ -121,7 +121,9 @@ TEST_F(FileTest, RandomFormulasSurviveSaveAndLoad) {
       ASSERT_EQ(Settled(), before);
       ASSERT_EQ(FormulaToJson(Formular), text);
       ASSERT_EQ(Compact(), FormulaToJson(Formular, true));
-      if (treecheck::Records() > 300) ASSERT_EQ(NewFormula(), 1);
+      if (treecheck::Records() > 300) {
+        ASSERT_EQ(NewFormula(), 1);
+      }
     }
   }
 }
@@ -276,6 +278,37 @@ TEST_F(FileTest, DamagedTextsAreRefused) {
   // Cut short at every byte.
   for (size_t k = 0; k < good.size(); ++k)
     ASSERT_EQ(Refusal(good.substr(0, k)), "not a JSON text (error at byte " + std::to_string(k + 1) + ")") << k;
+}
+
+// Random damage: bytes of a sound text changed at random either load into a
+// sound tree (which saves and loads again the same) or are refused with a
+// message; nothing in between.
+TEST_F(FileTest, RandomlyDamagedTextsLoadSoundlyOrNotAtAll) {
+  BuildSample();
+  const std::string good = Compact();
+  std::mt19937 rng(51);
+  const char pool[] = "0123456789{}[]\",:-.aeltnrus \\\x01\xff";
+  int loaded = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = good;
+    for (int k = 1 + int(rng() % 3); k > 0; --k) text[rng() % text.size()] = pool[rng() % (sizeof pool - 1)];
+    FormelStruct out;
+    std::string error;
+    if (!FormulaFromJson(text, &out, &error, nullptr, Heights)) {
+      ASSERT_FALSE(error.empty());
+      ASSERT_EQ(out.FirstLine, nullptr);
+      continue;
+    }
+    ++loaded;
+    ReplaceFormula(out);
+    ASSERT_TREE_OK() << text;
+    const std::string again = FormulaToJson(Formular);
+    FormelStruct second;
+    ASSERT_TRUE(FormulaFromJson(again, &second, &error, nullptr, Heights)) << error;
+    ReplaceFormula(second);
+    ASSERT_EQ(FormulaToJson(Formular), again);
+  }
+  EXPECT_GT(loaded, 30);  // some damage leaves a sound formula (a changed digit)
 }
 
 // Nesting: MaxDepth levels of line accents load, one more is refused; a
