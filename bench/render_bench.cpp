@@ -8,9 +8,12 @@
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "display/Write.h"
+#include "editor/Commands.h"
 #include "editor/FileOps.h"
 #include "editor/Process.h"
 #include "editor/Undo.h"
+#include "editor/structs.h"
+#include "platform/pmgpi.h"
 
 // The tree builder of the tests, compiled in here so that the benchmark
 // builds the same trees without linking the test library.
@@ -88,11 +91,42 @@ void BM_Layout(benchmark::State& state) {
   tb::Clear();
 }
 
+// One key stroke in the desktop editor on a large formula: a character typed
+// at the caret in the middle of the formula (inserted, laid out, the window's
+// part of the image drawn, the caret placed), then taken back with Backspace:
+// two key strokes an iteration. The window is a 640 x 480 surface.
+void BM_KeyInWindow(benchmark::State& state) {
+  Prepare(100);
+  const long items = BuildFormula(state.range(0));
+  HPS window = platform::CreateSurfacePS(640, 480, nullptr, nullptr);
+  hpsVurk = window;
+  EqRecl = {0, 0, 640, 480};
+  CurrentLine = Formel->FirstLine;
+  for (unsigned i = 0; i < Formel->NrOfLines / 2 && CurrentLine->NextLine; ++i) CurrentLine = CurrentLine->NextLine;
+  CurrentItem = CurrentLine->FirstItem->NextItem;
+  CurrentFont = FontNormal;
+  CurrentSize = SizeLarge;
+  FirstTime = 0;
+  CalcFormular();
+  for (auto _ : state) {
+    ProcessKeyboard('q', 0, 0);
+    ProcessKeyboard(8, 0, 0);
+  }
+  state.counters["items"] = (double)items;
+  state.counters["per_key_ms"] = benchmark::Counter(2.0 * (double)state.iterations(),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  hpsVurk = 0;
+  GpiDestroyPS(window);
+  tb::Clear();
+}
+
+BENCHMARK(BM_KeyInWindow)->ArgName("items")->Arg(10000)->Unit(benchmark::kMillisecond);
 // Recording one undo step around a typed character at the end of the last
-// line: the copy of the whole formula and its place in the history (which
-// stays within its memory bound, so old steps are released too), against the
-// key's own work (BM_TypeKey: the character and a layout; BM_Redraw adds the
-// image).
+// line (then taken back with Backspace): the copy of the caret's top-level
+// line and its neighbours and its place in the history (which stays within
+// its memory bound, so old steps are released too); record:0 is the same
+// without the step, to compare with the key's own work (layouts only here;
+// BM_KeyInWindow is a whole key stroke with the window's image).
 void TypeAtEnd(long items, bool record) {
   LineStruct* last = Formel->FirstLine;
   while (last->NextLine) last = last->NextLine;

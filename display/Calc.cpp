@@ -18,6 +18,8 @@
 
 #include "display/DisplayList.h"
 #include "display/Fonts.h"
+#include "display/Globals.h"
+#include "display/Write.h"
 
 SIZEL FormelSize = {0, 0};
 
@@ -390,5 +392,5 @@ SIZEL LayoutFormel(FormelStruct* formel, const Metrics& metrics) {
 void CalcFormular() {
   const Metrics screen = ScreenMetrics();
   FormelSize = LayoutFormel(Formel, screen);
-  BuildDisplayList(*Formel, screen, FormelSize, &ScreenList);
+  BuildScreenList(hpsVurk == 0);
 }

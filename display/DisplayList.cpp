@@ -23,9 +23,18 @@ struct Walk {
     if (sub) Line(sub, B + sub->Ypos, L + sub->Xpos);
   }
   void Push(const Primitive& p) { out.prims.push_back(p); }
-  void Glyph(int x, int y, unsigned font, int size, unsigned code) {
-    Push({PrimKind::Glyph, (std::uint8_t)font, (std::int8_t)size, code & 0xFF, x, y, 0, 0, 0, 0, 0});
+  // A primitive of a kind, filled in place by the caller.
+  Primitive& New(PrimKind kind, unsigned font, int size, unsigned code, int x, int y) {
+    Primitive& p = out.prims.emplace_back();
+    p.kind = kind;
+    p.font = (std::uint8_t)font;
+    p.size = (std::int8_t)size;
+    p.code = code;
+    p.x = x;
+    p.y = y;
+    return p;
   }
+  void Glyph(int x, int y, unsigned font, int size, unsigned code) { New(PrimKind::Glyph, font, size, code & 0xFF, x, y); }
 
   // A glyph as wide as its size and `height` high, its base line a quarter of
   // its height above the enclosed line's bottom less d.
@@ -150,24 +159,53 @@ void Walk::Line(LineStruct* line, int B, int L) {
   ItemStruct* it = line->FirstItem;
   for (unsigned i = 0; i < line->NrOfItems && it; ++i, it = it->NextItem) {
     Item(it, B, L);
-    const int hw = it->Size < 0 ? 0 : (int)m.W(it->Font, (unsigned)it->Size, it->Value);
-    out.boxes.push_back({it, line, L + it->Xpos, B - it->Ypos, it->Width, it->Height, hw});
+    // Filled in place: a box built aside and copied in stalls on its own stores.
+    ItemBox& box = out.boxes.emplace_back();
+    box.item = it;
+    box.line = line;
+    box.x = L + it->Xpos;
+    box.y = B - it->Ypos;
+    box.height = it->Height;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+void Build(const FormelStruct& formel, const Metrics& metrics, SIZEL size, DisplayList* out, bool whole, int bandTop,
+           int bandBottom) {
+  out->metrics = metrics;
+  out->size = size;
+  out->prims.clear();
+  out->boxes.clear();
+  out->lines.clear();
+  out->whole = whole;
+  out->bandTop = bandTop;
+  out->bandBottom = bandBottom;
+  Walk w{out->metrics, *out, (int)metrics.dpiforhold, (int)metrics.forhold};
+  // What a line draws may reach a little past its extent (glyph overhang, the
+  // radical's tail): lines that near the band count as in it.
+  const int slack = 4 * metrics.H(0) + 8;
+  LineStruct* line = formel.FirstLine;
+  for (unsigned i = 0; i < formel.NrOfLines && line; ++i, line = line->NextLine) {
+    const size_t first = out->prims.size();
+    const int top = line->Ypos + line->Ytop, bottom = line->Ypos - line->Ymin;
+    if (whole || (top + slack >= bandBottom && bottom - slack <= bandTop)) w.Line(line, line->Ypos, line->Xpos);
+    out->prims.push_back({PrimKind::LineEnd, 0, 0, i, 0, 0, 0, 0, 0, 0, 0});
+    out->lines.push_back({first, out->prims.size(), top, bottom});
   }
 }
 
 }  // namespace
 
 void BuildDisplayList(const FormelStruct& formel, const Metrics& metrics, SIZEL size, DisplayList* out) {
-  out->metrics = metrics;
-  out->size = size;
-  out->prims.clear();
-  out->boxes.clear();
-  Walk w{out->metrics, *out, (int)metrics.dpiforhold, (int)metrics.forhold};
-  LineStruct* line = formel.FirstLine;
-  for (unsigned i = 0; i < formel.NrOfLines && line; ++i, line = line->NextLine) {
-    w.Line(line, line->Ypos, line->Xpos);
-    out->prims.push_back({PrimKind::LineEnd, 0, 0, i, 0, 0, 0, 0, 0, 0, 0});
-  }
+  Build(formel, metrics, size, out, true, 0, 0);
+}
+
+void BuildDisplayList(const FormelStruct& formel, const Metrics& metrics, SIZEL size, DisplayList* out, int bandTop,
+                      int bandBottom) {
+  Build(formel, metrics, size, out, false, bandTop, bandBottom);
 }
 
 const ItemBox* FindBox(const DisplayList& list, const ItemStruct* item) {

@@ -35,36 +35,51 @@
 enum class PrimKind : std::uint8_t { Glyph, Stretched, FractionBar, Radical, LineAccent, Dots, LineEnd };
 
 struct Primitive {
-  PrimKind kind;
-  std::uint8_t font;
-  std::int8_t size;
-  unsigned code;
-  int x, y;
-  int x2;      // FractionBar: right end
-  int w;       // Radical: radicand width; LineAccent: line width; FractionBar: item width
-  int height;  // Stretched: box height; Radical: radicand height
-  int a, b;    // Radical: half and third of the radicand's 'W' advance
+  PrimKind kind = PrimKind::Glyph;
+  std::uint8_t font = 0;
+  std::int8_t size = 0;
+  unsigned code = 0;
+  int x = 0, y = 0;
+  int x2 = 0;      // FractionBar: right end
+  int w = 0;       // Radical: radicand width; LineAccent: line width; FractionBar: item width
+  int height = 0;  // Stretched: box height; Radical: radicand height
+  int a = 0, b = 0;  // Radical: half and third of the radicand's 'W' advance
 };
 
-// An item's box: left edge x, base line y (absolute), its layout width and
-// height, and the table width of its Value code (what the hit test measures).
+// An item's box: its left edge x and base line y (absolute) and its height;
+// its width is the item's (the hit test measures the table width of its
+// Value code instead).
 struct ItemBox {
-  ItemStruct* item;
-  LineStruct* line;
-  int x, y;
-  int width, height;
-  int hitWidth;
+  ItemStruct* item = nullptr;
+  LineStruct* line = nullptr;
+  int x = 0, y = 0;
+  int height = 0;
+};
+
+// A top-level line's run of primitives and its extent (y of its top and bottom).
+struct LineSpan {
+  size_t first = 0, end = 0;
+  int top = 0, bottom = 0;
 };
 
 struct DisplayList {
   Metrics metrics;
   SIZEL size = {0, 0};  // the formula's width and height
   std::vector<Primitive> prims;
+  std::vector<LineSpan> lines;  // one a top-level line, in order
+  // A list may hold the primitives and boxes of only the top-level lines that
+  // reach into a band of y (the window's list: what can be seen); whole when
+  // it holds every line.
+  bool whole = true;
+  int bandTop = 0, bandBottom = 0;
   std::vector<ItemBox> boxes;  // in hit-test order: an item's nested lines before its own box
 };
 
-// Builds the list of a laid-out formula (reusing out's storage).
+// Builds the list of a laid-out formula (reusing out's storage): every line,
+// or, with a band (y from bandBottom to bandTop), the lines reaching into it.
 void BuildDisplayList(const FormelStruct& formel, const Metrics& metrics, SIZEL size, DisplayList* out);
+void BuildDisplayList(const FormelStruct& formel, const Metrics& metrics, SIZEL size, DisplayList* out, int bandTop,
+                      int bandBottom);
 
 // The list of the formula in the window, rebuilt by every CalcFormular.
 extern DisplayList ScreenList;

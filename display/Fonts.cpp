@@ -26,6 +26,7 @@ long FontWidth255[NumFonts][NumSizes];
 char FontName[50] = "Times New Roman";
 unsigned Resolution = 100;
 unsigned dpimult = 1, forhold = 2, dpiforhold = 2;
+bool LazyWidths = false;
 
 namespace {
 constexpr const char* kDefaultFamily = "Times New Roman";
@@ -105,7 +106,13 @@ void MeasureRow(long font, long size, LONG h, long* row, long* w255) {
   GpiSetCharSet(hpsMemory, FontLcid(font, size));
   LONG widths[254];
   LONG w = 0;
-  if (GpiQueryWidthTable(hpsMemory, 0, 254, widths) && GpiQueryWidthTable(hpsMemory, 255, 1, &w)) {
+  // Lazily, one query tells whether the font answers at all; the widths come on demand.
+  if (LazyWidths && GpiQueryWidthTable(hpsMemory, 'x', 1, &w)) {
+    for (int c = 0; c < 254; ++c) row[c] = Unmeasured;
+    *w255 = Unmeasured;
+    return;
+  }
+  if (!LazyWidths && GpiQueryWidthTable(hpsMemory, 0, 254, widths) && GpiQueryWidthTable(hpsMemory, 255, 1, &w)) {
     for (int c = 0; c < 254; ++c) row[c] = widths[c];
     *w255 = w;
   } else {
@@ -118,6 +125,17 @@ void MeasureRow(long font, long size, LONG h, long* row, long* w255) {
   if (row[0] == 0) row[0] = 1;
 }
 }  // namespace
+
+long Metrics::MeasureWidth(unsigned font, unsigned size, unsigned code, unsigned h) {
+  if (!hpsMemory) return 0;
+  SIZEF box{MAKEFIXED((LONG)h, 0), MAKEFIXED((LONG)h, 0)};
+  GpiSetCharBox(hpsMemory, &box);
+  GpiSetCharSet(hpsMemory, FontLcid(font, size));
+  LONG w = 0;
+  if (!GpiQueryWidthTable(hpsMemory, (LONG)code, 1, &w)) w = (LONG)h;
+  if (code == 0 && w == 0) w = 1;
+  return w;
+}
 
 Metrics ScreenMetrics() {
   Metrics m;

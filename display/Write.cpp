@@ -20,6 +20,8 @@
 #include "platform/pmwin.h"
 
 RECTL bmpRecl = {0, 0, 640, 480};
+POINTL ImageOrigin = {0, 0};
+bool ImageIsWhole = true;
 HPS ihps = 0;
 
 namespace {
@@ -28,20 +30,21 @@ struct Painter {
   HPS hps;
   const Metrics& m;
   int top;
+  int left;  // added to every x: the bitmap's first column in the list's x
 
   void MoveTo(int x, int y) {
-    POINTL p = {x, y};
+    POINTL p = {x + left, y};
     GpiMove(hps, &p);
   }
   void LineTo(int x, int y) {
-    POINTL p = {x, y};
+    POINTL p = {x + left, y};
     GpiLine(hps, &p);
   }
   void Show(int x, int y, int boxW, int boxH, unsigned font, int size, unsigned code) {
     SIZEF box = {MAKEFIXED(boxW, 0), MAKEFIXED(boxH, 0)};
     GpiSetCharBox(hps, &box);
     GpiSetCharSet(hps, FontLcid(font, size));
-    POINTL p = {x, y};
+    POINTL p = {x + left, y};
     const char c = (char)code;
     GpiCharStringAt(hps, &p, 1, &c);
   }
@@ -107,28 +110,69 @@ struct Painter {
   }
 };
 
-// The window copy: the image row ySkip below its top at the rectangle's top, column xSkip at its left.
+// The window copy: the formula image's row ySkip below its top at the rectangle's top, column xSkip at its left
+// (the bitmap holds the image from ImageOrigin on).
 void CopyPoints(POINTL pts[3]) {
   pts[0] = {EqRecl.xLeft, EqRecl.yBottom};
   pts[1] = {EqRecl.xRight - EqRecl.xLeft, EqRecl.yTop - EqRecl.yBottom};
-  pts[2] = {(LONG)xSkip, bmpRecl.yTop - (EqRecl.yTop - EqRecl.yBottom) - ySkip};
+  pts[2] = {(LONG)xSkip - ImageOrigin.x, bmpRecl.yTop - (EqRecl.yTop - EqRecl.yBottom) - ySkip - ImageOrigin.y};
+}
+
+// A primitive's reach: a box, in the list's coordinates (y up), that holds
+// every pixel it can mark, generously (a glyph's ink may overhang its box).
+RECTL Reach(const Primitive& p, const Metrics& m) {
+  const int h = m.H(p.size) > 0 ? m.H(p.size) : m.H(0);
+  const int slack = 2 * m.H(0) + 4;
+  switch (p.kind) {
+    case PrimKind::Glyph: return {p.x - slack, p.y - h - slack, p.x + 2 * h + slack, p.y + h + slack};
+    case PrimKind::Stretched:
+      return {p.x - slack, p.y - p.height - slack, p.x + 2 * h + slack, p.y + 2 * p.height + slack};
+    case PrimKind::FractionBar: return {p.x - slack, p.y - slack, p.x2 + slack, p.y + h + slack};
+    case PrimKind::Radical:
+      return {p.x - slack, p.y - p.a - h - slack, p.x + 3 * p.b + p.w + slack, p.y + p.height + slack};
+    case PrimKind::LineAccent: return {p.x - slack, p.y - h - slack, p.x + p.w + slack, p.y + h + slack};
+    case PrimKind::Dots: return {p.x - slack, p.y - slack, p.x + slack, p.y + slack};
+    case PrimKind::LineEnd: break;
+  }
+  return {0, 0, 0, 0};
 }
 
 }  // namespace
 
-void PaintList(const DisplayList& list, HPS hps, int top) {
-  Painter p{hps, list.metrics, top};
-  for (const Primitive& prim : list.prims) {
-    switch (prim.kind) {
-      case PrimKind::Glyph: p.Glyph(prim); break;
-      case PrimKind::Stretched: p.Stretched(prim); break;
-      case PrimKind::FractionBar: p.FractionBar(prim); break;
-      case PrimKind::Radical: p.Radical(prim); break;
-      case PrimKind::LineAccent: p.LineAccent(prim); break;
-      case PrimKind::Dots: p.Dots(prim); break;
-      case PrimKind::LineEnd: break;
+void PaintList(const DisplayList& list, HPS hps, int top, int left, const RECTL* part) {
+  Painter p{hps, list.metrics, top, left};
+  auto paint = [&](size_t first, size_t end) {
+    for (size_t i = first; i < end; ++i) {
+      const Primitive& prim = list.prims[i];
+      if (part) {  // skip what falls wholly outside the part of the image drawn
+        const RECTL r = Reach(prim, list.metrics);
+        if (r.xRight < part->xLeft || r.xLeft > part->xRight || r.yTop < part->yBottom || r.yBottom > part->yTop)
+          continue;
+      }
+      switch (prim.kind) {
+        case PrimKind::Glyph: p.Glyph(prim); break;
+        case PrimKind::Stretched: p.Stretched(prim); break;
+        case PrimKind::FractionBar: p.FractionBar(prim); break;
+        case PrimKind::Radical: p.Radical(prim); break;
+        case PrimKind::LineAccent: p.LineAccent(prim); break;
+        case PrimKind::Dots: p.Dots(prim); break;
+        case PrimKind::LineEnd: break;
+      }
     }
+  };
+  if (!part || list.lines.empty()) {
+    paint(0, list.prims.size());
+    return;
   }
+  // Whole top-level lines far above or below the part are passed over.
+  const int slack = 4 * list.metrics.H(0) + 8;
+  size_t done = 0;
+  for (const LineSpan& l : list.lines) {
+    if (l.first > done) paint(done, l.first);  // anything between lines
+    if (l.top + slack >= part->yBottom && l.bottom - slack <= part->yTop) paint(l.first, l.end);
+    done = l.end;
+  }
+  paint(done, list.prims.size());
 }
 
 SIZEL ImageSize(const DisplayList& list) {
@@ -145,18 +189,68 @@ HBITMAP CreateImageBitmap(HPS hps, SIZEL size) {
   return GpiCreateBitmap(hps, &bmp, 0, nullptr, nullptr);
 }
 
-// The whole formula into a new image of its size (width rounded up past the next multiple of 8, H0/8 spare rows), copied inverted into the window when hps is not 0.
+// Rows of the view and its margin in the list's y (y = 0 at the image's top):
+// the window shows y from -(height + ySkip) to -ySkip.
+constexpr LONG ViewMargin = 32;
+LONG ViewTop() { return -(LONG)ySkip + ViewMargin; }
+LONG ViewBottom() { return -(EqRecl.yTop - EqRecl.yBottom) - (LONG)ySkip - ViewMargin; }
+
+bool ListCoversView(const DisplayList& list) {
+  return list.whole || (list.bandTop >= ViewTop() && list.bandBottom <= ViewBottom());
+}
+
+// The part of the formula image (columns and rows, y up from its bottom) the
+// window shows, with a margin, inside the image.
+RECTL VisiblePart(SIZEL full) {
+  constexpr LONG margin = ViewMargin;
+  const LONG w = EqRecl.xRight - EqRecl.xLeft, h = EqRecl.yTop - EqRecl.yBottom;
+  auto clamp = [](LONG v, LONG hi) { return v < 0 ? 0 : (v > hi ? hi : v); };
+  RECTL part;
+  part.xLeft = clamp(((LONG)xSkip - margin) & ~7L, full.cx);
+  part.xRight = clamp((LONG)xSkip + w + margin, full.cx);
+  part.yBottom = clamp(full.cy - h - ySkip - margin, full.cy);
+  part.yTop = clamp(full.cy - ySkip + margin, full.cy);
+  if (part.xRight <= part.xLeft || part.yTop <= part.yBottom) part = {0, 0, full.cx, full.cy};  // nothing in view
+  return part;
+}
+
+// The formula's image (width rounded up past the next multiple of 8, H0/8 spare rows): the whole of it, or, when
+// it is copied inverted into the window (hps not 0), the part the window shows with a margin; items outside it
+// are not drawn.
+void BuildScreenList(bool whole) {
+  const Metrics screen = ScreenMetrics();
+  if (whole)
+    BuildDisplayList(*Formel, screen, FormelSize, &ScreenList);
+  else  // a band a little larger than the view, so that small scrolls need no new list
+    BuildDisplayList(*Formel, screen, FormelSize, &ScreenList, (int)(ViewTop() + 4 * ViewMargin),
+                     (int)(ViewBottom() - 4 * ViewMargin));
+}
+
 void WriteLines(unsigned long hps) {
   ihps = hpsMemory;
-  const SIZEL size = ImageSize(ScreenList);
-  bmpRecl = {0, 0, size.cx, size.cy};
+  const bool window = hps != 0 && hpsVurk != 0;
+  if (window ? !ListCoversView(ScreenList) : !ScreenList.whole) BuildScreenList(!window);
+  const SIZEL full = ImageSize(ScreenList);
+  bmpRecl = {0, 0, full.cx, full.cy};
+  const RECTL part = window ? VisiblePart(full) : RECTL{0, 0, full.cx, full.cy};
+  ImageOrigin = {part.xLeft, part.yBottom};
+  ImageIsWhole = part.xLeft == 0 && part.yBottom == 0 && part.xRight == full.cx && part.yTop == full.cy;
+  const SIZEL size = {part.xRight - part.xLeft, part.yTop - part.yBottom};
 
   GpiSetBitmap(hpsMemory, 0);
   if (bmpMemory) GpiDeleteBitmap(bmpMemory);
   bmpMemory = CreateImageBitmap(hpsMemory, size);
   GpiSetBitmap(hpsMemory, bmpMemory);
-  WinFillRect(hpsMemory, &bmpRecl, CLR_BACKGROUND);
-  PaintList(ScreenList, hpsMemory, size.cy);
+  RECTL all = {0, 0, size.cx, size.cy};
+  WinFillRect(hpsMemory, &all, CLR_BACKGROUND);
+  // The list's y = 0 lies at image row full.cy, bitmap row full.cy - yBottom.
+  const int top = (int)(full.cy - part.yBottom), left = (int)-part.xLeft;
+  if (window) {
+    const RECTL inList = {part.xLeft, part.yBottom - full.cy, part.xRight, part.yTop - full.cy};
+    PaintList(ScreenList, hpsMemory, top, left, &inList);
+  } else {
+    PaintList(ScreenList, hpsMemory, top, left, nullptr);
+  }
 
   if (hps != 0 && hpsVurk != 0) {
     POINTL pts[3];

@@ -6,16 +6,24 @@
 #include "display/DisplayList.h"
 #include "platform/pmtypes.h"
 
-extern RECTL bmpRecl;  // the off-screen image: 0, 0, width, height
+extern RECTL bmpRecl;        // the formula's off-screen image: 0, 0, width, height
+extern POINTL ImageOrigin;   // where in that image the bitmap drawn last starts (0, 0 for the whole)
+extern bool ImageIsWhole;    // the bitmap drawn last holds the whole image
 extern HPS ihps;       // where the screen image is drawn
 
-// Draws a list into the bitmap selected in hps, the list's y = 0 at row top.
-void PaintList(const DisplayList& list, HPS hps, int top);
+// Draws a list into the bitmap selected in hps, the list's y = 0 at row top
+// and its x = 0 at column left; with a part (in the list's coordinates), what
+// falls wholly outside it is skipped.
+void PaintList(const DisplayList& list, HPS hps, int top, int left = 0, const RECTL* part = nullptr);
 // The image a list is drawn in: width (cx with its three low bits set) + 1,
 // height cy + H0/8.
 SIZEL ImageSize(const DisplayList& list);
 // A one-bit bitmap of a size for hps (0 when it cannot be made).
 HBITMAP CreateImageBitmap(HPS hps, SIZEL size);
+
+// The window's display list from the laid-out formula: every line (whole),
+// or the lines the view can show and a margin.
+void BuildScreenList(bool whole);
 
 void WriteLines(unsigned long hps);
 void PaintRoutine(unsigned long hwnd);

@@ -142,7 +142,8 @@ void FindCursorPos(unsigned xpos, unsigned ypos) {
   Item = nullptr;
   for (const ItemBox& b : ScreenList.boxes) {
     const long left = b.x - static_cast<long>(xSkip);
-    const long right = left + b.hitWidth;
+    const ItemStruct* it = b.item;
+    const long right = left + CharWidth(it->Font, static_cast<unsigned>(it->Size), it->Value);
     const long bottom = EqRecl.yTop + b.y + ySkip;
     const long top = bottom + b.height;
     if (static_cast<unsigned>(left) <= xpos && xpos < static_cast<unsigned>(right) &&

@@ -18,6 +18,8 @@
 #include "editor/FileOps.h"
 #include "platform/fault.h"
 
+bool ExportSync = true;
+
 const char* const WriteErrorText = "Unable to write file !! The file was not saved.";
 const char* const NoMemoryText = "Not Enough Memory to Proceed";
 
@@ -92,7 +94,7 @@ bool ExportWritesOk() { return WritesOk; }
 bool CloseExportFile() {
   if (!fp) return false;
   bool ok = WritesOk && !fault::WriteFails();
-  if (ok && (fflush(fp) != 0 || ferror(fp) || fsync(fileno(fp)) != 0)) ok = false;
+  if (ok && (fflush(fp) != 0 || ferror(fp) || (ExportSync && fsync(fileno(fp)) != 0))) ok = false;
   if (fclose(fp) != 0) ok = false;
   fp = nullptr;
   if (ok && rename(TempPath.c_str(), Target.c_str()) != 0) ok = false;

@@ -29,6 +29,10 @@ void Out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void OutBytes(const void* data, size_t count);
 // True while every write since OpenExportFile succeeded.
 bool ExportWritesOk();
+// Whether CloseExportFile asks the disk to hold the file (fsync) before the
+// rename: true in the editor; the batch converter, writing many files, sets it
+// false (the temporary file and the rename keep each file whole either way).
+extern bool ExportSync;
 // Flushes and closes `fp`; on success renames the temporary file over the
 // target and returns true, else removes it and returns false. The target is
 // untouched on failure.

@@ -18,7 +18,12 @@
 //
 // Speed: one FT_Size per (face, box width, box height) and one rasterised
 // one-bit glyph per (face, box width, box height, code) are kept, so drawing
-// a character is a table lookup and a few byte operations.
+// a character is a table lookup and a few byte operations. Face names are
+// resolved through the font cache (fontcache.cpp) when it is valid, so that a
+// warm start does not start fontconfig; fontconfig's answer for a name not in
+// the cache is added to it. The configuration is fontconfig's current one,
+// which the desktop program shares with Qt (Qt loads it first); only a test's
+// own configuration file is loaded separately, and is never cached.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -72,7 +77,9 @@ struct Resolved {
 
 struct FontState {
   FT_Library lib = nullptr;
-  FcConfig* config = nullptr;
+  FcConfig* config = nullptr;  // a reference held (current) or owned (test file)
+  bool cacheRead = false;
+  std::vector<gpi::CachedFace> cached;  // the font cache's faces, oldest first
   std::string configFile;
   std::string missingFace;
   std::vector<Face> faces;
@@ -107,7 +114,7 @@ FcConfig* Config() {
   FontState& s = S();
   if (!s.config) {
     if (s.configFile.empty()) {
-      s.config = FcInitLoadConfigAndFonts();
+      s.config = FcConfigReference(nullptr);  // the current configuration, loaded if nobody has yet
     } else {
       s.config = FcConfigCreate();
       if (s.config && (!FcConfigParseAndLoad(s.config, (const FcChar8*)s.configFile.c_str(), FcTrue) ||
@@ -249,6 +256,60 @@ Resolved ResolveSymbol(bool forceFallback) {
   return r;
 }
 
+constexpr size_t kMaxCachedFaces = 64;  // the oldest faces leave the cache first
+
+// Every path the font cache is stamped with: the configuration's files and
+// directories, its font directories and its cache directories.
+std::vector<std::string> ConfigPaths(FcConfig* cfg) {
+  std::vector<std::string> out;
+  for (FcStrList* list : {FcConfigGetConfigFiles(cfg), FcConfigGetConfigDirs(cfg), FcConfigGetFontDirs(cfg),
+                          FcConfigGetCacheDirs(cfg)}) {
+    if (!list) continue;
+    while (FcChar8* p = FcStrListNext(list)) out.emplace_back((const char*)p);
+    FcStrListDone(list);
+  }
+  return out;
+}
+
+// The cached answer for a face name, when the cache is valid and holds it.
+bool FromCache(const std::string& faceName, Resolved* r) {
+  FontState& s = S();
+  if (!s.cacheRead) {
+    s.cacheRead = true;
+    gpi::ReadFontCache((unsigned)FcGetVersion(), &s.cached);
+  }
+  for (const gpi::CachedFace& e : s.cached) {
+    if (e.name != faceName) continue;
+    r->face = e.file.empty() ? -1 : LoadFace(e.file, e.index, e.symbol);
+    r->exact = e.exact && r->face >= 0;
+    return true;
+  }
+  return false;
+}
+
+// Adds fontconfig's answer for a face name to the cache and writes it.
+void ToCache(const std::string& faceName, const Resolved& r) {
+  FontState& s = S();
+  gpi::CachedFace e;
+  e.name = faceName;
+  if (r.face >= 0) {
+    const Face& f = s.faces[(size_t)r.face];
+    e.file = f.file;
+    e.index = f.index;
+    e.symbol = f.symbol;
+  }
+  e.exact = r.exact;
+  s.cached.erase(std::remove_if(s.cached.begin(), s.cached.end(),
+                                [&](const gpi::CachedFace& c) { return c.name == faceName; }),
+                 s.cached.end());
+  s.cached.push_back(std::move(e));
+  if (s.cached.size() > kMaxCachedFaces) s.cached.erase(s.cached.begin());
+  gpi::WriteFontCache((unsigned)FcGetVersion(), ConfigPaths(Config()), s.cached);
+}
+
+// A face name's font: remembered for the process, then from the font cache,
+// then through fontconfig (see the file comment). A face reported missing by
+// the test hook always goes through fontconfig.
 Resolved Resolve(const std::string& faceName) {
   FontState& s = S();
   bool missing = !s.missingFace.empty() && s.missingFace == faceName;
@@ -256,6 +317,11 @@ Resolved Resolve(const std::string& faceName) {
   auto it = s.resolved.find(key);
   if (it != s.resolved.end()) return it->second;
   Resolved r;
+  const bool cacheable = !missing && s.configFile.empty();
+  if (cacheable && FromCache(faceName, &r)) {
+    s.resolved[key] = r;
+    return r;
+  }
   if (faceName == kSymbolFace) {
     r = ResolveSymbol(missing);
   } else {
@@ -264,6 +330,7 @@ Resolved Resolve(const std::string& faceName) {
     ParseFaceName(faceName, &family, &bold, &italic);
     r = ResolveText(family, bold, italic, missing);
   }
+  if (cacheable) ToCache(faceName, r);
   s.resolved[key] = r;
   return r;
 }
@@ -547,6 +614,8 @@ void SetFontConfigFile(const char* path) {
   s.config = nullptr;
   s.configFile = path ? path : "";
   s.resolved.clear();
+  s.cacheRead = false;  // the font cache is read again on the next look-up
+  s.cached.clear();
 }
 
 void SetMissingFace(const char* face) { S().missingFace = face ? face : ""; }

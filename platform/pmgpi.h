@@ -94,6 +94,8 @@ extern unsigned long BeepCount;
 extern void (*BeepHook)(ULONG frequency, ULONG duration);
 
 // Test hooks: point fontconfig at another configuration, report a face missing.
+// SetFontConfigFile also forgets every resolved face name and reads the font
+// cache again; a configuration file of its own is never cached.
 void SetFontConfigFile(const char* path);
 void SetMissingFace(const char* face);  // nullptr clears
 }  // namespace platform

@@ -8,7 +8,13 @@
 // bad token or number ends the run before any output exists. Exit status: 0
 // success; 1 bad input (unknown token, bad number) or an output that could not
 // be written; 2 an unknown option or a missing option argument.
+//
+// With --list FILE every line of FILE is one formula, replayed from an empty
+// formula, and every output name is a pattern numbered by the line (out%04d.bmp):
+// a thousand formulas cost one start-up. A bad line is reported with its line
+// number and skipped; the exit status is then 1.
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +37,7 @@
 #include "editor/Undo.h"
 #include "editor/structs.h"
 #include "export/FormulaFile.h"
+#include "export/OutFile.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
 #include "export/WriteTeX.h"
@@ -68,6 +75,11 @@ const char* const Usage =
     "  --markup TEXT        replay TEXT the way a chosen macro is replayed\n"
     "  --load FILE          replace the formula by the one in FILE (a .vurk file, or\n"
     "                       an EPS or LaTeX export carrying its formula)\n"
+    "  --list FILE          one formula a line of FILE, each from an empty formula;\n"
+    "                       every output name then holds one %d (with flags and\n"
+    "                       width, e.g. out/f%04d.bmp), numbered by the line from 1;\n"
+    "                       %% is a literal %\n"
+    "  --list-kind KIND     how the lines of --list are read: keys (default) or markup\n"
     "Settings:\n"
     "  --resolution DPI     screen resolution: 100, 150 or 300 (default 100)\n"
     "  --font FAMILY        text font family (default Times New Roman)\n"
@@ -107,8 +119,9 @@ const char* const Usage =
     "  <cut> <copy> <paste> the run's own clipboard (copy with nothing selected:\n"
     "                       the whole formula)\n"
     "\n"
-    "Exit status: 0 success, 1 bad input or an output not written, 2 an unknown option\n"
-    "or a missing option argument.\n";
+    "Exit status: 0 success, 1 bad input or an output not written (with --list: some\n"
+    "line failed), 2 an unknown option, a missing option argument or --list together\n"
+    "with --keys or --markup.\n";
 
 // ---- reading the command line -------------------------------------------
 
@@ -348,21 +361,132 @@ bool KeyScript(const std::string& utf8, std::vector<Action>& out) {
   return true;
 }
 
+// ---- formula lists -------------------------------------------------------
+
+// One line of a --list file into actions, by the kind of the list.
+bool KeysLine(const std::string& utf8, std::vector<Action>& out) { return KeyScript(utf8, out); }
+
+bool MarkupLine(const std::string& utf8, std::vector<Action>& out) {
+  std::string text;
+  if (!Latin1(utf8, "--markup", &text)) return false;
+  out.push_back([text] { ProcessMarkup(text); });
+  return true;
+}
+
+// The kinds --list-kind names; a kind without a reader is known but refused
+// ("latex" until LaTeX input exists). A new kind is a new row.
+struct ListKind {
+  const char* name;
+  bool (*read)(const std::string& utf8, std::vector<Action>& out);
+};
+constexpr ListKind ListKinds[] = {
+    {"keys", KeysLine},
+    {"markup", MarkupLine},
+    {"latex", nullptr},
+};
+
+// An output name pattern of a --list run: literal text around one integer
+// conversion, which is formatted here by printf's rules for a positive number
+// (the user's text is never a format string).
+struct NamePattern {
+  std::string prefix, suffix;  // %% already made %
+  bool left = false, zero = false, plus = false, space = false;
+  unsigned width = 0;
+  int precision = -1;  // -1: none
+};
+
+constexpr unsigned MaxPatternField = 64;  // the largest width or precision
+
+// Reads PATTERN: exactly one %d or %i with flags - 0 + blank, a width and a
+// precision of at most MaxPatternField; %% is a %; any other % is refused.
+bool ReadPattern(const std::string& text, const std::string& option, NamePattern* p) {
+  const std::string bad = "bad name pattern '" + text + "' for " + option + ": ";
+  NamePattern r;
+  bool seen = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    std::string& lit = seen ? r.suffix : r.prefix;
+    if (text[i] != '%') {
+      lit += text[i];
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == '%') {
+      lit += '%';
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    for (; j < text.size() && std::strchr("-0+ ", text[j]); ++j) {
+      r.left |= text[j] == '-';
+      r.zero |= text[j] == '0';
+      r.plus |= text[j] == '+';
+      r.space |= text[j] == ' ';
+    }
+    auto field = [&](unsigned* v) {
+      size_t k = j;
+      unsigned long n = 0;
+      while (j < text.size() && text[j] >= '0' && text[j] <= '9' && j - k < 4) n = n * 10 + (text[j++] - '0');
+      *v = static_cast<unsigned>(n);
+      return n <= MaxPatternField && !(j < text.size() && text[j] >= '0' && text[j] <= '9');
+    };
+    if (!field(&r.width)) return Fail(1, bad + "width or precision above " + std::to_string(MaxPatternField));
+    if (j < text.size() && text[j] == '.') {
+      ++j;
+      unsigned prec = 0;
+      if (!field(&prec)) return Fail(1, bad + "width or precision above " + std::to_string(MaxPatternField));
+      r.precision = static_cast<int>(prec);
+    }
+    if (j >= text.size() || (text[j] != 'd' && text[j] != 'i'))
+      return Fail(1, bad + "only %d (with flags, width and precision) and %% may follow a %");
+    if (seen) return Fail(1, bad + "it must hold exactly one %d");
+    seen = true;
+    i = j;
+  }
+  if (!seen) return Fail(1, bad + "it must hold exactly one %d");
+  *p = r;
+  return true;
+}
+
+// The name of formula n (from 1): printf's %d of the pattern for n >= 0.
+std::string Expand(const NamePattern& p, unsigned long n) {
+  std::string digits = std::to_string(n);
+  if (p.precision >= 0 && digits.size() < static_cast<size_t>(p.precision))
+    digits.insert(0, static_cast<size_t>(p.precision) - digits.size(), '0');
+  if (p.precision == 0 && n == 0) digits.clear();
+  const std::string sign = p.plus ? "+" : p.space ? " " : "";
+  std::string field = sign + digits;
+  if (field.size() < p.width) {
+    const size_t pad = p.width - field.size();
+    if (p.left)
+      field.append(pad, ' ');
+    else if (p.zero && p.precision < 0)
+      field.insert(sign.size(), pad, '0');
+    else
+      field.insert(0, pad, ' ');
+  }
+  return p.prefix + field + p.suffix;
+}
+
 enum class Export { Eps, Tex, Bmp, Vurk };
 struct Output {
   Export kind;
   std::string path;
+  const char* option;  // "--eps" ...
+  NamePattern pattern;  // with --list
 };
 
 struct Options {
   std::vector<Action> actions;
   std::vector<Output> outputs;
   std::string dump;  // "" none, "-" stdout
+  NamePattern dumpPattern;  // with --list
   unsigned resolution = 100;
   unsigned bmpRes = 300;
   std::string font = "Times New Roman";
   bool paren = false;
   bool help = false, version = false;
+  std::string list;  // "" none
+  const ListKind* listKind = &ListKinds[0];
+  bool replays = false;  // --keys, --markup or --load given
 };
 
 bool ReadOptions(int argc, char** argv, Options& o) {
@@ -376,7 +500,7 @@ bool ReadOptions(int argc, char** argv, Options& o) {
     if (!value(i)) return false;
     if (v.empty()) return Fail(1, std::string("empty file name for ") + argv[i - 1]);
     if (v.size() >= static_cast<size_t>(CCHMAXPATH)) return Fail(1, "file name too long: " + v);
-    o.outputs.push_back({kind, v});
+    o.outputs.push_back({kind, v, argv[i - 1], {}});
     return true;
   };
   auto dpi = [&](int& i, unsigned* result) {
@@ -394,17 +518,32 @@ bool ReadOptions(int argc, char** argv, Options& o) {
     } else if (a == "--version") {
       o.version = true;
     } else if (a == "--keys") {
+      o.replays = true;
       ok = value(i) && KeyScript(v, o.actions);
     } else if (a == "--markup") {
+      o.replays = true;
       std::string text;
       ok = value(i) && Latin1(v, "--markup", &text);
       if (ok) o.actions.push_back([text] { ProcessMarkup(text); });
     } else if (a == "--load") {
+      o.replays = true;
       ok = value(i);
       if (ok && v.empty()) ok = Fail(1, "empty file name for --load");
       if (ok) o.actions.push_back([path = v] { LoadAction(path); });
     } else if (a == "--save") {
       ok = path(i, Export::Vurk);
+    } else if (a == "--list") {
+      ok = value(i);
+      if (ok && v.empty()) ok = Fail(1, "empty file name for --list");
+      o.list = v;
+    } else if (a == "--list-kind") {
+      ok = value(i);
+      const ListKind* kind = nullptr;
+      for (const ListKind& k : ListKinds)
+        if (ok && v == k.name) kind = &k;
+      if (ok && !kind) ok = Fail(1, "unknown list kind '" + v + "' for --list-kind (keys or markup)");
+      if (ok && !kind->read) ok = Fail(1, "--list-kind " + v + " is not supported yet");
+      if (ok) o.listKind = kind;
     } else if (a == "--resolution") {
       ok = dpi(i, &o.resolution);
     } else if (a == "--bmp-res") {
@@ -430,7 +569,12 @@ bool ReadOptions(int argc, char** argv, Options& o) {
     }
     if (!ok) return false;
   }
-  return true;
+  if (o.list.empty()) return true;
+  // A list run: every output name is a pattern, checked before any line runs.
+  if (o.replays) return Fail(2, "--list cannot be combined with --keys, --markup or --load");
+  for (Output& out : o.outputs)
+    if (!ReadPattern(out.path, out.option, &out.pattern)) return false;
+  return o.dump.empty() || ReadPattern(o.dump, "--dump", &o.dumpPattern);
 }
 
 // ---- the JSON dump ------------------------------------------------------
@@ -476,14 +620,38 @@ void DumpSub(const LineStruct* line, std::string& out) {
     out += "null";
 }
 
+// Appends a number in decimal (as %d, %u, %ld or %lu print it: the caller
+// passes the type the field has in the dump).
+template <typename T>
+void Num(std::string& out, T v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+// Appends "KEY":NUMBER, with the comma before it unless first.
+template <typename T>
+void Field(std::string& out, const char* key, T v, bool first = false) {
+  if (!first) out += ',';
+  out += '"';
+  out += key;
+  out += "\":";
+  Num(out, v);
+}
+
 void DumpItem(const ItemStruct* it, std::string& out) {
-  char buf[320];
-  std::snprintf(buf, sizeof buf,
-                "{\"type\":%u,\"font\":%u,\"size\":%d,\"value\":%u,\"accent\":%u,\"parentes\":%u,"
-                "\"xpos\":%d,\"ypos\":%d,\"width\":%d,\"height\":%d,\"current\":%s,",
-                it->Type, it->Font, it->Size, it->Value, it->Accent, it->Parentes, it->Xpos, it->Ypos, it->Width,
-                it->Height, it == CurrentItem ? "true" : "false");
-  out += buf;
+  out += '{';
+  Field(out, "type", static_cast<unsigned>(it->Type), true);
+  Field(out, "font", static_cast<unsigned>(it->Font));
+  Field(out, "size", static_cast<int>(it->Size));
+  Field(out, "value", static_cast<unsigned>(it->Value));
+  Field(out, "accent", static_cast<unsigned>(it->Accent));
+  Field(out, "parentes", static_cast<unsigned>(it->Parentes));
+  Field(out, "xpos", static_cast<int>(it->Xpos));
+  Field(out, "ypos", static_cast<int>(it->Ypos));
+  Field(out, "width", static_cast<int>(it->Width));
+  Field(out, "height", static_cast<int>(it->Height));
+  out += it == CurrentItem ? ",\"current\":true," : ",\"current\":false,";
   if (it->Type == TypeMatrix) {
     out += "\"cells\":[";
     for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine) {
@@ -503,13 +671,15 @@ void DumpItem(const ItemStruct* it, std::string& out) {
 }
 
 void DumpLine(const LineStruct* line, std::string& out) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf,
-                "{\"xpos\":%d,\"ypos\":%d,\"ytop\":%d,\"ymin\":%d,\"width\":%d,\"height\":%d,\"nrOfItems\":%u,"
-                "\"current\":%s,\"items\":[",
-                line->Xpos, line->Ypos, line->Ytop, line->Ymin, line->Width, line->Height, line->NrOfItems,
-                line == CurrentLine ? "true" : "false");
-  out += buf;
+  out += '{';
+  Field(out, "xpos", static_cast<int>(line->Xpos), true);
+  Field(out, "ypos", static_cast<int>(line->Ypos));
+  Field(out, "ytop", static_cast<int>(line->Ytop));
+  Field(out, "ymin", static_cast<int>(line->Ymin));
+  Field(out, "width", static_cast<int>(line->Width));
+  Field(out, "height", static_cast<int>(line->Height));
+  Field(out, "nrOfItems", static_cast<unsigned>(line->NrOfItems));
+  out += line == CurrentLine ? ",\"current\":true,\"items\":[" : ",\"current\":false,\"items\":[";
   const ItemStruct* it = line->FirstItem;
   for (unsigned n = 0; n < line->NrOfItems && it; ++n, it = it->NextItem) {
     if (n) out += ',';
@@ -520,14 +690,17 @@ void DumpLine(const LineStruct* line, std::string& out) {
 
 std::string Dump(unsigned long beeps) {
   CalcFormular();
-  std::string out;
-  char buf[256];
-  std::snprintf(buf, sizeof buf,
-                "{\"resolution\":%u,\"formelSize\":{\"cx\":%ld,\"cy\":%ld},\"currentFont\":%u,\"currentSize\":%u,"
-                "\"accent\":%u,\"beeps\":%lu,\"messages\":[",
-                Resolution, static_cast<long>(FormelSize.cx), static_cast<long>(FormelSize.cy), CurrentFont,
-                CurrentSize, Accent, beeps);
-  out += buf;
+  std::string out = "{";
+  Field(out, "resolution", static_cast<unsigned>(Resolution), true);
+  out += ",\"formelSize\":{";
+  Field(out, "cx", static_cast<long>(FormelSize.cx), true);
+  Field(out, "cy", static_cast<long>(FormelSize.cy));
+  out += '}';
+  Field(out, "currentFont", static_cast<unsigned>(CurrentFont));
+  Field(out, "currentSize", static_cast<unsigned>(CurrentSize));
+  Field(out, "accent", static_cast<unsigned>(Accent));
+  Field(out, "beeps", beeps);
+  out += ",\"messages\":[";
   for (size_t i = 0; i < headless::Boxes.size(); ++i) {
     if (i) out += ',';
     out += "{\"title\":" + Quote(headless::Boxes[i].title) + ",\"text\":" + Quote(headless::Boxes[i].text) + "}";
@@ -623,40 +796,108 @@ bool RunExport(const Output& out) {
   return true;
 }
 
-bool Run(const Options& o) {
+// The settings of the run and the window-less backend, once per process.
+void Setup(const Options& o) {
   std::snprintf(FontName, sizeof FontName, "%s", o.font.c_str());
   Resolution = o.resolution;
   SaveRes = o.bmpRes;
   Paren = o.paren ? 1 : 0;
   Ruler = 0;
-
-  headless::Reset();
-  headless::OnMessageBox = PrintBox;
-  WinBackend backend{};
+  static WinBackend backend{};
   backend.LoadDlg = NoDialog;
   backend.DismissDlg = NoDismiss;
   backend.PopupMenu = NoMenu;
   WinSetBackend(&backend);
+  // Each output is whole through its temporary file and rename; a batch of
+  // files is not flushed to the disk one by one.
+  ExportSync = false;
+}
+
+// One formula from the empty one, as the editor starts: the start-up pair (a
+// space and a Backspace) sets the fonts up and lays out the empty formula;
+// then the actions, the exports and the dump.
+bool Replay(const Options& o, const std::vector<Action>& actions, const std::vector<Output>& outputs,
+            const std::string& dump) {
+  Resolution = o.resolution;
+  SaveRes = o.bmpRes;
+  Paren = o.paren ? 1 : 0;
+  headless::Reset();
+  headless::OnMessageBox = PrintBox;
   const unsigned long beeps0 = platform::BeepCount;
 
+  LazyWidths = true;  // measure only the characters the formula uses
   if (!StartHeadless()) return Fail(1, "the empty formula could not be made");
-  // As the editor starts: a space and a Backspace set the fonts up and lay out
-  // the empty formula.
   FirstTime = 1;
   ProcessKeyboard(0x20, 0, 0);
   ProcessKeyboard(8, 0, 0);
 
   {
     ViewBatch replay;  // the view is brought up to date once, after the last action
-    for (const Action& a : o.actions) {
+    for (const Action& a : actions) {
       EditStep step;  // each action one step of the undo history
       a();
     }
   }
   if (failure.status != 0) return false;  // a refused --load
-  for (const Output& out : o.outputs)
+  for (const Output& out : outputs)
     if (!RunExport(out)) return false;
-  return o.dump.empty() || WriteWhole(o.dump, Dump(platform::BeepCount - beeps0));
+  return dump.empty() || WriteWhole(dump, Dump(platform::BeepCount - beeps0));
+}
+
+bool Run(const Options& o) {
+  Setup(o);
+  return Replay(o, o.actions, o.outputs, o.dump);
+}
+
+// The output names of formula n of a list, or false when one is too long.
+bool ListNames(const Options& o, unsigned long n, std::vector<Output>* outputs, std::string* dump) {
+  *outputs = o.outputs;
+  for (Output& out : *outputs) {
+    out.path = Expand(out.pattern, n);
+    if (out.path.size() >= static_cast<size_t>(CCHMAXPATH)) return Fail(1, "file name too long: " + out.path);
+  }
+  *dump = o.dump.empty() ? "" : Expand(o.dumpPattern, n);
+  return true;
+}
+
+// A --list run: each line is read, replayed and written on its own; a failed
+// line is reported as FILE:LINE: message and the next line goes on.
+bool RunList(const Options& o) {
+  std::string text;
+  if (FILE* f = std::fopen(o.list.c_str(), "rb")) {
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    const bool bad = std::ferror(f);
+    std::fclose(f);
+    if (bad) return Fail(1, "cannot read " + o.list + ": read error");
+  } else {
+    return Fail(1, "cannot read " + o.list + ": " + std::strerror(errno));
+  }
+  Setup(o);
+  unsigned long line = 0, failed = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string formula = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!formula.empty() && formula.back() == '\r') formula.pop_back();
+    ++line;
+    failure = {};
+    std::vector<Action> actions;
+    std::vector<Output> outputs;
+    std::string dump;
+    bool ok = o.listKind->read(formula, actions) && ListNames(o, line, &outputs, &dump) &&
+              Replay(o, actions, outputs, dump);
+    if (!ok) {
+      ++failed;
+      std::fprintf(stderr, "%s: %s:%lu: %s\n", Program, o.list.c_str(), line, failure.message.c_str());
+    }
+  }
+  failure = {};
+  if (failed)
+    return Fail(1, std::to_string(failed) + " of " + std::to_string(line) + " formulas of " + o.list + " failed");
+  return true;
 }
 
 }  // namespace
@@ -672,7 +913,7 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", Program, VURK2_VERSION);
     return 0;
   }
-  if (ok) ok = Run(o);
+  if (ok) ok = o.list.empty() ? Run(o) : RunList(o);
   WinSetBackend(nullptr);
   ReleaseFormula();
   if (ok) return 0;

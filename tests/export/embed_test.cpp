@@ -84,7 +84,9 @@ TEST_F(EmbedTest, RandomFormulasReopenFromEpsAndLatex) {
       LoadBack(dir + "/r.tex");
       ASSERT_TREE_OK();
       ASSERT_EQ(Settled(), before);
-      if (treecheck::Records() > 300) ASSERT_EQ(NewFormula(), 1);
+      if (treecheck::Records() > 300) {
+        ASSERT_EQ(NewFormula(), 1);
+      }
     }
   }
 }
