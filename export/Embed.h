@@ -17,14 +17,20 @@
 // - SVG: inside the root <svg> element
 //     <metadata><vurk2:formula xmlns:vurk2="urn:x-vurk2:formula" version="1"
 //       encoding="base64">PAYLOAD</vurk2:formula></metadata>
-//   (blanks and line breaks inside the element are allowed).
+//   (blanks and line breaks inside the element are allowed). cairo's SVG
+//   surface writes no metadata of its own: a writer on
+//   cairo_svg_surface_create_for_stream inserts the element right after the
+//   end of the opening <svg ...> tag as the stream passes.
 // - PNG: an iTXt chunk before IDAT with keyword "vurk2-formula", compression
 //   flag 0, compression method 0, empty language tag and translated keyword,
-//   and the PAYLOAD as its text.
+//   and the PAYLOAD as its text (libpng: png_set_text with
+//   PNG_ITXT_COMPRESSION_NONE, key "vurk2-formula", lang and lang_key "").
 // - PDF: cairo 1.16 sets only the standard document information entries, so
 //   the formula goes into /Keywords (CAIRO_PDF_METADATA_KEYWORDS) as the word
 //     vurk2-formula:PAYLOAD
-//   The reader finds that word anywhere in a file that is not one of the above.
+//   The reader finds that word anywhere in the raw bytes of a file that is
+//   not one of the above, so the information dictionary must not be
+//   compressed into an object stream (cairo 1.16 never does).
 #pragma once
 
 #include <string>
