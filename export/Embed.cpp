@@ -130,6 +130,18 @@ Embedded ExtractEmbeddedFormula(const std::string& text, std::string* json, std:
   }
   const size_t svg = text.find("<vurk2:formula");
   if (svg != std::string::npos) return FromSvg(text, svg, json, error);
+  // A PDF writer able to set its own information entries: /Vurk2Formula (PAYLOAD).
+  const size_t key = text.find("/Vurk2Formula");
+  if (key != std::string::npos) {
+    size_t open = key + 13;
+    while (open < text.size() && (text[open] == ' ' || text[open] == '\r' || text[open] == '\n')) ++open;
+    const size_t close = open < text.size() && text[open] == '(' ? text.find(')', open) : std::string::npos;
+    if (close == std::string::npos) {
+      *error = "the embedded formula is damaged (its /Vurk2Formula string is not closed)";
+      return Embedded::Damaged;
+    }
+    return Decode(text.substr(open + 1, close - open - 1), json, error);
+  }
   const std::string word = std::string(EmbedKeyword) + ":";
   const size_t pdf = text.find(word);
   if (pdf != std::string::npos) {

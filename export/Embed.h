@@ -28,9 +28,11 @@
 // - PDF: cairo 1.16 sets only the standard document information entries, so
 //   the formula goes into /Keywords (CAIRO_PDF_METADATA_KEYWORDS) as the word
 //     vurk2-formula:PAYLOAD
-//   The reader finds that word anywhere in the raw bytes of a file that is
-//   not one of the above, so the information dictionary must not be
-//   compressed into an object stream (cairo 1.16 never does).
+//   A writer that can set entries of its own writes /Vurk2Formula (PAYLOAD)
+//   in the information dictionary instead. The reader finds either anywhere
+//   in the raw bytes of a file that is not one of the above, so the
+//   information dictionary must not be compressed into an object stream
+//   (cairo 1.16 never does).
 #pragma once
 
 #include <string>

@@ -166,7 +166,13 @@ TEST_F(EmbedTest, SvgPngAndPdfReopen) {
             &status);
   ASSERT_EQ(status, 0) << out;
 
-  for (const char* name : {"f.svg", "f.png", "f.pdf"}) {
+  out = Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile='" + dir +
+                "/g.pdf' -c \"[ /Vurk2Formula (" + payload + ") /DOCINFO pdfmark showpage\"",
+            &status);
+  ASSERT_EQ(status, 0) << out;
+  ASSERT_NE(testenv::ReadFile(dir + "/g.pdf").find("/Vurk2Formula"), std::string::npos) << "gs kept no custom entry";
+
+  for (const char* name : {"f.svg", "f.png", "f.pdf", "g.pdf"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(NewFormula(), 1);
     LoadBack(dir + "/" + name);
@@ -194,6 +200,7 @@ TEST_F(EmbedTest, SvgPngAndPdfReopen) {
       {"junk.tex", "%\n" + std::string(EmbedBeginLine) + "\n%AAAA*\n" + EmbedEndLine + "\n",
        "the embedded formula is damaged (not base64)"},
       {"open.svg", "<svg><metadata><vurk2:formula>" + payload, "the embedded formula is damaged (its element is not closed)"},
+      {"open.pdf", "%PDF-1.4\n1 0 obj << /Vurk2Formula (" + payload, "the embedded formula is damaged (its /Vurk2Formula string is not closed)"},
       {"other.svg", "<svg><metadata><vurk2:formula>" + Base64Encode("{\"format\":1}") + "</vurk2:formula></metadata></svg>",
        "not a Vurk/2 formula (\"format\" is not \"vurk2\")"},
   };
