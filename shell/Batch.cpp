@@ -190,6 +190,10 @@ std::vector<std::string> Words(const std::string& s) {
 
 using Action = std::function<void()>;
 
+// Whether the run keeps an undo history: only a script with <undo> or <redo>
+// pays for recording the steps.
+bool HistoryNeeded = false;
+
 // --load: the file's formula replaces the one built so far; a file that is
 // refused ends the run (nothing is written), warnings go to stderr. Once the
 // run has failed, later actions do nothing.
@@ -251,6 +255,7 @@ bool KeyToken(const std::string& tok, std::vector<Action>& out) {
     if (!ok) return Fail(1, "bad number '" + tok + "' in " + where);
     return Key(out, static_cast<uint8_t>(std::strtoul(hex.c_str(), nullptr, 16)), 0);
   }
+  if (tok == "undo" || tok == "redo") HistoryNeeded = true;
   if (tok == "undo") return Do(out, [] { Undo(); });
   if (tok == "redo") return Do(out, [] { Redo(); });
   if (tok == "S-Left") return Do(out, SelectLeft);
@@ -834,6 +839,10 @@ bool Replay(const Options& o, const std::vector<Action>& actions, const std::vec
   {
     ViewBatch replay;  // the view is brought up to date once, after the last action
     for (const Action& a : actions) {
+      if (!HistoryNeeded) {
+        a();
+        continue;
+      }
       EditStep step;  // each action one step of the undo history
       a();
     }
