@@ -22,7 +22,6 @@ void Changed() {
 
 void MarkModified() {
   ++FormulaEdits;
-  NoteEditForUndo();
   ClearSelection();
   const bool was = FormulaModified;
   FormulaModified = true;

@@ -29,6 +29,7 @@
 #include "editor/Cursor.h"
 #include "editor/FileOps.h"
 #include "editor/Select.h"
+#include "editor/Undo.h"
 
 // Palette index -> Symbol-encoding byte.
 const std::array<uint8_t, 24> LowerChars = {0x61, 0x62, 0x67, 0x64, 0x65, 0x7A, 0x68, 0x71, 0x69, 0x6B, 0x6C, 0x6D,
@@ -73,6 +74,7 @@ void Redraw() { RequestView(ViewLayout | ViewDraw); }
 // Unlinks an item that is not its line's end item and releases it with
 // everything it owns.
 void RemoveItem(LineStruct* line, ItemStruct* item) {
+  UndoTouchItems(line, item, item);
   ItemStruct* next = item->NextItem;
   next->PrevItem = item->PrevItem;
   if (item->PrevItem)
@@ -86,6 +88,7 @@ void RemoveItem(LineStruct* line, ItemStruct* item) {
 
 // Unlinks a top-level line from the chain and releases it with its items.
 void RemoveTopLine(LineStruct* line) {
+  UndoTouchRemoveLine(line);
   if (line->PrevLine)
     line->PrevLine->NextLine = line->NextLine;
   else
@@ -137,6 +140,7 @@ bool MakeSubLines(ItemStruct* owner, const SubLine* subs, int n) {
     ItemAllocError();
     return false;
   }
+  UndoTouchItems(CurrentLine, owner, owner);
   for (int i = 0; i < n; ++i) {
     LineStruct* line = lines[i];
     ItemStruct* end = items[i];
@@ -226,6 +230,7 @@ void InsertChar(uint8_t key1, unsigned type) {
   }
   ItemStruct* item = NewItem();
   if (!item) return;
+  UndoTouchInsert(CurrentLine, CurrentItem);
   CurrentLine->NrOfItems++;
   item->NextItem = CurrentItem;
   item->PrevItem = CurrentItem->PrevItem;
@@ -263,6 +268,7 @@ void NewLineKey() {
   item->Type = TypeNone;
   line->FirstItem = item;
   line->NrOfItems = 1;
+  UndoTouchNewLine(CurrentLine);
   line->PrevLine = CurrentLine;
   line->NextLine = CurrentLine->NextLine;
   if (line->NextLine) line->NextLine->PrevLine = line;
@@ -483,6 +489,7 @@ void CreateItemAccent(unsigned acc) {
     Accent = acc;
     return;
   }
+  UndoTouchItems(CurrentLine, CurrentItem, CurrentItem);
   CurrentItem->Accent = acc;
   MarkModified();
   Redraw();

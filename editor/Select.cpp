@@ -9,6 +9,7 @@
 #include "editor/FileOps.h"
 #include "editor/Host.h"
 #include "editor/Process.h"
+#include "editor/Undo.h"
 #include "formula/File.h"
 
 LineStruct* SelLine = nullptr;
@@ -35,6 +36,7 @@ void Moved() { RequestView(ViewCaret); }
 
 // Links a detached chain [first, last] of n items before CurrentItem.
 void InsertChain(ItemStruct* first, ItemStruct* last, unsigned n) {
+  UndoTouchInsert(CurrentLine, CurrentItem);
   ItemStruct* before = CurrentItem->PrevItem;
   first->PrevItem = before;
   last->NextItem = CurrentItem;
@@ -110,6 +112,7 @@ bool DeleteSelection() {
   ItemStruct *first, *stop;
   SelectionRange(&first, &stop);
   if (!first) return false;
+  UndoTouchItems(CurrentLine, first, stop->PrevItem);
   ItemStruct* before = first->PrevItem;
   stop->PrevItem = before;
   if (before)

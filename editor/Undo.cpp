@@ -1,8 +1,16 @@
-// The undo history (editor/Undo.h). A step keeps a structural copy
-// (formula/Copy.h) of the top-level lines its action could change, as they
-// were before, and the caret as a path of indices, which stays valid in the
-// copy. Undo puts the copied lines back in place of the ones there now and
-// keeps those for Redo, so undoing and redoing copy nothing.
+// The undo history (editor/Undo.h). A step holds structural copies
+// (formula/Copy.h) of just what its action changed, as it was before: either
+// a run of items of one line (the items next to the caret that a key, a
+// builder or a paste replaces, removes or inserts between) or a run of
+// top-level lines (Enter and the removal of empty lines; a macro, a markup
+// run or an action that edits in two places: the whole formula). Places are
+// paths of indices, which stay valid because every undo and redo restores
+// the tree exactly. Undo puts the copies back in place of what is there now
+// and keeps that for Redo, so undoing and redoing copy nothing.
+//
+// The editing primitives announce each change before making it (UndoTouch*),
+// so a step copies only the originals it is about to lose; an action that
+// moves the caret without editing copies nothing.
 #include "editor/Undo.h"
 
 #include <deque>
@@ -19,14 +27,11 @@ size_t HistoryLimitBytes = size_t(64) << 20;
 
 namespace {
 
-// The caret as indices from the top: the top-level line, then for each level
-// the owner item's index and its slot (1..3 a sub-line, 10 + k cell k), and
-// the caret item's index in its line; with the typing state.
-struct Caret {
-  std::vector<unsigned> path;
-  unsigned item = 0;
-  unsigned font = 0, size = 0;
-};
+// ---- places as paths ------------------------------------------------------
+
+// A line as indices from the top: the top-level line, then for each level the
+// owner item's index and its slot (1..3 a sub-line, 10 + k cell k).
+using Path = std::vector<unsigned>;
 
 unsigned IndexOf(const LineStruct* line, const ItemStruct* item) {
   unsigned n = 0;
@@ -34,14 +39,9 @@ unsigned IndexOf(const LineStruct* line, const ItemStruct* item) {
   return n;
 }
 
-Caret CaretNow() {
-  Caret c;
-  c.font = CurrentFont;
-  c.size = CurrentSize;
-  if (!CurrentLine) return c;
-  c.item = IndexOf(CurrentLine, CurrentItem);
-  std::vector<unsigned> up;
-  for (const LineStruct* l = CurrentLine;;) {
+Path PathOf(const LineStruct* l) {
+  Path up;
+  for (;;) {
     if (l->ParentMItem) {
       const ItemStruct* m = l->ParentMItem;
       unsigned k = 0;
@@ -61,8 +61,7 @@ Caret CaretNow() {
       break;
     }
   }
-  c.path.assign(up.rbegin(), up.rend());
-  return c;
+  return Path(up.rbegin(), up.rend());
 }
 
 ItemStruct* ItemAt(LineStruct* line, unsigned n) {
@@ -71,14 +70,19 @@ ItemStruct* ItemAt(LineStruct* line, unsigned n) {
   return it;
 }
 
-// Puts the caret where the path says, as far as the tree allows.
-void PlaceCaret(const Caret& c) {
-  LineStruct* line = Formular.FirstLine;
-  for (unsigned n = c.path.empty() ? 0 : c.path[0]; n-- && line->NextLine;) line = line->NextLine;
-  for (size_t i = 1; i + 1 < c.path.size(); i += 2) {
-    ItemStruct* owner = ItemAt(line, c.path[i]);
-    const unsigned slot = c.path[i + 1];
-    LineStruct* next = nullptr;
+LineStruct* TopLine(const FormelStruct& f, unsigned n) {
+  LineStruct* l = f.FirstLine;
+  while (l && n--) l = l->NextLine;
+  return l;
+}
+
+// The line a path names in formula f, as far as the tree allows.
+LineStruct* LineAt(const FormelStruct& f, const Path& path) {
+  LineStruct* line = TopLine(f, path.empty() ? 0 : path[0]);
+  for (size_t i = 1; line && i + 1 < path.size(); i += 2) {
+    ItemStruct* owner = ItemAt(line, path[i]);
+    const unsigned slot = path[i + 1];
+    LineStruct* next;
     if (slot >= 10) {
       next = owner->Type == TypeMatrix ? owner->ItemPtr1 : nullptr;
       for (unsigned k = slot - 10; next && k--;) next = next->NextLine;
@@ -88,20 +92,139 @@ void PlaceCaret(const Caret& c) {
     if (!next) break;
     line = next;
   }
-  CurrentLine = line;
-  CurrentItem = ItemAt(line, c.item);
+  return line;
+}
+
+// The caret with the typing state.
+struct Caret {
+  Path line;
+  unsigned item = 0;
+  unsigned font = 0, size = 0;
+};
+
+Caret CaretNow() {
+  Caret c;
+  c.font = CurrentFont;
+  c.size = CurrentSize;
+  if (!CurrentLine) return c;
+  c.line = PathOf(CurrentLine);
+  c.item = IndexOf(CurrentLine, CurrentItem);
+  return c;
+}
+
+void PlaceCaret(const Caret& c) {
+  CurrentLine = LineAt(Formular, c.line);
+  CurrentItem = ItemAt(CurrentLine, c.item);
   CurrentFont = c.font;
   CurrentSize = c.size;
 }
 
-// A step: `count` top-level lines from index `first` on, as they were on the
-// other side of the step (before the action for Undo, after it for Redo),
-// which replace the `live` lines there now.
+// ---- the two kinds of region ----------------------------------------------
+
+// What a step puts back: `count` copies (a chain of items, or of top-level
+// lines in `lines`) in place of the `live` items or lines there now, from
+// index `start` of the line at `path` (items) or of the formula (lines).
+struct Region {
+  bool items = true;
+  Path path;  // items: the line
+  unsigned start = 0, live = 0;
+  ItemStruct* first = nullptr;  // items: the copies, a detached chain
+  unsigned count = 0;
+  FormelStruct lines{nullptr, 0};  // lines: the copies
+  size_t records = 0;
+};
+
+void Release(Region& r) {
+  for (ItemStruct* it = r.first; it;) {
+    ItemStruct* next = it->NextItem;
+    ReleaseItem(it);
+    it = next;
+  }
+  r.first = nullptr;
+  r.count = 0;
+  ReleaseFormel(&r.lines);
+}
+
+// The memory a step holds: its copies, and the step itself with its paths.
+constexpr size_t StepOverhead = 256;
+size_t BytesOf(size_t records) {
+  return StepOverhead + records * (sizeof(ItemStruct) > sizeof(LineStruct) ? sizeof(ItemStruct) : sizeof(LineStruct));
+}
+
+// Replaces the live part of a region in formula f by its copies; the region
+// then holds what was taken out (so applying it again undoes the exchange).
+void Exchange(FormelStruct& f, Region& r) {
+  if (r.items) {
+    LineStruct* line = LineAt(f, r.path);
+    ItemStruct* before = r.start ? ItemAt(line, r.start - 1) : nullptr;
+    ItemStruct* outFirst = before ? before->NextItem : line->FirstItem;
+    ItemStruct* after = outFirst;
+    ItemStruct* outLast = nullptr;
+    size_t outRecords = 0;
+    for (unsigned k = 0; k < r.live; ++k) {
+      outRecords += RecordsOf(after);
+      outLast = after;
+      after = after->NextItem;
+    }
+    ItemStruct* out = r.live ? outFirst : nullptr;
+    if (out) out->PrevItem = nullptr;
+    if (outLast) outLast->NextItem = nullptr;
+    ItemStruct* inLast = nullptr;
+    for (ItemStruct* it = r.first; it; it = it->NextItem) {
+      SetHolder(it, line);
+      inLast = it;
+    }
+    ItemStruct* head = r.first ? r.first : after;
+    if (before)
+      before->NextItem = head;
+    else
+      line->FirstItem = head;
+    head->PrevItem = before;
+    if (inLast) {
+      inLast->NextItem = after;
+      after->PrevItem = inLast;
+    }
+    line->NrOfItems = line->NrOfItems - r.live + r.count;
+    std::swap(r.live, r.count);
+    r.first = out;
+    r.records = outRecords;
+  } else {
+    LineStruct* before = r.start ? TopLine(f, r.start - 1) : nullptr;
+    LineStruct* outFirst = before ? before->NextLine : f.FirstLine;
+    LineStruct* after = outFirst;
+    LineStruct* outLast = nullptr;
+    size_t outRecords = 0;
+    for (unsigned k = 0; k < r.live; ++k) {
+      outRecords += 1;
+      for (const ItemStruct* it = after->FirstItem; it; it = it->NextItem) outRecords += RecordsOf(it);
+      outLast = after;
+      after = after->NextLine;
+    }
+    FormelStruct out{r.live ? outFirst : nullptr, r.live};
+    if (out.FirstLine) out.FirstLine->PrevLine = nullptr;
+    if (outLast) outLast->NextLine = nullptr;
+    LineStruct* inLast = r.lines.FirstLine;
+    while (inLast && inLast->NextLine) inLast = inLast->NextLine;
+    LineStruct* head = r.lines.FirstLine ? r.lines.FirstLine : after;
+    if (before)
+      before->NextLine = head;
+    else
+      f.FirstLine = head;
+    if (head) head->PrevLine = before;
+    if (inLast) {
+      inLast->NextLine = after;
+      if (after) after->PrevLine = inLast;
+    }
+    f.NrOfLines = f.NrOfLines - r.live + r.lines.NrOfLines;
+    r.live = r.lines.NrOfLines;
+    r.lines = out;
+    r.records = outRecords;
+  }
+}
+
 struct Step {
-  unsigned first;
-  FormelStruct lines;  // detached chain of `count` = lines.NrOfLines lines
-  unsigned live;
-  Caret caret;  // the caret that goes with `lines`
+  Region region;
+  Caret caret;  // the caret that goes with the region's copies
   Caret other;  // the caret of the state they replace
   size_t bytes;
 };
@@ -109,94 +232,38 @@ struct Step {
 std::deque<Step> undoSteps, redoSteps;
 size_t historyBytes = 0;
 
-size_t BytesOf(size_t records) {
-  return records * (sizeof(ItemStruct) > sizeof(LineStruct) ? sizeof(ItemStruct) : sizeof(LineStruct));
-}
-
-void Release(Step& s) {
-  historyBytes -= s.bytes;
-  ReleaseFormel(&s.lines);
-}
-
 void Drop(std::deque<Step>& steps) {
-  for (Step& s : steps) Release(s);
+  for (Step& s : steps) {
+    historyBytes -= s.bytes;
+    Release(s.region);
+  }
   steps.clear();
 }
 
 void Trim() {
   while (historyBytes > HistoryLimitBytes && !undoSteps.empty()) {
-    Release(undoSteps.front());
+    historyBytes -= undoSteps.front().bytes;
+    Release(undoSteps.front().region);
     undoSteps.pop_front();
   }
 }
 
-LineStruct* TopLine(unsigned n) {
-  LineStruct* l = Formular.FirstLine;
-  while (l && n--) l = l->NextLine;
-  return l;
-}
-
-size_t RecordsOfLine(const LineStruct* l) {
-  size_t k = 1;
-  for (const ItemStruct* it = l->FirstItem; it; it = it->NextItem) {
-    ++k;
-    if (it->Type == TypeMatrix) {
-      for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine) k += RecordsOfLine(c);
-    } else {
-      if (it->ItemPtr1) k += RecordsOfLine(it->ItemPtr1);
-      if (it->ItemPtr2) k += RecordsOfLine(it->ItemPtr2);
-    }
-    if (it->ItemPtr3) k += RecordsOfLine(it->ItemPtr3);
-  }
-  return k;
-}
-
-// Takes `count` top-level lines from index `first` out of the formula and
-// puts the chain `in` there instead; returns the lines taken out.
-FormelStruct Exchange(unsigned first, unsigned count, FormelStruct in) {
-  LineStruct* before = first ? TopLine(first - 1) : nullptr;
-  LineStruct* outFirst = before ? before->NextLine : Formular.FirstLine;
-  LineStruct* outLast = nullptr;
-  LineStruct* after = outFirst;
-  for (unsigned k = 0; k < count; ++k) {
-    outLast = after;
-    after = after->NextLine;
-  }
-  FormelStruct out{count ? outFirst : nullptr, count};
-  if (outFirst && count) outFirst->PrevLine = nullptr;
-  if (outLast) outLast->NextLine = nullptr;
-  LineStruct* inLast = in.FirstLine;
-  while (inLast && inLast->NextLine) inLast = inLast->NextLine;
-  LineStruct* head = in.FirstLine ? in.FirstLine : after;
-  if (before)
-    before->NextLine = head;
-  else
-    Formular.FirstLine = head;
-  if (head) head->PrevLine = before;
-  if (inLast) {
-    inLast->NextLine = after;
-    if (after) after->PrevLine = inLast;
-  }
-  Formular.NrOfLines = Formular.NrOfLines - count + in.NrOfLines;
-  return out;
-}
-
-// Undo or Redo: the step's lines go in, the lines they replace become the
-// step of the other list.
+// Undo or Redo: the step's copies go in, what they replace becomes the step
+// of the other list.
 void Swap(std::deque<Step>& from, std::deque<Step>& to) {
   Step s = std::move(from.back());
   from.pop_back();
   historyBytes -= s.bytes;
   ClearSelection();
-  FormelStruct out = Exchange(s.first, s.live, s.lines);
+  Exchange(Formular, s.region);
   PlaceCaret(s.caret);
-  size_t records = 0;
-  for (const LineStruct* l = out.FirstLine; l; l = l->NextLine) records += RecordsOfLine(l);
+  std::swap(s.caret, s.other);
+  s.bytes = BytesOf(s.region.records);
   try {
-    to.push_back({s.first, out, s.lines.NrOfLines, std::move(s.other), std::move(s.caret), BytesOf(records)});
+    to.push_back(std::move(s));
     historyBytes += to.back().bytes;
   } catch (const std::bad_alloc&) {
-    ReleaseFormel(&out);  // no room to keep the other side: the history ends here
+    Release(s.region);  // no room to keep the other side: the history ends here
     ClearHistory();
   }
   Accent = 0;
@@ -205,94 +272,259 @@ void Swap(std::deque<Step>& from, std::deque<Step>& to) {
   RequestView(ViewLayout | ViewDraw | ViewCaret);
 }
 
-// The step being recorded (outermost EditStep): lines first .. first + count - 1
-// copied, with the lines just outside them to check that nothing beyond
-// changed.
+// ---- recording ------------------------------------------------------------
+
+// The step being recorded by the outermost EditStep.
 struct Pending {
   int depth = 0;
-  bool copied = false;
-  unsigned first = 0, total = 0;
-  FormelStruct lines{nullptr, 0};
-  LineStruct* before = nullptr;
-  LineStruct* after = nullptr;
-  Caret caret;
-  size_t records = 0;
+  bool active = false;   // recording (a formula and a caret to start from)
+  bool touched = false;  // a region was started
+  bool broken = false;   // an edit the region cannot restore: no step, history cleared
+  Region region;
+  LineStruct* line = nullptr;  // items: the live line while the action runs
+  unsigned lineItems = 0;      // its NrOfItems when the region was started
+  unsigned topLines = 0;       // NrOfLines when the region was started
+  Caret caret;  // taken at the first announcement, from the place below
+  LineStruct* caretLine = nullptr;
+  ItemStruct* caretItem = nullptr;
+  unsigned caretFont = 0, caretSize = 0;
   unsigned long edits = 0;
-  bool outside = false;  // an edit on a line the copy does not hold
 } pending;
 
-// Copies lines [first, last] of the formula into the pending step.
-bool CopyWindow(unsigned first, unsigned last) {
-  ReleaseFormel(&pending.lines);
-  pending.first = first;
-  pending.before = first ? TopLine(first - 1) : nullptr;
-  pending.after = TopLine(last + 1);
-  return CopyLines(TopLine(first), last - first + 1, &pending.lines, &pending.records);
+// The caret as the action found it: its records are still there at the first
+// announcement, before anything changes.
+void TakeCaret() {
+  pending.caret.line = PathOf(pending.caretLine);
+  pending.caret.item = IndexOf(pending.caretLine, pending.caretItem);
+  pending.caret.font = pending.caretFont;
+  pending.caret.size = pending.caretSize;
+}
+
+void Break() {
+  pending.broken = true;
+  Release(pending.region);
+}
+
+// Current live length of the region.
+unsigned Live() {
+  if (pending.region.items)
+    return pending.region.count + pending.line->NrOfItems - pending.lineItems;
+  return pending.region.lines.NrOfLines + Formular.NrOfLines - pending.topLines;
+}
+
+// Copies items [a, b) of the live line (unchanged originals) as a chain.
+bool CopyItems(LineStruct* line, unsigned a, unsigned b, ItemStruct** first, ItemStruct** last, size_t* records) {
+  *first = *last = nullptr;
+  ItemStruct* src = ItemAt(line, a);
+  for (unsigned k = a; k < b; ++k, src = src->NextItem) {
+    ItemStruct* it = CopyItem(src, line, records);
+    if (!it) {
+      for (ItemStruct* x = *first; x;) {
+        ItemStruct* next = x->NextItem;
+        ReleaseItem(x);
+        x = next;
+      }
+      *first = nullptr;
+      return false;
+    }
+    it->PrevItem = *last;
+    if (*last)
+      (*last)->NextItem = it;
+    else
+      *first = it;
+    *last = it;
+  }
+  return true;
+}
+
+// The whole formula as a region: a copy of it now with the region so far
+// undone in the copy, so that it holds the formula as it was before.
+void Widen() {
+  if (!pending.touched) TakeCaret();
+  FormelStruct copy;
+  size_t records = 0;
+  if (!CopyFormel(Formular, &copy, &records)) return Break();
+  if (pending.touched) {
+    Region r = pending.region;
+    r.live = Live();
+    Exchange(copy, r);  // the copy is now the formula as it was
+    Release(r);         // what the action made, in the copy
+    pending.region = Region{};
+    records = 0;
+    for (const LineStruct* l = copy.FirstLine; l; l = l->NextLine) {
+      records += 1;
+      for (const ItemStruct* it = l->FirstItem; it; it = it->NextItem) records += RecordsOf(it);
+    }
+  }
+  pending.region.items = false;
+  pending.region.start = 0;
+  pending.region.lines = copy;
+  pending.region.records = records;
+  pending.topLines = Formular.NrOfLines;
+  pending.touched = true;
+}
+
+bool WholeFormula() {
+  return pending.touched && !pending.region.items && pending.region.start == 0 &&
+         Live() == Formular.NrOfLines;
+}
+
+// Makes the region cover live items [a, b) of `line` (a == b: an insertion
+// point), copying the originals it does not hold yet.
+void CoverItems(LineStruct* line, unsigned a, unsigned b) {
+  if (!pending.active || pending.broken) return;
+  if (WholeFormula()) return;
+  if (pending.touched && (!pending.region.items || pending.line != line)) {
+    Widen();
+    return;
+  }
+  Region& r = pending.region;
+  if (!pending.touched) {
+    TakeCaret();
+    pending.touched = true;
+    r.items = true;
+    r.path = PathOf(line);
+    r.start = a;
+    r.count = 0;
+    pending.line = line;
+    pending.lineItems = line->NrOfItems;
+  }
+  if (a < r.start) {  // the originals in front
+    ItemStruct *first, *last;
+    if (!CopyItems(line, a, r.start, &first, &last, &r.records)) return Break();
+    last->NextItem = r.first;
+    if (r.first) r.first->PrevItem = last;
+    r.first = first;
+    r.count += r.start - a;
+    r.start = a;
+  }
+  const unsigned end = r.start + Live();
+  if (b > end) {  // the originals behind
+    ItemStruct *first, *last;
+    if (!CopyItems(line, end, b, &first, &last, &r.records)) return Break();
+    ItemStruct* tail = r.first;
+    while (tail && tail->NextItem) tail = tail->NextItem;
+    if (tail) {
+      tail->NextItem = first;
+      first->PrevItem = tail;
+    } else {
+      r.first = first;
+    }
+    r.count += b - end;
+  }
+}
+
+// Makes the region cover top-level lines [a, b) (a == b: an insertion point).
+void CoverLines(unsigned a, unsigned b) {
+  if (!pending.active || pending.broken) return;
+  if (WholeFormula()) return;
+  if (pending.touched) {
+    Region& r = pending.region;
+    if (!r.items && a >= r.start && b <= r.start + Live()) return;
+    Widen();
+    return;
+  }
+  Region& r = pending.region;
+  TakeCaret();
+  pending.touched = true;
+  r.items = false;
+  r.start = a;
+  pending.topLines = Formular.NrOfLines;
+  if (!CopyLines(TopLine(Formular, a), b - a, &r.lines, &r.records)) Break();
 }
 
 }  // namespace
 
-// The caret's top-level line and its neighbours: every single action edits
-// within them (Enter adds a line after the caret's, Backspace and Delete
-// remove the one before or after).
-EditStep::EditStep() {
-  if (pending.depth++ > 0 || !Formular.FirstLine || !CurrentLine) return;
-  pending.edits = FormulaEdits;
-  pending.outside = false;
+namespace {
+// Runs an announcement; running out of memory for the bookkeeping only ends
+// the step (the edit itself goes on).
+template <typename F>
+void Announce(F f) {
+  if (!pending.active || pending.broken) return;
   try {
-    pending.caret = CaretNow();
+    f();
   } catch (const std::bad_alloc&) {
-    return;  // no memory for the caret path: no step
+    Break();
   }
-  pending.total = Formular.NrOfLines;
-  const unsigned c = pending.caret.path.empty() ? 0 : pending.caret.path[0];
-  pending.copied = CopyWindow(c ? c - 1 : 0, c + 1 < pending.total ? c + 1 : pending.total - 1);
+}
+
+unsigned TopIndex(const LineStruct* line) {
+  unsigned n = 0;
+  for (const LineStruct* t = Formular.FirstLine; t && t != line; t = t->NextLine) ++n;
+  return n;
+}
+}  // namespace
+
+void UndoTouchInsert(LineStruct* line, ItemStruct* before) {
+  Announce([&] {
+    const unsigned i = IndexOf(line, before);
+    CoverItems(line, i, i);
+  });
+}
+
+void UndoTouchItems(LineStruct* line, ItemStruct* first, ItemStruct* last) {
+  Announce([&] { CoverItems(line, IndexOf(line, first), IndexOf(line, last) + 1); });
+}
+
+void UndoTouchNewLine(LineStruct* after) {
+  Announce([&] {
+    const unsigned n = TopIndex(after) + 1;
+    CoverLines(n, n);
+  });
+}
+
+void UndoTouchRemoveLine(LineStruct* line) {
+  Announce([&] {
+    const unsigned n = TopIndex(line);
+    CoverLines(n, n + 1);
+  });
+}
+
+EditStep::EditStep() {
+  if (pending.depth++ > 0) return;
+  pending.active = false;
+  if (!Formular.FirstLine || !CurrentLine) return;
+  pending.caretLine = CurrentLine;
+  pending.caretItem = CurrentItem;
+  pending.caretFont = CurrentFont;
+  pending.caretSize = CurrentSize;
+  pending.region = Region{};
+  pending.touched = pending.broken = false;
+  pending.edits = FormulaEdits;
+  pending.active = true;
 }
 
 EditStep::~EditStep() {
-  if (--pending.depth > 0) return;
-  if (pending.copied && FormulaEdits != pending.edits && Formular.FirstLine) {
-    const unsigned count = pending.lines.NrOfLines;
-    const long live = long(count) + long(Formular.NrOfLines) - long(pending.total);
-    const bool sameAround = !pending.outside && live >= 0 && (pending.first == 0 ? true : TopLine(pending.first - 1) == pending.before) &&
-                            TopLine(pending.first + unsigned(live)) == pending.after;
-    if (sameAround) {
-      Drop(redoSteps);
-      try {
-        undoSteps.push_back({pending.first, pending.lines, unsigned(live), pending.caret, CaretNow(), BytesOf(pending.records)});
-        historyBytes += undoSteps.back().bytes;
-        pending.lines = {nullptr, 0};
-        Trim();
-      } catch (const std::bad_alloc&) {
-        ClearHistory();  // the copy is released below
-      }
-    } else {
-      ClearHistory();  // the action reached beyond the copied lines: no step can restore it
-    }
+  if (--pending.depth > 0 || !pending.active) return;
+  pending.active = false;
+  const bool edited = FormulaEdits != pending.edits;
+  if (pending.broken || (edited && !pending.touched)) {
+    Release(pending.region);
+    if (edited) ClearHistory();  // an edit this step cannot take back
+    return;
   }
-  ReleaseFormel(&pending.lines);
-  pending.copied = false;
-}
-
-// The caret's top-level line (where every edit happens) must lie among the
-// lines the step will put back; a line no longer in the formula is being
-// removed next to them, which the check of the neighbours covers.
-void NoteEditForUndo() {
-  if (pending.depth == 0 || !pending.copied || pending.outside || !CurrentLine) return;
-  if (pending.lines.NrOfLines == pending.total) return;  // the whole formula is copied
-  const LineStruct* top = CurrentLine;
-  while (top->ParentMItem || top->ParentItem) top = top->ParentMItem ? top->ParentMLine : top->PrevLine;
-  unsigned index = 0;
-  const LineStruct* l = Formular.FirstLine;
-  for (; l && l != top; l = l->NextLine) ++index;
-  if (!l) return;
-  const long live = long(pending.lines.NrOfLines) + long(Formular.NrOfLines) - long(pending.total);
-  if (index < pending.first || long(index) >= long(pending.first) + live) pending.outside = true;
+  if (!edited || !Formular.FirstLine) {
+    Release(pending.region);
+    return;
+  }
+  pending.region.live = Live();
+  Drop(redoSteps);
+  try {
+    Step s{pending.region, pending.caret, CaretNow(), BytesOf(pending.region.records)};
+    undoSteps.push_back(std::move(s));
+    historyBytes += undoSteps.back().bytes;
+    pending.region = Region{};
+    Trim();
+  } catch (const std::bad_alloc&) {
+    Release(pending.region);
+    ClearHistory();
+  }
 }
 
 void WidenEditStep() {
-  if (pending.depth == 0 || !pending.copied || FormulaEdits != pending.edits) return;
-  pending.copied = CopyWindow(0, Formular.NrOfLines - 1);
+  Announce([] {
+    if (!WholeFormula()) Widen();
+  });
 }
 
 bool Undo() {

@@ -1,8 +1,8 @@
 // The undo history: every user action that changes the formula (a typed
 // character, a structure built, a deletion, a palette symbol, a whole macro,
-// a paste) is one step holding a copy of the top-level lines it could change
-// as they were before, with the caret before and after. Undo puts the earlier
-// lines and caret back, Redo the later. The callers of the editing operations (the batch
+// a paste) is one step holding copies of what it changed as it was before,
+// with the caret before and after. Undo puts the earlier state and caret
+// back, Redo the later. The callers of the editing operations (the batch
 // converter's replay, the desktop's key and command handlers) open an
 // EditStep around each action; New and Load clear the history.
 #pragma once
@@ -13,8 +13,7 @@
 
 // Around one user action: records a step when the formula changed in between.
 // Nested steps count as the outer one. A copy that runs out of memory records
-// nothing (the action itself still runs); an action that changed lines beyond
-// those the step copied clears the history rather than record a wrong step.
+// nothing and clears the history (the action itself still runs).
 struct EditStep {
   EditStep();
   ~EditStep();
@@ -26,9 +25,15 @@ struct EditStep {
 // run, a paste) widens the step under way to the whole formula before it
 // edits anything.
 void WidenEditStep();
-// Every edit tells the step under way (MarkModified): an edit on a top-level
-// line outside the copied ones makes the step unusable.
-void NoteEditForUndo();
+// The editing primitives announce a change before they make it, so that the
+// step under way copies the originals first: an item inserted into `line`
+// before `before`; items first .. last of `line` changed or removed; an empty
+// top-level line added after `after`; a top-level line removed. An edit
+// without an announcement clears the history (the step could not restore it).
+void UndoTouchInsert(LineStruct* line, ItemStruct* before);
+void UndoTouchItems(LineStruct* line, ItemStruct* first, ItemStruct* last);
+void UndoTouchNewLine(LineStruct* after);
+void UndoTouchRemoveLine(LineStruct* line);
 // Undo and Redo; false (with the refusal beep) when there is nothing to do.
 bool Undo();
 bool Redo();

@@ -68,6 +68,7 @@ int InitVurk() {
 void AllocNewItem() {
   ItemStruct* item = NewItem();
   if (!item) return;
+  UndoTouchInsert(CurrentLine, CurrentItem);
   CurrentLine->NrOfItems++;
   item->NextItem = CurrentItem;
   if (CurrentItem->PrevItem == nullptr) {

@@ -100,6 +100,44 @@ LineStruct* Copier::Line(const LineStruct* src) {
 
 }  // namespace
 
+ItemStruct* CopyItem(const ItemStruct* item, LineStruct* holder, size_t* records) {
+  Copier c;
+  ItemStruct* it = c.Item(item, holder);
+  if (it) *records += c.records;
+  return it;
+}
+
+void SetHolder(ItemStruct* item, LineStruct* line) {
+  if (item->Type == TypeMatrix) {
+    for (LineStruct* c = item->ItemPtr1; c; c = c->NextLine) c->ParentMLine = line;
+    if (item->ItemPtr1) item->ItemPtr1->PrevLine = line;
+  } else {
+    if (item->ItemPtr1) item->ItemPtr1->PrevLine = line;
+    if (item->ItemPtr2) item->ItemPtr2->PrevLine = line;
+  }
+  if (item->ItemPtr3) item->ItemPtr3->PrevLine = line;
+}
+
+namespace {
+size_t RecordsOfLine(const LineStruct* l) {
+  size_t k = 1;
+  for (const ItemStruct* it = l->FirstItem; it; it = it->NextItem) k += RecordsOf(it);
+  return k;
+}
+}  // namespace
+
+size_t RecordsOf(const ItemStruct* it) {
+  size_t k = 1;
+  if (it->Type == TypeMatrix) {
+    for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine) k += RecordsOfLine(c);
+  } else {
+    if (it->ItemPtr1) k += RecordsOfLine(it->ItemPtr1);
+    if (it->ItemPtr2) k += RecordsOfLine(it->ItemPtr2);
+  }
+  if (it->ItemPtr3) k += RecordsOfLine(it->ItemPtr3);
+  return k;
+}
+
 bool CopyFormel(const FormelStruct& from, FormelStruct* to, size_t* records) {
   return CopyLines(from.FirstLine, from.NrOfLines, to, records);
 }

@@ -110,6 +110,7 @@ void InsertMacroChar(unsigned char code) {
 void SetMacroFont(unsigned font) {
   CurrentFont = font;
   if (!GlyphFontFixed(CurrentItem) && CurrentItem->Font != font) {
+    WidenEditStep();  // the end item may change: only a whole-formula step restores it
     CurrentItem->Font = font;
     MarkModified();
   }

@@ -29,19 +29,37 @@ class UndoTest : public EditorTest {
     f();
   }
   static void CopyPaste() { LocalClipboard = CopySelection(); }
+  // A random key event, or now and then a selection or clipboard action.
+  static void Event(std::mt19937& rng) {
+    switch (rng() % 16) {
+      case 0: SelectLeft(); break;
+      case 1: SelectRight(); break;
+      case 2: if (rng() % 2) SelectHome(); else SelectEnd(); break;
+      case 3:
+        if (HasSelection()) {
+          LocalClipboard = CopySelection();
+          if (rng() % 2) DeleteSelection();
+        }
+        break;
+      case 4: if (!LocalClipboard.empty() && treecheck::Records() < 200) PasteText(LocalClipboard); break;
+      default: randomedit::Event(rng); break;
+    }
+  }
 };
 
-// Undo all, redo all: each earlier and later state in turn, caret included.
+// Undo all, redo all: each earlier and later state in turn, caret included;
+// the actions are the random driver's and the selection and clipboard ones.
 TEST_F(UndoTest, RandomEditsUndoneAndRedone) {
-  for (unsigned seed : {31u, 32u, 33u}) {
+  for (unsigned seed : {31u, 32u, 33u, 34u, 35u}) {
     SCOPED_TRACE(seed);
     ASSERT_EQ(NewFormula(), 1);
+    LocalClipboard.clear();
     std::mt19937 rng(seed);
     std::vector<std::string> before, after;
-    for (int step = 0; step < 400; ++step) {
+    for (int step = 0; step < 500; ++step) {
       const std::string pre = State();
       const size_t depth = UndoDepth();
-      Act([&] { randomedit::Event(rng); });
+      Act([&] { Event(rng); });
       ASSERT_TREE_OK();
       if (UndoDepth() > depth) {
         before.push_back(pre);
@@ -74,7 +92,7 @@ TEST_F(UndoTest, FailingAllocationsLeaveNoStepForFailedEdits) {
   for (int step = 0; step < 1500; ++step) {
     const unsigned long edits = FormulaEdits;
     const size_t depth = UndoDepth();
-    Act([&] { randomedit::Event(rng); });
+    Act([&] { Event(rng); });
     ASSERT_TREE_OK() << step;
     if (FormulaEdits == edits) {
       ASSERT_EQ(UndoDepth(), depth) << step;
@@ -229,10 +247,9 @@ TEST_F(UndoTest, PasteRefusesTooDeep) {
   EXPECT_TREE_OK();
 }
 
-// An action that edits a line away from the caret's (moving there first)
-// cannot be undone from the copied lines: the history is cleared instead; a
-// macro widens its step to the whole formula and is undone as one.
-TEST_F(UndoTest, ActionsBeyondTheCaretsLines) {
+// An action that edits away from the caret's place (moving there first) is
+// one step too; one that edits two places (here two lines) is undone whole.
+TEST_F(UndoTest, ActionsAwayFromTheCaret) {
   Act([] { Type("a\nb\nc\nd"); });
   Act([] { Type("e"); });
   ASSERT_EQ(UndoDepth(), 2u);
@@ -243,18 +260,25 @@ TEST_F(UndoTest, ActionsBeyondTheCaretsLines) {
     Type("z");
   });
   EXPECT_EQ(Dump(), "az^./b./c./de.");
-  EXPECT_FALSE(CanUndo());
-  EXPECT_TREE_OK();
   Act([] {
-    WidenEditStep();
+    Type("y");
     CTRLCursorHome();
     for (int k = 0; k < 3; ++k) Grey(keys::Down);
-    Type("y");
+    Type("x");
   });
-  EXPECT_EQ(Dump(), "az./b./c./y^de.");
+  EXPECT_EQ(Dump(), "azy./b./c./x^de.");
+  EXPECT_TREE_OK();
   ASSERT_TRUE(Undo());
   EXPECT_EQ(Dump(), "az^./b./c./de.");
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(Dump(), "a./b./c./de^.");
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(Dump(), "a./b./c./d^.");
+  ASSERT_TRUE(Undo());
+  EXPECT_EQ(Dump(), "^.");
   EXPECT_TREE_OK();
+  while (Redo()) ASSERT_TREE_OK();
+  EXPECT_EQ(Dump(), "azy./b./c./x^de.");
 }
 
 // New and Load clear the history; a step's memory counts against the bound.
@@ -265,7 +289,7 @@ TEST_F(UndoTest, HistoryClearedAndBounded) {
   ASSERT_EQ(NewFormula(), 1);
   EXPECT_FALSE(CanUndo());
   const size_t limit = HistoryLimitBytes;
-  HistoryLimitBytes = 20000;
+  HistoryLimitBytes = 1000;
   for (int i = 0; i < 40; ++i) Act([] { Type("c"); });
   EXPECT_LT(UndoDepth(), 40u);
   EXPECT_GT(UndoDepth(), 0u);
