@@ -9,7 +9,9 @@
 #include "display/Globals.h"
 #include "display/Write.h"
 #include "editor/Commands.h"
+#include "editor/FileOps.h"
 #include "editor/Process.h"
+#include "editor/Undo.h"
 #include "editor/structs.h"
 #include "platform/pmgpi.h"
 
@@ -119,6 +121,39 @@ void BM_KeyInWindow(benchmark::State& state) {
 }
 
 BENCHMARK(BM_KeyInWindow)->ArgName("items")->Arg(10000)->Unit(benchmark::kMillisecond);
+// Recording one undo step around a typed character at the end of the last
+// line (then taken back with Backspace): the copy of the caret's top-level
+// line and its neighbours and its place in the history (which stays within
+// its memory bound, so old steps are released too); record:0 is the same
+// without the step, to compare with the key's own work (layouts only here;
+// BM_KeyInWindow is a whole key stroke with the window's image).
+void TypeAtEnd(long items, bool record) {
+  LineStruct* last = Formel->FirstLine;
+  while (last->NextLine) last = last->NextLine;
+  CurrentLine = last;
+  CurrentItem = last->FirstItem;
+  while (CurrentItem->NextItem) CurrentItem = CurrentItem->NextItem;
+  (void)items;
+  if (record) {
+    EditStep step;
+    ProcessKeyboard('a', 0, 0);
+  } else {
+    ProcessKeyboard('a', 0, 0);
+  }
+  ProcessKeyboard(8, 0, 0);  // back to the same size
+}
+
+void BM_RecordStep(benchmark::State& state) {
+  Prepare(100);
+  const long items = BuildFormula(state.range(0));
+  FirstTime = 0;
+  for (auto _ : state) TypeAtEnd(items, state.range(1) != 0);
+  state.counters["items"] = (double)items;
+  ClearHistory();
+  tb::Clear();
+}
+
+BENCHMARK(BM_RecordStep)->ArgNames({"items", "record"})->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Redraw)->ArgNames({"items", "dpi"})->ArgsProduct({{100, 1000, 10000}, {100, 300}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout)->ArgNames({"items", "dpi"})->ArgsProduct({{100, 1000, 10000}, {100, 300}})->Unit(benchmark::kMicrosecond);
 

@@ -27,6 +27,9 @@
 #include "platform/pmwin.h"
 #include "editor/Commands.h"
 #include "editor/Cursor.h"
+#include "editor/FileOps.h"
+#include "editor/Select.h"
+#include "editor/Undo.h"
 
 // Palette index -> Symbol-encoding byte.
 const std::array<uint8_t, 24> LowerChars = {0x61, 0x62, 0x67, 0x64, 0x65, 0x7A, 0x68, 0x71, 0x69, 0x6B, 0x6C, 0x6D,
@@ -81,6 +84,7 @@ void Redraw() { RequestView(ViewLayout | ViewDraw); }
 // Unlinks an item that is not its line's end item and releases it with
 // everything it owns.
 void RemoveItem(LineStruct* line, ItemStruct* item) {
+  UndoTouchItems(line, item, item);
   ItemStruct* next = item->NextItem;
   next->PrevItem = item->PrevItem;
   if (item->PrevItem)
@@ -89,16 +93,19 @@ void RemoveItem(LineStruct* line, ItemStruct* item) {
     line->FirstItem = next;
   line->NrOfItems--;
   ReleaseItem(item);
+  MarkModified();
 }
 
 // Unlinks a top-level line from the chain and releases it with its items.
 void RemoveTopLine(LineStruct* line) {
+  UndoTouchRemoveLine(line);
   if (line->PrevLine)
     line->PrevLine->NextLine = line->NextLine;
   else
     Formel->FirstLine = line->NextLine;
   if (line->NextLine) line->NextLine->PrevLine = line->PrevLine;
   Formel->NrOfLines--;
+  MarkModified();  // while the caret's line still exists
   ReleaseLine(line);
 }
 
@@ -143,6 +150,7 @@ bool MakeSubLines(ItemStruct* owner, const SubLine* subs, int n) {
     ItemAllocError();
     return false;
   }
+  UndoTouchItems(CurrentLine, owner, owner);
   for (int i = 0; i < n; ++i) {
     LineStruct* line = lines[i];
     ItemStruct* end = items[i];
@@ -156,6 +164,7 @@ bool MakeSubLines(ItemStruct* owner, const SubLine* subs, int n) {
     line->NrOfItems = 1;
     *subs[i].slot = line;
   }
+  MarkModified();
   return true;
 }
 
@@ -233,6 +242,7 @@ void InsertChar(uint8_t key1, unsigned type) {
   }
   ItemStruct* item = NewItem();
   if (!item) return;
+  UndoTouchInsert(CurrentLine, CurrentItem);
   CurrentLine->NrOfItems++;
   item->NextItem = CurrentItem;
   item->PrevItem = CurrentItem->PrevItem;
@@ -241,6 +251,7 @@ void InsertChar(uint8_t key1, unsigned type) {
   else
     CurrentLine->FirstItem = item;
   CurrentItem->PrevItem = item;
+  MarkModified();
   if (Accent != 0) {
     item->Accent = Accent;
     Accent = 0;
@@ -269,11 +280,13 @@ void NewLineKey() {
   item->Type = TypeNone;
   line->FirstItem = item;
   line->NrOfItems = 1;
+  UndoTouchNewLine(CurrentLine);
   line->PrevLine = CurrentLine;
   line->NextLine = CurrentLine->NextLine;
   if (line->NextLine) line->NextLine->PrevLine = line;
   CurrentLine->NextLine = line;
   Formel->NrOfLines++;
+  MarkModified();
   CurrentLine = line;
   CurrentItem = item;
   Redraw();
@@ -391,6 +404,13 @@ void ProcessKeyboard(uint8_t key1, uint8_t key2, unsigned type) {
   }
   if (!CurrentLine || !CurrentItem) return;  // no formula to edit
 
+  // Backspace and Delete remove a selection; any other key ends it.
+  if (HasSelection() && ((key1 == 8 && key2 == 0 && type == 0) || (key1 == 0xE0 && key2 == KeyDelete))) {
+    DeleteSelection();
+    return;
+  }
+  ClearSelection();
+
   if (key1 == 0xE0 && IsCursorBlock(key2)) {
     GreyKey(key2);
   } else if (key1 == 0xE0 && key2 != 0) {
@@ -484,7 +504,9 @@ void CreateItemAccent(unsigned acc) {
     Accent = acc;
     return;
   }
+  UndoTouchItems(CurrentLine, CurrentItem, CurrentItem);
   CurrentItem->Accent = acc;
+  MarkModified();
   Redraw();
 }
 

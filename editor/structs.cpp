@@ -8,6 +8,9 @@
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "editor/Cursor.h"
+#include "editor/FileOps.h"
+#include "editor/Select.h"
+#include "editor/Undo.h"
 
 LineStruct* CurrentLine = nullptr;
 ItemStruct* CurrentItem = nullptr;
@@ -17,6 +20,8 @@ unsigned Accent = 0;
 unsigned FirstTime = 1;
 
 void ReleaseFormula() {
+  ClearSelection();
+  ClearHistory();
   ReleaseFormel(&Formular);
   CurrentLine = nullptr;
   CurrentItem = nullptr;
@@ -63,6 +68,7 @@ int InitVurk() {
 void AllocNewItem() {
   ItemStruct* item = NewItem();
   if (!item) return;
+  UndoTouchInsert(CurrentLine, CurrentItem);
   CurrentLine->NrOfItems++;
   item->NextItem = CurrentItem;
   if (CurrentItem->PrevItem == nullptr) {
@@ -72,6 +78,7 @@ void AllocNewItem() {
     CurrentItem->PrevItem->NextItem = item;
   }
   CurrentItem->PrevItem = item;
+  MarkModified();
   item->Type = TypeChar;
   item->Font = CurrentFont;
   item->Size = static_cast<int>(CurrentSize);

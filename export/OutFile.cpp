@@ -19,6 +19,7 @@
 #include "display/Globals.h"
 #include "platform/pmwin.h"
 #include "display/Fonts.h"
+#include "editor/FileOps.h"
 #include "platform/fault.h"
 
 
@@ -217,6 +218,7 @@ bool CloseExportFile() {
     }
     if (!ok) unlink(TempPath.c_str());
   }
+  if (ok) MarkSaved();  // a written export keeps the formula: no unsaved changes
   TempPath.clear();
   WritesOk = true;  // ready for the next stream
   if (!ok) return Fails(err);

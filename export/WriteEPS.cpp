@@ -13,7 +13,9 @@
 // comes out a points wide and b points high in that key's face. Before the
 // four ReENCODE lines guarded aliases map SymbolSet to Symbol and, for the
 // default family, TimesNewRoman to the Times faces where an interpreter does
-// not know those names itself. Every given line keeps its words and order.
+// not know those names itself. Right after "%%EndComments" come the comment
+// lines that carry the formula for Load (export/Embed.h). Every given line
+// keeps its words and order.
 #include "export/WriteEPS.h"
 
 #include <cstring>
@@ -25,6 +27,7 @@
 #include "display/Globals.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
+#include "export/Embed.h"
 #include "export/OutFile.h"
 
 FILE* fp = nullptr;
@@ -338,6 +341,9 @@ void WritePrologue(const char* path, unsigned year, unsigned month, unsigned day
       default: Out("%s\n", text); break;
     }
     if (n == 13) Out("%s\n", MkRedefinition);
+    // The formula itself, for Load, as comment lines after the header comments.
+    if (n == 11)
+      for (const std::string& l : EmbeddedFormulaLines(*Formel)) Out("%s\n", l.c_str());
   }
 }
 

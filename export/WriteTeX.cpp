@@ -20,6 +20,7 @@
 
 #include "display/Globals.h"
 #include "platform/pmwin.h"
+#include "export/Embed.h"
 #include "export/OutFile.h"
 #include "export/WriteEPS.h"
 
@@ -494,6 +495,8 @@ void SaveAsTEX() {
   Text("% Vurk/2 formula editor, 2026\n");
   Text("% Needs the LaTeX packages amsmath and amssymb.\n");
   Text("%\n");
+  // The formula itself, for Load, as comment lines after the header comments.
+  for (const std::string& l : EmbeddedFormulaLines(*Formel)) Out("%s\n", l.c_str());
   Text("\n\n\n");
   WriteTexLines();
   Text("\n\n\n\n");

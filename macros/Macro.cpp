@@ -19,7 +19,9 @@
 #include "display/Write.h"
 #include "editor/Commands.h"
 #include "editor/Cursor.h"
+#include "editor/FileOps.h"
 #include "editor/Process.h"
+#include "editor/Undo.h"
 #include "editor/structs.h"
 #include "platform/pmwin.h"
 
@@ -112,7 +114,11 @@ void InsertMacroChar(unsigned char code) {
 // (an integral, operator or single bracket keeps its symbol-font glyph).
 void SetMacroFont(unsigned font) {
   CurrentFont = font;
-  if (!GlyphFontFixed(CurrentItem)) CurrentItem->Font = font;
+  if (!GlyphFontFixed(CurrentItem) && CurrentItem->Font != font) {
+    WidenEditStep();  // the end item may change: only a whole-formula step restores it
+    CurrentItem->Font = font;
+    MarkModified();
+  }
 }
 
 // Whether a builder of the given item type would refuse at the cursor: the
@@ -229,6 +235,7 @@ unsigned ProcessLine(unsigned pos) {
 // allocation ends the replay at once; what was built stays and is shown.
 void ProcessMarkup(const std::string& markup) {
   ViewBatch once;  // one layout, drawing and caret placement for the whole run
+  WidenEditStep();  // a markup run may move on to other lines: one undo step of the whole formula
   Markup = &markup;
   Stopped = false;
 

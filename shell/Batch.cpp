@@ -34,8 +34,12 @@
 #include "editor/Commands.h"
 #include "editor/Cursor.h"
 #include "editor/Matrix.h"
+#include "editor/Host.h"
 #include "editor/Process.h"
+#include "editor/Select.h"
+#include "editor/Undo.h"
 #include "editor/structs.h"
+#include "export/FormulaFile.h"
 #include "export/OutFile.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
@@ -75,6 +79,8 @@ const char* const Usage =
     "Input (replayed in the order given):\n"
     "  --keys SCRIPT        type SCRIPT; '<' starts a key token (below)\n"
     "  --markup TEXT        replay TEXT the way a chosen macro is replayed\n"
+    "  --load FILE          replace the formula by the one in FILE (a .vurk file, or\n"
+    "                       an EPS or LaTeX export carrying its formula)\n"
     "  --list FILE          one formula a line of FILE, each from an empty formula;\n"
     "                       every output name then holds one %d (with flags and\n"
     "                       width, e.g. out/f%04d.bmp), numbered by the line from 1;\n"
@@ -93,6 +99,7 @@ const char* const Usage =
     "  --tex FILE           a LaTeX fragment\n"
     "  --mathml FILE        presentation MathML (UTF-8 XML)\n"
     "  --bmp FILE           a monochrome BMP file\n"
+    "  --save FILE          the formula as a .vurk file, to be loaded again\n"
     "  --bmp-res DPI        resolution of BMP files: 100, 150 or 300 (default 300)\n"
     "  --help               print this help and exit\n"
     "  --version            print the version and exit\n"
@@ -116,6 +123,11 @@ const char* const Usage =
     "  <font N> <size N>    font 0-4 and size 0-3 of the next characters\n"
     "  <macro N>            built-in macro N, 0 to 17\n"
     "  <click X Y>          mouse click at window coordinates (640 x 480, y up)\n"
+    "  <undo> <redo>        undo the last step (each token, --markup or --load is\n"
+    "                       one), redo the last undone one\n"
+    "  <S-Left> <S-Right> <S-Home> <S-End>   select items on the caret's line\n"
+    "  <cut> <copy> <paste> the run's own clipboard (copy with nothing selected:\n"
+    "                       the whole formula)\n"
     "\n"
     "Exit status: 0 success, 1 bad input (nesting deeper than 100 levels included) or an\n"
     "output not written (with --list: some line failed), 2 an unknown option, a missing\n"
@@ -124,6 +136,20 @@ const char* const Usage =
 // ---- reading the command line -------------------------------------------
 
 using Action = KeyAction;
+
+// --load: the file's formula replaces the one built so far; a file that is
+// refused ends the run (nothing is written), warnings go to stderr. Once the
+// run has failed, later actions do nothing.
+void LoadAction(const std::string& path) {
+  if (failure.status != 0) return;
+  std::string error;
+  std::vector<std::string> warnings;
+  if (!LoadFormulaFile(path, &error, &warnings)) {
+    Fail(1, error);
+    return;
+  }
+  for (const std::string& w : warnings) std::fprintf(stderr, "%s: warning: %s\n", Program, w.c_str());
+}
 
 // ---- formula lists -------------------------------------------------------
 
@@ -236,7 +262,7 @@ std::string Expand(const NamePattern& p, unsigned long n) {
   return p.prefix + field + p.suffix;
 }
 
-enum class Export { Eps, Tex, Bmp, MathML };
+enum class Export { Eps, Tex, Bmp, MathML, Vurk };
 struct Output {
   Export kind;
   std::string path;
@@ -257,7 +283,7 @@ struct Options {
   bool help = false, version = false;
   std::string list;  // "" none
   const ListKind* listKind = &ListKinds[0];
-  bool replays = false;  // --keys or --markup given
+  bool replays = false;  // --keys, --markup or --load given
 };
 
 // A --latex text or the contents of a --latex-file, inserted at the caret
@@ -320,6 +346,13 @@ bool ReadOptions(int argc, char** argv, Options& o) {
       std::string text, error;
       ok = value(i) && (Latin1(v, "--markup", &text, &error) || Fail(1, error));
       if (ok) o.actions.push_back([text] { ProcessMarkup(text); });
+    } else if (a == "--load") {
+      o.replays = true;
+      ok = value(i);
+      if (ok && v.empty()) ok = Fail(1, "empty file name for --load");
+      if (ok) o.actions.push_back([path = v] { LoadAction(path); });
+    } else if (a == "--save") {
+      ok = path(i, Export::Vurk);
     } else if (a == "--list") {
       ok = value(i);
       if (ok && v.empty()) ok = Fail(1, "empty file name for --list");
@@ -364,7 +397,7 @@ bool ReadOptions(int argc, char** argv, Options& o) {
   }
   if (o.list.empty()) return true;
   // A list run: every output name is a pattern, checked before any line runs.
-  if (o.replays) return Fail(2, "--list cannot be combined with --keys, --markup or --latex");
+  if (o.replays) return Fail(2, "--list cannot be combined with --keys, --markup, --latex or --load");
   for (Output& out : o.outputs)
     if (!ReadPattern(out.path, out.option, &out.pattern)) return false;
   return o.dump.empty() || ReadPattern(o.dump, "--dump", &o.dumpPattern);
@@ -555,6 +588,10 @@ bool RunExport(const Output& out) {
     case Export::Bmp: status = WriteBitmapFile(out.path.c_str(), SaveRes); break;
     case Export::Tex: return RunDialogExport(out, SaveAsTEX);
     case Export::MathML: return RunDialogExport(out, SaveAsMathML);
+    case Export::Vurk: {
+      std::string error;
+      return SaveFormulaFile(out.path, &error) || Fail(1, error);
+    }
   }
   if (!status.ok) {
     PrintBox({"Save Error:", status.message, MB_OK | MB_ERROR});
@@ -602,7 +639,12 @@ bool Replay(const Options& o, const std::vector<Action>& actions, const std::vec
   {
     ViewBatch replay;  // the view is brought up to date once, after the last action
     for (const Action& a : actions) {
-      a();
+      if (!KeyScriptUsesHistory) {
+        a();
+      } else {
+        EditStep step;  // each action one step of the undo history
+        a();
+      }
       if (failure.status) return false;  // an input that cannot be read stops the run
     }
   }
@@ -615,6 +657,7 @@ bool Replay(const Options& o, const std::vector<Action>& actions, const std::vec
                   n == 1 ? "" : "s");
     return Fail(1, buf);
   }
+  if (failure.status != 0) return false;  // a refused --load
   for (const Output& out : outputs)
     if (!RunExport(out)) return false;
   return dump.empty() || WriteWhole(dump, Dump(platform::BeepCount - beeps0));

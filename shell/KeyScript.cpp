@@ -12,10 +12,15 @@
 #include "display/Calc.h"
 #include "editor/Commands.h"
 #include "editor/Cursor.h"
+#include "editor/Host.h"
 #include "editor/Matrix.h"
 #include "editor/Process.h"
+#include "editor/Select.h"
+#include "editor/Undo.h"
 #include "editor/structs.h"
 #include "macros/Macro.h"
+
+bool KeyScriptUsesHistory = false;
 
 namespace {
 
@@ -119,6 +124,29 @@ bool KeyToken(const std::string& tok, std::vector<Action>& out) {
   if (tok == "BS") return Key(out, 8, 0);
   if (tok == "Enter") return Key(out, 0x0D, 0);
   if (tok == "lt") return Key(out, '<', 0);
+  if (tok == "undo" || tok == "redo") KeyScriptUsesHistory = true;
+  if (tok == "undo") return Do(out, [] { Undo(); });
+  if (tok == "redo") return Do(out, [] { Redo(); });
+  if (tok == "S-Left") return Do(out, SelectLeft);
+  if (tok == "S-Right") return Do(out, SelectRight);
+  if (tok == "S-Home") return Do(out, SelectHome);
+  if (tok == "S-End") return Do(out, SelectEnd);
+  // The run's own clipboard: Cut and Copy of the selection (Copy with none:
+  // the whole formula), Paste at the caret; nothing to cut or paste beeps.
+  if (tok == "copy") return Do(out, [] { LocalClipboard = CopySelection(); });
+  if (tok == "cut") {
+    return Do(out, [] {
+      if (!HasSelection()) return host::Beep();
+      LocalClipboard = CopySelection();
+      DeleteSelection();
+    });
+  }
+  if (tok == "paste") {
+    return Do(out, [] {
+      if (LocalClipboard.empty()) return host::Beep();
+      PasteText(LocalClipboard);
+    });
+  }
   // Ctrl with a grey Home or End: the main dialog moves the cursor, then
   // passes the key on, which only places the caret again.
   if (tok == "C-Home") {

@@ -12,6 +12,10 @@ using KeyAction = std::function<void()>;
 // false with the one-line error for `what` ("invalid UTF-8 in --markup", ...).
 bool Latin1(const std::string& utf8, const char* what, std::string* result, std::string* error);
 
+// Set once a script read holds <undo> or <redo>: the run then records its
+// steps in the undo history.
+extern bool KeyScriptUsesHistory;
+
 // A whole --keys script into actions appended to out; false with the one-line
 // error ("unknown token <Esc> in --keys", ...) at the first bad token, with
 // out then holding the actions read before it.

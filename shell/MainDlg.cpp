@@ -10,6 +10,7 @@
 #include "display/Write.h"
 #include "editor/Commands.h"
 #include "editor/Cursor.h"
+#include "editor/FileOps.h"
 #include "editor/Process.h"
 #include "editor/structs.h"
 #include "export/ClipBrd.h"
@@ -33,6 +34,12 @@ void ToggleWindow(unsigned char& flag, HWND& hd, ULONG tmpl, PFNWP proc, HWND ow
 }
 
 bool QuitQuestion(HWND owner) {
+  // Unsaved changes: "Save changes?" instead (Cancel stays).
+  if (FormulaModified) {
+    if (!ConfirmDiscard(owner)) return false;
+    WinDismissDlg(MainDlgHD, 1);
+    return true;
+  }
   ULONG answer = WinMessageBox(HWND_DESKTOP, owner, "Are you sure you want to do that ?", "You selected to quit Vurk/2",
                                0, MB_YESNO | MB_ICONQUESTION);
   if (answer != MBID_YES) return false;
@@ -71,6 +78,18 @@ void RunAbout(HWND owner) {
   ActivateMain();
 }
 
+// Ctrl+S, Ctrl+O, Ctrl+N; false for any other key.
+bool FileKey(HWND handle, uint8_t code) {
+  switch (code) {
+    case 0x13: SaveFormulaCommand(handle); break;
+    case 0x0F: LoadFormulaCommand(handle); break;
+    case 0x0E: NewFormulaCommand(handle); break;
+    default: return false;
+  }
+  PlaceCursorIfRunning();
+  return true;
+}
+
 // The key strokes of the main dialog, translated to the interpreter's calls.
 MRESULT MainKey(HWND handle, MPARAM parm1, MPARAM parm2) {
   USHORT flags = SHORT1FROMMP(parm1);
@@ -90,6 +109,8 @@ MRESULT MainKey(HWND handle, MPARAM parm1, MPARAM parm2) {
   }
   if ((flags & KC_VIRTUALKEY) && vkey == VK_F1) ToggleWindow(OnLine, OnLineHD, DlgOnLine, online_func, handle);
   if (flags & KC_KEYUP) return 0;
+  // Ctrl+S, Ctrl+O and Ctrl+N (their control characters): the file commands.
+  if ((flags & KC_CTRL) && (flags & KC_CHAR) && FileKey(handle, low)) return 0;
   if (flags & (KC_CHAR | KC_VIRTUALKEY)) ProcessKeyboard(low, high, 0);
   return 0;
 }
@@ -131,9 +152,18 @@ MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow) {
       ToggleWindow(OnLine, OnLineHD, DlgOnLine, online_func, handle);
       return 0;
     case 105:
-      if (fromEqWindow) break;
-      OpenFile();
-      ActivateMain();
+    case 2000:
+      if (id == 105 && fromEqWindow) break;
+      LoadFormulaCommand(handle);
+      PlaceCursorIfRunning();
+      return 0;
+    case 2004:
+      NewFormulaCommand(handle);
+      PlaceCursorIfRunning();
+      return 0;
+    case 2005:
+      SaveFormulaCommand(handle);
+      PlaceCursorIfRunning();
       return 0;
     case 106:
     case 2003:
@@ -189,7 +219,7 @@ MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow) {
       return 0;
     default: break;
   }
-  // Entries without an action (New Formular, Load, Cut, Copy, Paste, Help):
+  // Entries without an action (Cut, Copy, Paste, Help):
   // over the equation window they only place the caret again.
   if (fromEqWindow) PlaceCursorIfRunning();
   return 0;
@@ -213,6 +243,10 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       PlaceCursor();
       ProcessKeyboard(0x20, 0, 0);
       ProcessKeyboard(0x08, 0, 0);
+      FormulaModified = false;  // the start-up keys are no edit of the user's
+      FormulaFileName.clear();
+      FileStateHook = UpdateTitle;
+      UpdateTitle();
       return 1;
     case WM_COMMAND:
       return DoCommand(handle, SHORT1FROMMP(parm1), false);
@@ -286,7 +320,9 @@ MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       return DoCommand(handle, SHORT1FROMMP(parm1), true);
     case WM_CLOSE:
       // Closed by the system: the drawing resources go, and so does the
-      // program, through the same end as a confirmed Quit.
+      // program, through the same end as a confirmed Quit. Unsaved changes
+      // are asked about first; Cancel keeps the window.
+      if (!EqClosed && !ConfirmDiscard(handle)) return 0;
       if (!EqClosed) {
         CloseMainWindow();
         EqClosed = true;

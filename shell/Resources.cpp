@@ -83,7 +83,7 @@ DlgTemplate MainTemplate() {
   c.push_back(Group(107, 6, 30, 175, 26));
   c.push_back(Button(104, 11, 34, 35, 14, "About", "10.Helv"));
   c.push_back(Button(108, 52, 34, 46, 14, "Save As", "10.Helv"));
-  c.push_back(Button(105, 104, 34, 33, 14, "Load", "10.Helv", CS_DISABLED));
+  c.push_back(Button(105, 104, 34, 33, 14, "Load", "10.Helv"));
   c.push_back(Button(106, 143, 34, 32, 14, "Quit", "10.Helv"));
   c.push_back(SymbolButton(101, 5, 54, 24, 18, 0x77, "24.Symbol Set"));
   c.push_back(SymbolButton(112, 35, 54, 24, 18, 0x57, "24.Symbol Set"));
@@ -359,7 +359,7 @@ const std::map<ULONG, DlgTemplate>& Templates() {
 const MenuTemplate& PopUpMenu() {
   static const MenuTemplate menu{
       MenuPopUp,
-      {{"~Files", 1001, {{"New Formular", 2004, {}}, {"Load", 2000, {}}, {"Save As", 2002, {}}, {nullptr, 0, {}},
+      {{"~Files", 1001, {{"New Formular", 2004, {}}, {"Load", 2000, {}}, {"Save", 2005, {}}, {"Save As", 2002, {}}, {nullptr, 0, {}},
                          {"Quit", 2003, {}}}},
        {"~Edit", 1002, {{"Cut", 3000, {}}, {"Copy", 3001, {}}, {"Paste", 3002, {}}, {"LaTeX…", 3008, {}},
                         {nullptr, 0, {}},

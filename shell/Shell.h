@@ -56,6 +56,21 @@ void RegisterKeyWindow(HWND handle);
 // draws any more.
 extern bool EqClosed;
 
+// ---- FileDlg.cpp: Save, Load, New and the unsaved-changes question -------------
+// Save to the formula's file, asking for a name (".vurk" added) the first
+// time; false when cancelled or not written (the error box shown).
+bool SaveFormulaCommand(HWND owner);
+// "Save changes?" Yes / No / Cancel when there are unsaved changes: true to go
+// on (saved, or answered No), false to stay.
+bool ConfirmDiscard(HWND owner);
+void LoadFormulaCommand(HWND owner);
+void NewFormulaCommand(HWND owner);
+// The main dialog's title with the file name and the unsaved-changes mark.
+void UpdateTitle();
+// A window's title, read and set (QtGlue.cpp).
+std::string WindowTitle(HWND handle);
+void SetWindowTitle(HWND handle, const std::string& title);
+
 // ---- StartEnd.cpp ---------------------------------------------------------------
 void InitMainWindow(HWND handle);
 void InitWindow(HWND hwnd);

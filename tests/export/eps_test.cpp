@@ -15,6 +15,7 @@
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "editor/structs.h"
+#include "export/Embed.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
 #include "tests/export/handtree.h"
@@ -334,8 +335,8 @@ TEST_F(EpsTest, LineAccents) {
 }
 
 // The header and prolog: the 118 given lines in order, with the lines added
-// for mk and the font aliases in between and nothing else; the bounding box
-// of a 1000 x 400 layout.
+// for mk and the font aliases in between, the carried formula right after
+// "%%EndComments", and nothing else; the bounding box of a 1000 x 400 layout.
 TEST_F(EpsTest, HeaderAndPrologLines) {
   FormelSize = {1000, 400};
   std::vector<std::string> got;
@@ -359,7 +360,10 @@ TEST_F(EpsTest, HeaderAndPrologLines) {
       "/TimesNewRoman-Bold /Font resourcestatus {pop pop} {/TimesNewRoman-Bold /Times-Bold findfont definefont pop} ifelse",
       "/TimesNewRoman-BoldItalic /Font resourcestatus {pop pop} {/TimesNewRoman-BoldItalic /Times-BoldItalic findfont definefont pop} ifelse",
   };
-  ASSERT_EQ(got.size(), want.size() + added.size());
+  const std::vector<std::string> carried = EmbeddedFormulaLines(*Formel);
+  ASSERT_EQ(got.size(), want.size() + added.size() + carried.size());
+  EXPECT_EQ(std::vector<std::string>(got.begin() + 11, got.begin() + 11 + carried.size()), carried);
+  got.erase(got.begin() + 11, got.begin() + 11 + carried.size());
   EXPECT_EQ(got[13], added[0]);  // right after the given mk
   std::vector<std::string> given;
   for (const auto& g : got)

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/Embed.h"
 #include "export/WriteEPS.h"
 #include "export/WriteTeX.h"
 #include "tests/export/handtree.h"
@@ -313,10 +314,12 @@ TEST_F(TexTest, SaveAsTexFile) {
   ASSERT_FALSE(headless::FileDlgTitles.empty()) << "headless file dialog not available";
   EXPECT_EQ(headless::FileDlgTitles[0], "Save as Latex file.");
   EXPECT_TRUE(headless::Boxes.empty());
+  std::string carried;  // the formula for Load, after the header comments
+  for (const std::string& l : EmbeddedFormulaLines(*Formel)) carried += l + "\n";
   EXPECT_EQ(ReadFile(path),
             "%\n% This file is created by Vurk/2 \n%\n% Vurk/2 formula editor, 2026\n"
-            "% Needs the LaTeX packages amsmath and amssymb.\n%\n\n\n\n"
-            "  \\[  \\] \n\n\n\n\n\n");
+            "% Needs the LaTeX packages amsmath and amssymb.\n%\n" + carried +
+                "\n\n\n  \\[  \\] \n\n\n\n\n\n");
 
   fault::FailWriteAt(3);
   headless::FileAnswers = {dir + "/g.tex"};

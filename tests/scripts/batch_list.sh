@@ -128,7 +128,7 @@ expect 1 "vurk2-batch: bad name pattern 'refused/%%d' for --bmp: it must hold ex
 # A good pattern before a bad one: still nothing written.
 expect 1 "vurk2-batch: bad name pattern 'refused/x' for --eps: it must hold exactly one %d" \
   --list abc.txt --bmp 'refused/%d.bmp' --eps refused/x
-expect 2 "vurk2-batch: --list cannot be combined with --keys, --markup or --latex
+expect 2 "vurk2-batch: --list cannot be combined with --keys, --markup, --latex or --load
 Try 'vurk2-batch --help' for more information." --list abc.txt --keys a --bmp 'refused/%d'
 expect 1 "vurk2-batch: unknown list kind 'tex' for --list-kind (keys, markup or latex)" --list abc.txt --list-kind tex
 expect 1 "vurk2-batch: cannot read refused/none.txt: No such file or directory" --list refused/none.txt --bmp 'refused/%d'

@@ -5,8 +5,9 @@
 # its alpha, and wait until the equation window shows exactly the batch
 # converter's rendering of the same input at 100 dpi (a frame in which the
 # flashing caret is off); copy to the clipboard from the popup menu and read
-# the image back with xclip from another process; end through Quit and Yes,
-# which exits 0 and leaves the configuration file as start-up wrote it.
+# the image back with xclip from another process; end through Quit, which asks
+# about the unsaved formula, and No, which exits 0 and leaves the
+# configuration file as start-up wrote it.
 # A missing X tool or program is a failure.
 set -u
 build="${VURK2_BUILD_DIR:?}"
@@ -90,15 +91,16 @@ poll 5 more_windows "$((n + 1))" || fail "the Edit submenu did not open"
 xdotool key Up Return
 poll 5 clip_ready || fail "nothing on the clipboard ($(xclip -selection clipboard -t TARGETS -o 2>&1 | tr '\n' ' '))"
 
-# Quit, answered Yes: the program ends by itself with 0.
+# Quit with the formula unsaved: "Save changes?", answered No; the program
+# ends by itself with 0.
 xdotool mousemove --window "$main" 318 72 click 1
-poll 10 has_window '^You selected to quit Vurk/2$' || fail "Quit asked no question"
-xdotool windowfocus --sync "$(window '^You selected to quit Vurk/2$')" key Return
-poll 15 eval '! running' || fail "vurk2 still runs after Quit and Yes"
+poll 10 has_window '^Unsaved changes$' || fail "Quit asked no question"
+xdotool windowfocus --sync "$(window '^Unsaved changes$')" key n
+poll 15 eval '! running' || fail "vurk2 still runs after Quit and No"
 wait "$pid"
 rc=$?
 pid=
-[ "$rc" = 0 ] || fail "vurk2 exited with $rc after Quit and Yes ($(tail -3 app.log))"
+[ "$rc" = 0 ] || fail "vurk2 exited with $rc after Quit and No ($(tail -3 app.log))"
 [ "$(md5sum <vurk2.cfg; stat -c '%i %y' vurk2.cfg)" = "$cfg_before" ] || fail "quitting changed vurk2.cfg"
 exit 0
 INNER
@@ -110,4 +112,4 @@ if [ "$got" != "$want_clip" ]; then
   echo "FAIL: clipboard image is '$got', expected '$want_clip'"
   exit 1
 fi
-echo "vurk2 end to end: the window shows the batch rendering $(identify -format '%wx%h' batch_ink.png), clipboard $got, Quit and Yes exit 0 without writing vurk2.cfg"
+echo "vurk2 end to end: the window shows the batch rendering $(identify -format '%wx%h' batch_ink.png), clipboard $got, Quit and No exit 0 without writing vurk2.cfg"

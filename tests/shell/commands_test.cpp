@@ -2,6 +2,7 @@
 // toggles, font and size commands, Quit, Save As by format, the menu entries
 // without an action, the popup menu and its failure.
 #include "display/Fonts.h"
+#include "editor/FileOps.h"
 #include "editor/structs.h"
 #include "shell/Prefs.h"
 #include "tests/shell/shell_fixture.h"
@@ -71,10 +72,11 @@ TEST_F(ShellTest, FontAndSizeCommands) {
   EXPECT_EQ(first->Size, SizeLarge);
 }
 
-// The quit question: No keeps everything; Yes dismisses the main dialog, from
-// the equation window's menu as well.
+// The quit question (no unsaved changes): No keeps everything; Yes dismisses
+// the main dialog, from the equation window's menu as well.
 TEST_F(ShellTest, QuitQuestion) {
   Type("q");
+  FormulaModified = false;  // as after a save
   headless::BoxAnswers = {MBID_NO};
   EXPECT_EQ(Command(main, 106), 0u);
   ASSERT_EQ(headless::Boxes.size(), 1u);
@@ -119,7 +121,7 @@ TEST_F(ShellTest, SaveAsByFormat) {
 // they place the caret again.
 TEST_F(ShellTest, EntriesWithoutActionDoNothing) {
   Type("ab");
-  for (ULONG id : {1005u, 2000u, 2004u, 3000u, 3001u, 3002u, 4242u}) {
+  for (ULONG id : {1005u, 3000u, 3001u, 3002u, 4242u}) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Command(main, id), 0u);
     WinShowCursor(EqHD, FALSE);

@@ -35,7 +35,7 @@ TEST(ShellResources, TemplatesAndPaletteFaces) {
     }
   }
   const DlgTemplate* main = FindDialogTemplate(DlgMain);
-  EXPECT_TRUE(Control(main, 105)->style & CS_DISABLED);
+  EXPECT_FALSE(Control(main, 105)->style & CS_DISABLED);  // Load works
   EXPECT_EQ(std::string(Control(main, 144)->text), "MacroList");
 }
 

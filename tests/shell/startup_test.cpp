@@ -5,6 +5,7 @@
 
 #include "display/Fonts.h"
 #include "editor/Cursor.h"
+#include "editor/FileOps.h"
 #include "editor/structs.h"
 #include "platform/fault.h"
 #include "tests/shell/shell_fixture.h"
@@ -141,6 +142,7 @@ TEST_F(ShellTest, F1PressAndReleaseToggleOnce) {
 // dialog dismissed, and nothing draws afterwards.
 TEST_F(ShellTest, ClosingEquationWindowEndsProgram) {
   Type("a");
+  FormulaModified = false;  // as after a save: no question
   WinSendMsg(EqHD, WM_CLOSE, 0, 0);
   platform::qt::ProcessEvents();
   EXPECT_TRUE(EqClosed);

@@ -281,6 +281,45 @@ std::string Dump() {
 
 namespace {
 size_t lastRecords = 0;
+
+void FieldsOfLine(const LineStruct* line, std::string& out);
+
+void FieldsOfItem(const ItemStruct* it, std::string& out) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "(t%u f%u s%d v%u a%u p%u x%d y%d w%d h%d", it->Type, it->Font, it->Size, it->Value,
+                it->Accent, it->Parentes, it->Xpos, it->Ypos, it->Width, it->Height);
+  out += buf;
+  if (it->Type == TypeMatrix) {
+    for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine) {
+      out += " cell";
+      FieldsOfLine(c, out);
+    }
+    out += it->ItemPtr2 ? " last" : " nolast";
+  } else {
+    for (const LineStruct* sub : {it->ItemPtr1, it->ItemPtr2}) {
+      out += ' ';
+      if (sub) FieldsOfLine(sub, out); else out += '-';
+    }
+  }
+  out += ' ';
+  if (it->ItemPtr3) FieldsOfLine(it->ItemPtr3, out); else out += '-';
+  out += ')';
+}
+
+void FieldsOfLine(const LineStruct* line, std::string& out) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "[n%u x%d y%d t%d m%d w%d h%d", line->NrOfItems, line->Xpos, line->Ypos, line->Ytop,
+                line->Ymin, line->Width, line->Height);
+  out += buf;
+  for (const ItemStruct* it = line->FirstItem; it; it = it->NextItem) FieldsOfItem(it, out);
+  out += ']';
+}
+}  // namespace
+
+std::string Fields() {
+  std::string out = "lines " + std::to_string(Formel->NrOfLines);
+  for (const LineStruct* l = Formel->FirstLine; l; l = l->NextLine) FieldsOfLine(l, out);
+  return out;
 }
 
 std::string Check() {

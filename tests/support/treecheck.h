@@ -20,6 +20,11 @@ size_t Records();
 // CurrentItem, and '/' between top-level lines.
 // Example: the worked example "xScr{2.|-}+Frac{1,|2^,}.".
 std::string Dump();
+
+// Every field of every line and item of the formula in document order (the
+// links as the shape of the text), without the cursor: two trees with the
+// same Fields are the same formula with the same layout.
+std::string Fields();
 }  // namespace treecheck
 
 #define EXPECT_TREE_OK() EXPECT_EQ(treecheck::Check(), "")

@@ -1,0 +1,179 @@
+// The selection on one line and Cut, Copy and Paste of item runs as file
+// format fragments (editor/Select.h).
+#include "editor/Select.h"
+
+#include <vector>
+
+#include "display/Fonts.h"
+#include "editor/Commands.h"
+#include "editor/FileOps.h"
+#include "editor/Host.h"
+#include "editor/Process.h"
+#include "editor/Undo.h"
+#include "formula/File.h"
+
+LineStruct* SelLine = nullptr;
+ItemStruct* SelAnchor = nullptr;
+std::string LocalClipboard;
+
+namespace {
+
+// Starts a selection at the caret unless one is under way on this line.
+void Anchor() {
+  if (SelLine != CurrentLine) {
+    SelLine = CurrentLine;
+    SelAnchor = CurrentItem;
+  }
+}
+
+bool Before(const ItemStruct* a, const ItemStruct* b) {
+  for (const ItemStruct* it = a; it; it = it->NextItem)
+    if (it == b) return true;
+  return false;
+}
+
+void Moved() { RequestView(ViewCaret); }
+
+// Links a detached chain [first, last] of n items before CurrentItem.
+void InsertChain(ItemStruct* first, ItemStruct* last, unsigned n) {
+  UndoTouchInsert(CurrentLine, CurrentItem);
+  ItemStruct* before = CurrentItem->PrevItem;
+  first->PrevItem = before;
+  last->NextItem = CurrentItem;
+  if (before)
+    before->NextItem = first;
+  else
+    CurrentLine->FirstItem = first;
+  CurrentItem->PrevItem = last;
+  CurrentLine->NrOfItems += n;
+}
+
+bool PasteFragment(const std::string& text, bool* understood) {
+  ItemStruct* first;
+  ItemStruct* last;
+  unsigned n;
+  std::string error;
+  *understood = false;
+  if (!FragmentFromJson(text, CurrentLine, &first, &last, &n, &error, nullptr, Heights)) {
+    *understood = error.rfind("not a Vurk/2 formula", 0) != 0 && error.rfind("not a JSON text", 0) != 0;
+    return false;
+  }
+  *understood = true;
+  if (n) InsertChain(first, last, n);
+  return n != 0;
+}
+
+}  // namespace
+
+bool HasSelection() { return SelLine && SelLine == CurrentLine && SelAnchor != CurrentItem; }
+
+void ClearSelection() {
+  SelLine = nullptr;
+  SelAnchor = nullptr;
+}
+
+void SelectLeft() {
+  Anchor();
+  if (CurrentItem->PrevItem) CurrentItem = CurrentItem->PrevItem; else host::Beep();
+  Moved();
+}
+
+void SelectRight() {
+  Anchor();
+  if (CurrentItem->NextItem) CurrentItem = CurrentItem->NextItem; else host::Beep();
+  Moved();
+}
+
+void SelectHome() {
+  Anchor();
+  CurrentItem = CurrentLine->FirstItem;
+  Moved();
+}
+
+void SelectEnd() {
+  Anchor();
+  while (CurrentItem->NextItem) CurrentItem = CurrentItem->NextItem;
+  Moved();
+}
+
+void SelectionRange(ItemStruct** first, ItemStruct** stop) {
+  *first = *stop = nullptr;
+  if (!HasSelection()) return;
+  if (Before(SelAnchor, CurrentItem)) {
+    *first = SelAnchor;
+    *stop = CurrentItem;
+  } else {
+    *first = CurrentItem;
+    *stop = SelAnchor;
+  }
+}
+
+bool DeleteSelection() {
+  ItemStruct *first, *stop;
+  SelectionRange(&first, &stop);
+  if (!first) return false;
+  UndoTouchItems(CurrentLine, first, stop->PrevItem);
+  ItemStruct* before = first->PrevItem;
+  stop->PrevItem = before;
+  if (before)
+    before->NextItem = stop;
+  else
+    CurrentLine->FirstItem = stop;
+  for (ItemStruct* it = first; it != stop;) {
+    ItemStruct* next = it->NextItem;
+    ReleaseItem(it);
+    CurrentLine->NrOfItems--;
+    it = next;
+  }
+  CurrentItem = stop;
+  MarkModified();
+  RequestView(ViewLayout | ViewDraw | ViewCaret);
+  return true;
+}
+
+std::string CopySelection() {
+  ItemStruct *first, *stop;
+  SelectionRange(&first, &stop);
+  if (!first) return FormulaToJson(Formular, true);
+  return FragmentToJson(first, stop);
+}
+
+bool PasteText(const std::string& text) {
+  if (!CurrentLine) return false;
+  bool understood;
+  bool inserted = PasteFragment(text, &understood);
+  if (!inserted && !understood) {
+    // A whole formula: its lines' items one after another.
+    FormelStruct whole;
+    std::string error;
+    if (FormulaFromJson(text, &whole, &error, nullptr, Heights)) {
+      understood = true;
+      std::vector<std::string> runs;
+      for (const LineStruct* l = whole.FirstLine; l; l = l->NextLine) runs.push_back(FragmentToJson(l->FirstItem, nullptr));
+      ReleaseFormel(&whole);
+      for (const std::string& run : runs) {
+        bool ok;
+        inserted = PasteFragment(run, &ok) || inserted;
+        if (!ok) break;
+      }
+    } else if (error.rfind("not a JSON text", 0) == 0 || error.rfind("not a Vurk/2 formula", 0) == 0) {
+      // Plain text: typed in.
+      for (unsigned char c : text)
+        if (c >= 0x20) {
+          ProcessKeyboard(c, 0, 0);
+          inserted = true;
+        }
+      return inserted;
+    } else {
+      understood = true;
+      inserted = false;
+    }
+  }
+  if (!inserted) {
+    if (understood) host::Beep();
+    return false;
+  }
+  MarkModified();
+  RequestView(ViewLayout | ViewDraw | ViewCaret);
+  return true;
+}

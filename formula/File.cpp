@@ -1,0 +1,680 @@
+// The .vurk file format (shape in formula/File.h): the writer walks the tree
+// into nlohmann JSON; the reader checks a JSON text completely while building
+// a detached tree with the links the editing operations make, and releases
+// what it built when anything is wrong. Called by the editor's file commands,
+// the batch converter, the export embedding and the clipboard fragment.
+//
+// The reader never lets an exception out: parse errors, wrong kinds and
+// allocation failures become one message. Before parsing, a scan of the
+// bracket depth refuses too-deep input, so neither the parser nor the builder
+// recurses beyond a fixed bound.
+#include "formula/File.h"
+
+#include <algorithm>
+#include <new>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// ---- names ---------------------------------------------------------------
+
+struct TypeName {
+  unsigned type;
+  const char* name;
+};
+constexpr TypeName TypeNames[] = {
+    {TypeChar, "char"},     {TypeIntegral, "integral"}, {TypeSumma, "operator"},         {TypeFraction, "fraction"},
+    {TypeLim, "limit"},     {TypeMatrix, "matrix"},     {TypeScript, "script"},          {TypeRoot, "root"},
+    {TypeLineAccent, "lineAccent"}, {TypeParentes, "brackets"},
+};
+
+const char* NameOf(unsigned type) {
+  for (const TypeName& t : TypeNames)
+    if (t.type == type) return t.name;
+  return "char";
+}
+
+// ---- writing -------------------------------------------------------------
+
+Json LineJson(const LineStruct* line);
+
+Json ItemJson(const ItemStruct* it) {
+  Json j;
+  j["type"] = NameOf(it->Type);
+  j["font"] = it->Font;
+  j["size"] = it->Size;
+  j["value"] = it->Value;
+  j["accent"] = it->Accent;
+  j["parentes"] = it->Parentes;
+  if (it->Type == TypeMatrix) {
+    Json cells = Json::array();
+    for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine) cells.push_back(LineJson(c));
+    j["cells"] = std::move(cells);
+  } else {
+    if (it->ItemPtr1) j["ptr1"] = LineJson(it->ItemPtr1);
+    if (it->ItemPtr2) j["ptr2"] = LineJson(it->ItemPtr2);
+  }
+  if (it->ItemPtr3) j["ptr3"] = LineJson(it->ItemPtr3);
+  return j;
+}
+
+Json LineJson(const LineStruct* line) {
+  Json items = Json::array();
+  const ItemStruct* it = line->FirstItem;
+  for (; it && it->NextItem; it = it->NextItem) items.push_back(ItemJson(it));
+  Json end;
+  end["type"] = it && it->Type == TypeChar ? "char" : "none";
+  end["font"] = it ? it->Font : 0;
+  end["size"] = it ? it->Size : 0;
+  if (it && it->Type == TypeNone && it->Height == 0) end["zeroHeight"] = true;
+  Json j;
+  j["items"] = std::move(items);
+  j["end"] = std::move(end);
+  return j;
+}
+
+std::string Text(const Json& j, bool compact) { return compact ? j.dump() : j.dump(1) + "\n"; }
+
+// ---- reading -------------------------------------------------------------
+
+// The deepest bracket nesting of a JSON text, strings skipped; stops counting
+// past `limit`. One formula level is at most four JSON levels (line, items,
+// item, cells).
+unsigned BracketDepth(const std::string& text, unsigned limit) {
+  unsigned depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) return deepest;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+constexpr unsigned JsonLevelsAllowed = 4 * (MaxDepth + 1) + 8;
+
+const std::string DepthText = "nesting deeper than " + std::to_string(MaxDepth) + " levels";
+
+struct Reader {
+  std::string error;
+  std::vector<std::string> unknown;  // paths of skipped fields
+  const unsigned char* heights = nullptr;
+  unsigned items = 0;
+
+  bool Fail(const std::string& where, const std::string& what) {
+    if (error.empty()) error = where.empty() ? what : where + ": " + what;
+    return false;
+  }
+
+  // Notes every key of `j` that is not one of `known`.
+  void Unknown(const Json& j, const std::string& where, std::initializer_list<const char*> known) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      bool found = false;
+      for (const char* k : known) found = found || it.key() == k;
+      if (!found) unknown.push_back(where.empty() ? it.key() : where + "." + it.key());
+    }
+  }
+
+  // A whole number field within [lo, hi].
+  bool Number(const Json& obj, const char* key, const std::string& where, long long lo, long long hi,
+              const char* what, long long* out) {
+    auto f = obj.find(key);
+    const std::string at = where.empty() ? std::string(key) : where + "." + key;
+    if (f == obj.end()) return Fail(where, std::string("\"") + key + "\" is missing");
+    if (!f->is_number_integer()) return Fail(at, "not a whole number");
+    long long v;
+    if (f->is_number_unsigned()) {
+      const auto u = f->get<unsigned long long>();
+      if (u > static_cast<unsigned long long>(hi)) {
+        return Fail(at, std::to_string(u) + " is not " + what + " (" + std::to_string(lo) + " to " +
+                            std::to_string(hi) + ")");
+      }
+      v = static_cast<long long>(u);
+    } else {
+      v = f->get<long long>();
+    }
+    if (v < lo || v > hi)
+      return Fail(at, std::to_string(v) + " is not " + what + " (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
+    *out = v;
+    return true;
+  }
+
+  bool Object(const Json& j, const std::string& where) {
+    if (!j.is_object()) return Fail(where, "not an object");
+    return true;
+  }
+
+  ItemStruct* NewRecordItem() {
+    ItemStruct* it = NewItemQuiet();
+    if (!it) Fail("", "not enough memory");
+    return it;
+  }
+
+  // One line at depth `depth`, returned without its parent links, which the
+  // caller sets; its items' sub-lines name it as their holder.
+  LineStruct* Line(const Json& j, const std::string& where, unsigned depth) {
+    if (depth > MaxDepth) {
+      Fail(where, DepthText);
+      return nullptr;
+    }
+    if (!Object(j, where)) return nullptr;
+    Unknown(j, where, {"items", "end"});
+    auto itemsField = j.find("items");
+    if (itemsField == j.end()) {
+      Fail(where, "\"items\" is missing");
+      return nullptr;
+    }
+    if (!itemsField->is_array()) {
+      Fail(where + ".items", "not an array");
+      return nullptr;
+    }
+    auto endField = j.find("end");
+    if (endField == j.end()) {
+      Fail(where, "\"end\" is missing");
+      return nullptr;
+    }
+    LineStruct* line = NewLineQuiet();
+    if (!line) {
+      Fail("", "not enough memory");
+      return nullptr;
+    }
+    ItemStruct* last = nullptr;
+    unsigned n = 0;
+    auto append = [&](ItemStruct* it) {
+      it->PrevItem = last;
+      if (last)
+        last->NextItem = it;
+      else
+        line->FirstItem = it;
+      last = it;
+      ++n;
+    };
+    for (size_t k = 0; k < itemsField->size(); ++k) {
+      ItemStruct* it = Item((*itemsField)[k], where + ".items[" + std::to_string(k) + "]", line, depth);
+      if (!it) {
+        ReleaseLine(line);
+        return nullptr;
+      }
+      append(it);
+    }
+    ItemStruct* end = EndItem(*endField, where + ".end");
+    if (!end) {
+      ReleaseLine(line);
+      return nullptr;
+    }
+    append(end);
+    line->NrOfItems = n;
+    return line;
+  }
+
+  bool Count(const std::string& where) {
+    if (++items > MaxFileItems) return Fail(where, "more than " + std::to_string(MaxFileItems) + " items");
+    return true;
+  }
+
+  ItemStruct* EndItem(const Json& j, const std::string& where) {
+    if (!Object(j, where) || !Count(where)) return nullptr;
+    Unknown(j, where, {"type", "font", "size", "zeroHeight"});
+    auto t = j.find("type");
+    if (t == j.end()) {
+      Fail(where, "\"type\" is missing");
+      return nullptr;
+    }
+    if (!t->is_string() || (*t != "none" && *t != "char")) {
+      Fail(where + ".type", "not an end item type (\"none\" or \"char\")");
+      return nullptr;
+    }
+    long long font, size;
+    if (!Number(j, "font", where, FontNormal, FontGreek, "a font code", &font) ||
+        !Number(j, "size", where, SizeLarge, SizeScript, "a size code", &size))
+      return nullptr;
+    bool zero = false;
+    auto z = j.find("zeroHeight");
+    if (z != j.end()) {
+      if (!z->is_boolean()) {
+        Fail(where + ".zeroHeight", "not true or false");
+        return nullptr;
+      }
+      zero = z->get<bool>();
+    }
+    const bool none = *t == "none";
+    if (zero && !none) {
+      Fail(where + ".zeroHeight", "only an end item of type \"none\" can have no height");
+      return nullptr;
+    }
+    ItemStruct* it = NewRecordItem();
+    if (!it) return nullptr;
+    it->Type = none ? TypeNone : TypeChar;
+    it->Font = static_cast<unsigned>(font);
+    it->Size = static_cast<int>(size);
+    it->Height = zero || !heights ? 0 : heights[size];
+    return it;
+  }
+
+  // A sub-line slot of an item: present or absent as the type requires.
+  bool Sub(const Json& j, const char* key, const std::string& where, bool required, bool allowed, ItemStruct* owner,
+           LineStruct* holder, unsigned depth, LineStruct** slot) {
+    auto f = j.find(key);
+    if (f == j.end() || f->is_null()) {
+      if (required) return Fail(where, std::string("\"") + key + "\" is missing");
+      return true;
+    }
+    if (!allowed) return Fail(where + "." + key, std::string("a ") + NameOf(owner->Type) + " has no such line");
+    LineStruct* line = Line(*f, where + "." + key, depth + 1);
+    if (!line) return false;
+    line->ParentItem = owner;
+    line->PrevLine = holder;
+    *slot = line;
+    return true;
+  }
+
+  // The cells of a matrix in chain order, linked as the matrix builder links them.
+  bool Cells(const Json& j, const std::string& where, ItemStruct* m, LineStruct* holder, unsigned depth) {
+    auto f = j.find("cells");
+    if (f == j.end()) return Fail(where, "\"cells\" is missing");
+    if (!f->is_array()) return Fail(where + ".cells", "not an array");
+    const size_t want = static_cast<size_t>(m->Value) * m->Parentes;
+    if (f->size() != want)
+      return Fail(where + ".cells", std::to_string(f->size()) + " cells for " + std::to_string(m->Value) + " rows and " +
+                                        std::to_string(m->Parentes) + " columns");
+    LineStruct* prev = nullptr;
+    for (size_t k = 0; k < want; ++k) {
+      LineStruct* cell = Line((*f)[k], where + ".cells[" + std::to_string(k) + "]", depth + 1);
+      if (!cell) return false;
+      cell->ParentMLine = holder;
+      cell->ParentMItem = m;
+      if (prev) {
+        ItemStruct* end = prev->FirstItem;
+        while (end->NextItem) end = end->NextItem;
+        cell->PrevLine = prev;
+        cell->ParentItem = end;
+        prev->NextLine = cell;
+      } else {
+        cell->PrevLine = holder;
+        cell->ParentItem = m;
+        m->ItemPtr1 = cell;
+      }
+      prev = cell;
+    }
+    m->ItemPtr2 = prev;
+    return true;
+  }
+
+  ItemStruct* Item(const Json& j, const std::string& where, LineStruct* holder, unsigned depth) {
+    if (!Object(j, where) || !Count(where)) return nullptr;
+    auto t = j.find("type");
+    if (t == j.end()) {
+      Fail(where, "\"type\" is missing");
+      return nullptr;
+    }
+    unsigned type = TypeNone;
+    if (t->is_string())
+      for (const TypeName& n : TypeNames)
+        if (*t == n.name) type = n.type;
+    if (type == TypeNone) {
+      Fail(where + ".type", "not an item type");
+      return nullptr;
+    }
+    if (type == TypeMatrix)
+      Unknown(j, where, {"type", "font", "size", "value", "accent", "parentes", "cells"});
+    else
+      Unknown(j, where, {"type", "font", "size", "value", "accent", "parentes", "ptr1", "ptr2", "ptr3"});
+    long long font, size, value, accent, parentes;
+    if (!Number(j, "font", where, FontNormal, FontGreek, "a font code", &font) ||
+        !Number(j, "size", where, SizeLarge, SizeScript, "a size code", &size) ||
+        !Number(j, "value", where, 0, 255, "a character code", &value) ||
+        !Number(j, "accent", where, 0, AccentDoubleDot, "an accent code", &accent) ||
+        !Number(j, "parentes", where, 0, 255, "a glyph code", &parentes) ||
+        !Fields(type, where, font, size, value, accent, parentes))
+      return nullptr;
+    ItemStruct* it = NewRecordItem();
+    if (!it) return nullptr;
+    it->Type = type;
+    it->Font = static_cast<unsigned>(font);
+    it->Size = static_cast<int>(size);
+    it->Value = static_cast<unsigned>(value);
+    it->Accent = static_cast<unsigned>(accent);
+    it->Parentes = static_cast<unsigned>(parentes);
+    bool ok;
+    switch (type) {
+      case TypeChar:
+        ok = Sub(j, "ptr1", where, false, false, it, holder, depth, &it->ItemPtr1) &&
+             Sub(j, "ptr2", where, false, false, it, holder, depth, &it->ItemPtr2) &&
+             Sub(j, "ptr3", where, false, false, it, holder, depth, &it->ItemPtr3);
+        break;
+      case TypeIntegral:
+      case TypeSumma:
+        ok = Sub(j, "ptr1", where, true, true, it, holder, depth, &it->ItemPtr1) &&
+             Sub(j, "ptr2", where, true, true, it, holder, depth, &it->ItemPtr2) &&
+             Sub(j, "ptr3", where, true, true, it, holder, depth, &it->ItemPtr3);
+        break;
+      case TypeFraction:
+      case TypeLim:
+      case TypeRoot:
+        ok = Sub(j, "ptr1", where, true, true, it, holder, depth, &it->ItemPtr1) &&
+             Sub(j, "ptr2", where, true, true, it, holder, depth, &it->ItemPtr2) &&
+             Sub(j, "ptr3", where, false, false, it, holder, depth, &it->ItemPtr3);
+        break;
+      case TypeMatrix:
+        ok = Cells(j, where, it, holder, depth);
+        break;
+      case TypeScript:
+        ok = Sub(j, "ptr1", where, false, true, it, holder, depth, &it->ItemPtr1) &&
+             Sub(j, "ptr2", where, false, true, it, holder, depth, &it->ItemPtr2) &&
+             Sub(j, "ptr3", where, false, false, it, holder, depth, &it->ItemPtr3);
+        if (ok && !it->ItemPtr1 && !it->ItemPtr2) ok = Fail(where, "a script needs \"ptr1\" or \"ptr2\"");
+        break;
+      case TypeLineAccent:
+        ok = Sub(j, "ptr1", where, true, true, it, holder, depth, &it->ItemPtr1) &&
+             Sub(j, "ptr2", where, false, false, it, holder, depth, &it->ItemPtr2) &&
+             Sub(j, "ptr3", where, false, false, it, holder, depth, &it->ItemPtr3);
+        break;
+      default:  // TypeParentes
+        ok = Sub(j, "ptr1", where, false, false, it, holder, depth, &it->ItemPtr1) &&
+             Sub(j, "ptr2", where, false, false, it, holder, depth, &it->ItemPtr2) &&
+             Sub(j, "ptr3", where, true, true, it, holder, depth, &it->ItemPtr3);
+        break;
+    }
+    if (!ok) {
+      ReleaseItem(it);
+      return nullptr;
+    }
+    return it;
+  }
+
+  // The codes each type allows, as the builders make them.
+  bool Fields(unsigned type, const std::string& where, long long font, long long size, long long value,
+              long long accent, long long parentes) {
+    switch (type) {
+      case TypeChar:
+        if (accent != 0 && accent != AccentDot && accent != AccentDoubleDot)
+          return Fail(where + ".accent", std::to_string(accent) + " is not a character accent (0, 5 or 6)");
+        return true;
+      case TypeIntegral:
+        if (font != FontGreek) return Fail(where + ".font", "an integral is in the symbol font (4)");
+        if (parentes != GlyphIntegral) return Fail(where + ".parentes", "an integral's glyph is 242");
+        break;
+      case TypeSumma:
+        if (font != FontGreek) return Fail(where + ".font", "an operator is in the symbol font (4)");
+        if (value > 254) return Fail(where + ".value", "255 is not an operator glyph (0 to 254)");
+        break;
+      case TypeFraction:
+        if (parentes > 1) return Fail(where + ".parentes", std::to_string(parentes) + " is not 0 (no bar) or 1 (bar)");
+        break;
+      case TypeMatrix:
+        if (value < 2 || value > 10) return Fail(where + ".value", std::to_string(value) + " rows (2 to 10)");
+        if (parentes < 1 || parentes > 10) return Fail(where + ".parentes", std::to_string(parentes) + " columns (1 to 10)");
+        if (size != 0) return Fail(where + ".size", "a matrix has size 0");
+        break;
+      case TypeLineAccent:
+        if (accent < AccentArrow || accent > AccentCheck)
+          return Fail(where + ".accent", std::to_string(accent) + " is not a line accent (1 to 4)");
+        return true;
+      case TypeParentes:
+        if (parentes > 254) return Fail(where + ".parentes", "255 is not a bracket glyph (0 to 254)");
+        if (value != 0 && value != 0x29 && value != 0x5D && value != 0x7D)
+          return Fail(where + ".value", std::to_string(value) + " is not a closing bracket (0, 41, 93 or 125)");
+        break;
+      default:
+        break;
+    }
+    if (accent != 0) return Fail(where + ".accent", "a " + std::string(NameOf(type)) + " has no accent");
+    return true;
+  }
+
+  // The text's JSON value, or a message; too-deep text is refused unparsed.
+  bool Parse(const std::string& text, Json* j) {
+    if (text.size() > MaxFileBytes) return Fail("", "larger than " + std::to_string(MaxFileBytes >> 20) + " MB");
+    if (BracketDepth(text, JsonLevelsAllowed) > JsonLevelsAllowed) return Fail("", DepthText);
+    try {
+      *j = Json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+      return Fail("", "not a JSON text (error at byte " + std::to_string(e.byte) + ")");
+    } catch (const std::bad_alloc&) {
+      return Fail("", "not enough memory");
+    } catch (const std::exception&) {
+      return Fail("", "not a JSON text");
+    }
+    return true;
+  }
+
+  // The envelope: the format name, a version this reader can read (a newer one
+  // with a warning).
+  bool Header(const Json& j, const char* format, std::vector<std::string>* warnings) {
+    if (!j.is_object()) return Fail("", "not a Vurk/2 formula (no \"format\")");
+    auto f = j.find("format");
+    if (f == j.end() || !f->is_string() || *f != format) return Fail("", std::string("not a Vurk/2 formula (\"format\" is not \"") + format + "\")");
+    long long version;
+    if (!Number(j, "version", "", 1, 1000000, "a format version", &version)) return false;
+    if (version > FileFormatVersion && warnings)
+      warnings->push_back("written in a newer version of the format (" + std::to_string(version) + "); read as version " +
+                          std::to_string(FileFormatVersion));
+    return true;
+  }
+
+  void Warn(std::vector<std::string>* warnings) {
+    if (!warnings || unknown.empty()) return;
+    std::string w = "unknown fields skipped: ";
+    for (size_t i = 0; i < unknown.size() && i < 5; ++i) w += (i ? ", " : "") + unknown[i];
+    if (unknown.size() > 5) w += " and " + std::to_string(unknown.size() - 5) + " more";
+    warnings->push_back(w);
+  }
+};
+
+}  // namespace
+
+std::string FormulaToJson(const FormelStruct& formel, bool compact) {
+  Json lines = Json::array();
+  for (const LineStruct* l = formel.FirstLine; l; l = l->NextLine) lines.push_back(LineJson(l));
+  Json j;
+  j["format"] = "vurk2";
+  j["version"] = FileFormatVersion;
+  j["lines"] = std::move(lines);
+  return Text(j, compact);
+}
+
+std::string FragmentToJson(const ItemStruct* first, const ItemStruct* stop) {
+  Json items = Json::array();
+  for (const ItemStruct* it = first; it && it != stop && it->NextItem; it = it->NextItem) items.push_back(ItemJson(it));
+  Json j;
+  j["format"] = "vurk2-fragment";
+  j["version"] = FileFormatVersion;
+  j["items"] = std::move(items);
+  return Text(j, true);
+}
+
+bool FormulaFromJson(const std::string& text, FormelStruct* out, std::string* error, std::vector<std::string>* warnings,
+                     const unsigned char* heights) {
+  *out = {nullptr, 0};
+  Reader r;
+  r.heights = heights;
+  FormelStruct built = {nullptr, 0};
+  bool ok = false;
+  try {
+    Json j;
+    ok = r.Parse(text, &j) && r.Header(j, "vurk2", warnings);
+    if (ok) {
+      r.Unknown(j, "", {"format", "version", "lines"});
+      auto lines = j.find("lines");
+      if (lines == j.end()) {
+        ok = r.Fail("", "\"lines\" is missing");
+      } else if (!lines->is_array()) {
+        ok = r.Fail("lines", "not an array");
+      } else if (lines->empty()) {
+        ok = r.Fail("lines", "a formula has at least one line");
+      }
+      LineStruct* prev = nullptr;
+      for (size_t k = 0; ok && k < lines->size(); ++k) {
+        LineStruct* line = r.Line((*lines)[k], "lines[" + std::to_string(k) + "]", 0);
+        if (!line) {
+          ok = false;
+          break;
+        }
+        line->PrevLine = prev;
+        if (prev)
+          prev->NextLine = line;
+        else
+          built.FirstLine = line;
+        built.NrOfLines++;
+        prev = line;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    ok = r.Fail("", "not enough memory");
+  } catch (const std::exception&) {
+    ok = r.Fail("", "not a Vurk/2 formula");
+  }
+  if (!ok) {
+    ReleaseFormel(&built);
+    if (error) *error = r.error;
+    return false;
+  }
+  r.Warn(warnings);
+  *out = built;
+  return true;
+}
+
+bool FragmentFromJson(const std::string& text, LineStruct* holder, ItemStruct** first, ItemStruct** last,
+                      unsigned* count, std::string* error, std::vector<std::string>* warnings,
+                      const unsigned char* heights) {
+  *first = *last = nullptr;
+  *count = 0;
+  Reader r;
+  r.heights = heights;
+  ItemStruct* head = nullptr;
+  ItemStruct* tail = nullptr;
+  unsigned n = 0;
+  bool ok = false;
+  try {
+    Json j;
+    ok = r.Parse(text, &j) && r.Header(j, "vurk2-fragment", warnings);
+    if (ok) {
+      r.Unknown(j, "", {"format", "version", "items"});
+      auto items = j.find("items");
+      if (items == j.end()) {
+        ok = r.Fail("", "\"items\" is missing");
+      } else if (!items->is_array()) {
+        ok = r.Fail("items", "not an array");
+      }
+      const unsigned depth = LineDepth(holder);
+      for (size_t k = 0; ok && k < items->size(); ++k) {
+        ItemStruct* it = r.Item((*items)[k], "items[" + std::to_string(k) + "]", holder, depth);
+        if (!it) {
+          ok = false;
+          break;
+        }
+        it->PrevItem = tail;
+        if (tail)
+          tail->NextItem = it;
+        else
+          head = it;
+        tail = it;
+        ++n;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    ok = r.Fail("", "not enough memory");
+  } catch (const std::exception&) {
+    ok = r.Fail("", "not a Vurk/2 fragment");
+  }
+  if (!ok) {
+    while (head) {
+      ItemStruct* next = head->NextItem;
+      ReleaseItem(head);
+      head = next;
+    }
+    if (error) *error = r.error;
+    return false;
+  }
+  r.Warn(warnings);
+  *first = head;
+  *last = tail;
+  *count = n;
+  return true;
+}
+
+// ---- base64 -------------------------------------------------------------
+
+namespace {
+constexpr char B64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}
+
+std::string Base64Encode(const std::string& bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
+    out += B64[v >> 18];
+    out += B64[(v >> 12) & 63];
+    out += B64[(v >> 6) & 63];
+    out += B64[v & 63];
+  }
+  if (i < bytes.size()) {
+    unsigned v = (unsigned char)bytes[i] << 16;
+    if (i + 1 < bytes.size()) v |= (unsigned char)bytes[i + 1] << 8;
+    out += B64[v >> 18];
+    out += B64[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? B64[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+bool Base64Decode(const std::string& text, std::string* bytes) {
+  std::string out;
+  out.reserve(text.size() / 4 * 3);
+  unsigned v = 0, n = 0, pad = 0;
+  for (char c : text) {
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+    int d;
+    if (c >= 'A' && c <= 'Z')
+      d = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      d = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      d = c - '0' + 52;
+    else if (c == '+')
+      d = 62;
+    else if (c == '/')
+      d = 63;
+    else if (c == '=')
+      d = -1;
+    else
+      return false;
+    if (d < 0) {
+      ++pad;
+      d = 0;
+    } else if (pad) {
+      return false;  // data after padding
+    }
+    v = v << 6 | static_cast<unsigned>(d);
+    if (++n == 4) {
+      if (pad > 2) return false;
+      out += static_cast<char>(v >> 16);
+      if (pad < 2) out += static_cast<char>((v >> 8) & 0xFF);
+      if (pad < 1) out += static_cast<char>(v & 0xFF);
+      v = n = 0;
+      if (pad) pad = 3;  // nothing may follow
+    }
+  }
+  if (n != 0) return false;
+  *bytes = std::move(out);
+  return true;
+}

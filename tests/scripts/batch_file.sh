@@ -1,0 +1,49 @@
+#!/bin/bash
+# vurk2-batch --save and --load: a formula saved and loaded again dumps the
+# same (the caret aside, which Load puts at the end of the last line); keys
+# after --load append there; an EPS or LaTeX export reopens; a refused file
+# ends the run with status 1, one message naming the file, and no output.
+set -u
+B="$VURK2_BUILD_DIR/shell/vurk2-batch"
+fail() { echo "FAIL: $*"; exit 1; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+nocaret() { sed -e 's/"current":[a-z]*//g' -e 's/"currentFont":[0-9]*,"currentSize":[0-9]*,//' "$1"; }
+
+keys='x<F3>2<Right>+<F5>1<Right>2<Right><Enter><int>0<Right>1<Right>t<Right><matrix 2 2>a<Right>b<C-End><sum>'
+"$B" --keys "$keys" --save "$tmp/f.vurk" --eps "$tmp/f.eps" --tex "$tmp/f.tex" --dump "$tmp/a.json" || fail "save status $?"
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["format"]=="vurk2" and d["version"]==1 and len(d["lines"])==2' \
+  "$tmp/f.vurk" || fail "the .vurk file is not the expected JSON"
+for src in f.vurk f.eps f.tex; do
+  "$B" --load "$tmp/$src" --dump "$tmp/b.json" 2>"$tmp/err" || fail "load $src status $?: $(cat "$tmp/err")"
+  [ ! -s "$tmp/err" ] || fail "load $src said: $(cat "$tmp/err")"
+  cmp -s <(nocaret "$tmp/a.json") <(nocaret "$tmp/b.json") || fail "$src: the loaded formula dumps differently"
+done
+
+# Keys after --load go to the end of the last line; saving again and loading gives the same.
+"$B" --load "$tmp/f.vurk" --keys 'Q' --save "$tmp/g.vurk" --dump "$tmp/c.json" || fail "edit after load"
+grep -q '"value":81,[^{]*"current":false[^{]*},{"type":0,"font":0,"size":0,"value":0,[^{]*"current":true' "$tmp/c.json" ||
+  fail "Q not appended at the end of the last line: $(cat "$tmp/c.json")"
+"$B" --load "$tmp/g.vurk" --dump "$tmp/d.json" || fail "reload"
+cmp -s <(nocaret "$tmp/c.json") <(nocaret "$tmp/d.json") || fail "second round trip differs"
+
+# Refused files: status 1, the message, nothing written.
+printf '{"format":"vurk2","version":1,"lines":[{"items":[],"end":{"type":"none","font":7,"size":0}}]}' >"$tmp/bad.vurk"
+"$B" --keys a --bmp "$tmp/f.bmp"
+for row in "bad.vurk|lines[0].end.font: 7 is not a font code (0 to 4)" \
+           "f.bmp|a BMP file cannot hold a formula (load its .vurk file, or an EPS or LaTeX export)" \
+           "none.vurk|No such file or directory"; do
+  file=${row%%|*} what=${row#*|}
+  "$B" --load "$tmp/$file" --keys b --eps "$tmp/out.eps" --dump "$tmp/out.json" 2>"$tmp/err"
+  status=$?
+  [ $status = 1 ] || fail "$file: status $status"
+  [ "$(cat "$tmp/err")" = "vurk2-batch: Cannot load $tmp/$file: $what" ] || fail "$file: message $(cat "$tmp/err")"
+  [ ! -e "$tmp/out.eps" ] && [ ! -e "$tmp/out.json" ] || fail "$file: an output was written"
+done
+
+# A newer file's unknown fields: loaded, with a warning on stderr.
+sed -e 's/"version": 1/"version": 2/' "$tmp/f.vurk" >"$tmp/new.vurk"
+"$B" --load "$tmp/new.vurk" --dump "$tmp/e.json" 2>"$tmp/err" || fail "newer file status $?"
+[ "$(cat "$tmp/err")" = "vurk2-batch: warning: $tmp/new.vurk: written in a newer version of the format (2); read as version 1" ] ||
+  fail "newer file warning: $(cat "$tmp/err")"
+echo ok
