@@ -421,15 +421,16 @@ bool ValidUtf8(const std::string& s) {
 std::string Quote(const std::string& s) {
   const bool utf8 = ValidUtf8(s);
   std::string out = "\"";
+  static constexpr char hex[] = "0123456789abcdef";
   for (char ch : s) {
     unsigned char c = static_cast<unsigned char>(ch);
-    char buf[8];
     if (c == '"' || c == '\\') {
       out += '\\';
       out += ch;
     } else if (c < 0x20 || (!utf8 && c >= 0x80)) {
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
     } else {
       out += ch;
     }

@@ -74,6 +74,13 @@ want=$(printf '%s\n' '%1  .tex' '%2  .tex' '%3  .tex' 1 2 3 b+01.bmp b+02.bmp b+
   'e    1.eps' 'e    2.eps' 'e    3.eps' | LC_ALL=C sort)
 [ "$(ls pat | LC_ALL=C sort)" = "$want" ] || fail "pattern names: $(ls pat | tr '\n' '|')"
 grep -q '"value":98' pat/2 || fail "formula 2 is not b"
+# The names follow printf(1) for every flag, width and precision accepted.
+for p in %d %i %5d %-5d %05d %-05d %+d %+05d '% d' '% 05d' %.3d %8.3d %-8.3d %08.3d %.0d %+-7.2i %064d; do
+  rm -rf pf && mkdir pf
+  "$B" --list abc.txt --tex "pf/t${p}x" || fail "pattern $p: status $?"
+  want=$(for n in 1 2 3; do /usr/bin/printf "t${p}x\n" $n; done | LC_ALL=C sort)
+  [ "$(ls pf | LC_ALL=C sort)" = "$want" ] || fail "pattern $p: $(ls pf | tr '\n' '|'), printf: $(tr '\n' '|' <<<"$want")"
+done
 
 # ---- markup lines ---------------------------------------------------------
 printf '%s\n' 'x^2' '\frac{1}{2}' >markup.txt
