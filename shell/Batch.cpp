@@ -9,25 +9,17 @@
 // success; 1 bad input (unknown token, bad number) or an output that could not
 // be written, or input nesting structures deeper than the limit of the formula
 // model (MaxDepth); 2 an unknown option or a missing option argument.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "display/Calc.h"
 #include "display/Fonts.h"
 #include "display/Globals.h"
-#include "editor/Commands.h"
-#include "editor/Cursor.h"
-#include "editor/Matrix.h"
 #include "editor/Process.h"
 #include "editor/structs.h"
 #include "export/OutFile.h"
