@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "display/Globals.h"
 #include "platform/pmwin.h"
@@ -121,13 +122,17 @@ void NoteWriteError(int err) {
   if (WritesOk) WriteErrno = err ? err : EIO;
   WritesOk = false;
 }
+bool OpenTarget(const char* path);
 }  // namespace
 
 const std::string& ExportFailure() { return Failure; }
 
 std::string ExportErrorText(const char* txt) {
   std::string text = txt;
-  if (!Failure.empty()) text += "\n" + Failure;
+  try {
+    if (!Failure.empty()) text += "\n" + Failure;
+  } catch (const std::bad_alloc&) {  // the described text alone, then
+  }
   Failure.clear();
   return text;
 }
@@ -144,6 +149,21 @@ bool AskExportPath(const char* title, FILEDLG* dlg) {
 }
 
 bool OpenExportFile(const char* path) {
+  try {
+    return OpenTarget(path);
+  } catch (const std::bad_alloc&) {  // the path strings
+    if (fp && fp != stdout) fclose(fp);
+    fp = nullptr;
+    if (!TempPath.empty()) unlink(TempPath.c_str());
+    TempPath.clear();
+    Failure.clear();
+    return false;
+  }
+}
+
+namespace {
+// OpenExportFile without its guard against a failed string allocation.
+bool OpenTarget(const char* path) {
   fp = nullptr;
   WritesOk = true;
   WriteErrno = 0;
@@ -169,6 +189,7 @@ bool OpenExportFile(const char* path) {
   if (S_ISREG(st.st_mode)) return OpenReplacement(&st);
   return OpenDirect();
 }
+}  // namespace
 
 void Out(const char* format, ...) {
   if (!fp || !WritesOk) return;

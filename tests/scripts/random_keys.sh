@@ -54,7 +54,7 @@ done <"$W/scripts"
 cat >"$W/check.sh" <<'EOF'
 #!/bin/bash
 d=$(dirname "$1"); i=$(basename "$1" .eps)
-out=$(timeout 60 gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=pngmono -r20 -sOutputFile=/dev/null "$1" 2>&1)
+out=$(timeout 60 gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=pngmono -r72 -sOutputFile=/dev/null "$1" 2>&1)
 if [ $? != 0 ] || [ -n "$out" ]; then printf '%s\n' "$out" | head -5 >"$d/$i.eps.bad"; fi
 {
   printf '\\documentclass{article}\n\\usepackage{amsmath}\n\\usepackage{amssymb}\n\\begin{document}\n'
@@ -64,7 +64,7 @@ if [ $? != 0 ] || [ -n "$out" ]; then printf '%s\n' "$out" | head -5 >"$d/$i.eps
 (cd "$d" && timeout 60 latex -interaction=nonstopmode -halt-on-error "doc$i.tex" >/dev/null 2>&1)
 st=$?
 if [ $st = 124 ]; then echo "latex timed out" >"$d/$i.tex.bad";
-elif [ $st != 0 ]; then grep -m1 -A2 '^!' "$d/doc$i.log" >"$d/$i.tex.bad" || echo "latex status $st" >"$d/$i.tex.bad"; fi
+elif [ $st != 0 ]; then grep -a -m1 -A2 '^!' "$d/doc$i.log" >"$d/$i.tex.bad" || echo "latex status $st" >"$d/$i.tex.bad"; fi
 rm -f "$d/doc$i".{aux,dvi,log}
 EOF
 ls "$W"/s/*.eps | xargs -P "$(nproc)" -n 1 bash "$W/check.sh"
