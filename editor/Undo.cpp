@@ -285,6 +285,7 @@ struct Pending {
   unsigned lineItems = 0;      // its NrOfItems when the region was started
   unsigned topLines = 0;       // NrOfLines when the region was started
   Caret caret;  // taken at the first announcement, from the place below
+  bool caretTaken = false;
   LineStruct* caretLine = nullptr;
   ItemStruct* caretItem = nullptr;
   unsigned caretFont = 0, caretSize = 0;
@@ -294,6 +295,7 @@ struct Pending {
 // The caret as the action found it: its records are still there at the first
 // announcement, before anything changes.
 void TakeCaret() {
+  pending.caretTaken = true;
   pending.caret.line = PathOf(pending.caretLine);
   pending.caret.item = IndexOf(pending.caretLine, pending.caretItem);
   pending.caret.font = pending.caretFont;
@@ -340,7 +342,7 @@ bool CopyItems(LineStruct* line, unsigned a, unsigned b, ItemStruct** first, Ite
 // The whole formula as a region: a copy of it now with the region so far
 // undone in the copy, so that it holds the formula as it was before.
 void Widen() {
-  if (!pending.touched) TakeCaret();
+  if (!pending.caretTaken) TakeCaret();
   FormelStruct copy;
   size_t records = 0;
   if (!CopyFormel(Formular, &copy, &records)) return Break();
@@ -380,10 +382,10 @@ void CoverItems(LineStruct* line, unsigned a, unsigned b) {
   }
   Region& r = pending.region;
   if (!pending.touched) {
-    TakeCaret();
+    if (!pending.caretTaken) TakeCaret();
     pending.touched = true;
     r.items = true;
-    r.path = PathOf(line);
+    r.path = line == pending.caretLine ? pending.caret.line : PathOf(line);
     r.start = a;
     r.count = 0;
     pending.line = line;
@@ -425,7 +427,7 @@ void CoverLines(unsigned a, unsigned b) {
     return;
   }
   Region& r = pending.region;
-  TakeCaret();
+  if (!pending.caretTaken) TakeCaret();
   pending.touched = true;
   r.items = false;
   r.start = a;
@@ -455,15 +457,41 @@ unsigned TopIndex(const LineStruct* line) {
 }
 }  // namespace
 
+namespace {
+// The index of an item of `line`; the caret's own place is known without a walk
+// once taken.
+unsigned IndexIn(LineStruct* line, ItemStruct* item) {
+  if (!pending.caretTaken) TakeCaret();
+  if (line == pending.caretLine && item == pending.caretItem) return pending.caret.item;
+  return IndexOf(line, item);
+}
+
+// The caret after the action; on the region's own line its path is known.
+Caret CaretAfter() {
+  if (pending.region.items && CurrentLine == pending.line) {
+    Caret c;
+    c.line = pending.region.path;
+    c.item = IndexOf(CurrentLine, CurrentItem);
+    c.font = CurrentFont;
+    c.size = CurrentSize;
+    return c;
+  }
+  return CaretNow();
+}
+}  // namespace
+
 void UndoTouchInsert(LineStruct* line, ItemStruct* before) {
   Announce([&] {
-    const unsigned i = IndexOf(line, before);
+    const unsigned i = IndexIn(line, before);
     CoverItems(line, i, i);
   });
 }
 
 void UndoTouchItems(LineStruct* line, ItemStruct* first, ItemStruct* last) {
-  Announce([&] { CoverItems(line, IndexOf(line, first), IndexOf(line, last) + 1); });
+  Announce([&] {
+    const unsigned a = IndexIn(line, first);
+    CoverItems(line, a, first == last ? a + 1 : IndexOf(line, last) + 1);
+  });
 }
 
 void UndoTouchNewLine(LineStruct* after) {
@@ -484,6 +512,7 @@ EditStep::EditStep() {
   if (pending.depth++ > 0) return;
   pending.active = false;
   if (!Formular.FirstLine || !CurrentLine) return;
+  pending.caretTaken = false;
   pending.caretLine = CurrentLine;
   pending.caretItem = CurrentItem;
   pending.caretFont = CurrentFont;
@@ -510,7 +539,7 @@ EditStep::~EditStep() {
   pending.region.live = Live();
   Drop(redoSteps);
   try {
-    Step s{pending.region, pending.caret, CaretNow(), BytesOf(pending.region.records)};
+    Step s{pending.region, pending.caret, CaretAfter(), BytesOf(pending.region.records)};
     undoSteps.push_back(std::move(s));
     historyBytes += undoSteps.back().bytes;
     pending.region = Region{};
