@@ -282,6 +282,7 @@ struct Pending {
   bool broken = false;   // an edit the region cannot restore: no step, history cleared
   Region region;
   LineStruct* line = nullptr;  // items: the live line while the action runs
+  ItemStruct* left = nullptr;  // items: the item in front of the region (null at the start)
   unsigned lineItems = 0;      // its NrOfItems when the region was started
   unsigned topLines = 0;       // NrOfLines when the region was started
   Caret caret;  // taken at the first announcement, from the place below
@@ -373,7 +374,8 @@ bool WholeFormula() {
 
 // Makes the region cover live items [a, b) of `line` (a == b: an insertion
 // point), copying the originals it does not hold yet.
-void CoverItems(LineStruct* line, unsigned a, unsigned b) {
+// `left` is the item in front of index a (null at the line's start).
+void CoverItems(LineStruct* line, unsigned a, unsigned b, ItemStruct* left) {
   if (!pending.active || pending.broken) return;
   if (WholeFormula()) return;
   if (pending.touched && (!pending.region.items || pending.line != line)) {
@@ -390,6 +392,7 @@ void CoverItems(LineStruct* line, unsigned a, unsigned b) {
     r.count = 0;
     pending.line = line;
     pending.lineItems = line->NrOfItems;
+    pending.left = left;
   }
   if (a < r.start) {  // the originals in front
     ItemStruct *first, *last;
@@ -399,6 +402,7 @@ void CoverItems(LineStruct* line, unsigned a, unsigned b) {
     r.first = first;
     r.count += r.start - a;
     r.start = a;
+    pending.left = left;
   }
   const unsigned end = r.start + Live();
   if (b > end) {  // the originals behind
@@ -471,7 +475,15 @@ Caret CaretAfter() {
   if (pending.region.items && CurrentLine == pending.line) {
     Caret c;
     c.line = pending.region.path;
-    c.item = IndexOf(CurrentLine, CurrentItem);
+    // Usually in or right after the region: counted from its start.
+    const ItemStruct* it = pending.left ? pending.left->NextItem : CurrentLine->FirstItem;
+    unsigned k = 0;
+    const unsigned live = Live();
+    while (it && it != CurrentItem && k <= live) {
+      it = it->NextItem;
+      ++k;
+    }
+    c.item = it == CurrentItem ? pending.region.start + k : IndexOf(CurrentLine, CurrentItem);
     c.font = CurrentFont;
     c.size = CurrentSize;
     return c;
@@ -483,14 +495,14 @@ Caret CaretAfter() {
 void UndoTouchInsert(LineStruct* line, ItemStruct* before) {
   Announce([&] {
     const unsigned i = IndexIn(line, before);
-    CoverItems(line, i, i);
+    CoverItems(line, i, i, before->PrevItem);
   });
 }
 
 void UndoTouchItems(LineStruct* line, ItemStruct* first, ItemStruct* last) {
   Announce([&] {
     const unsigned a = IndexIn(line, first);
-    CoverItems(line, a, first == last ? a + 1 : IndexOf(line, last) + 1);
+    CoverItems(line, a, first == last ? a + 1 : IndexOf(line, last) + 1, first->PrevItem);
   });
 }
 
