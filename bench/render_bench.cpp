@@ -143,9 +143,24 @@ void TypeAtEnd(long items, bool record) {
   ProcessKeyboard(8, 0, 0);  // back to the same size
 }
 
+// All in one top-level line: the groups of MixedLine side by side.
+long BuildOneLine(long n) {
+  tb::Items items;
+  long count = 1;
+  while (count < n) {
+    items.push_back(tb::Char('x', SizeLarge, FontItalic));
+    items.push_back(tb::Script(tb::Line({tb::Char('2', SizeSmall)}), nullptr));
+    items.push_back(tb::Char('+'));
+    items.push_back(tb::Fraction(tb::Line({tb::Char('1')}), tb::Line({tb::Char('y', SizeLarge, FontItalic)})));
+    count += 1 + 4 + 1 + 6;
+  }
+  tb::Install({tb::Line(items)});
+  return CountItems(Formel->FirstLine);
+}
+
 void BM_RecordStep(benchmark::State& state) {
   Prepare(100);
-  const long items = BuildFormula(state.range(0));
+  const long items = state.range(2) ? BuildOneLine(state.range(0)) : BuildFormula(state.range(0));
   FirstTime = 0;
   for (auto _ : state) TypeAtEnd(items, state.range(1) != 0);
   state.counters["items"] = (double)items;
@@ -153,7 +168,10 @@ void BM_RecordStep(benchmark::State& state) {
   tb::Clear();
 }
 
-BENCHMARK(BM_RecordStep)->ArgNames({"items", "record"})->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordStep)
+    ->ArgNames({"items", "record", "oneline"})
+    ->ArgsProduct({{100, 1000, 10000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // One key stroke at the bottom of brackets nested to the given depth (up to
 // the nesting limit): every level draws its own tall bracket glyphs, which the

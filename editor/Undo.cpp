@@ -282,9 +282,11 @@ struct Pending {
   bool broken = false;   // an edit the region cannot restore: no step, history cleared
   Region region;
   LineStruct* line = nullptr;  // items: the live line while the action runs
+  ItemStruct* left = nullptr;  // items: the item in front of the region (null at the start)
   unsigned lineItems = 0;      // its NrOfItems when the region was started
   unsigned topLines = 0;       // NrOfLines when the region was started
   Caret caret;  // taken at the first announcement, from the place below
+  bool caretTaken = false;
   LineStruct* caretLine = nullptr;
   ItemStruct* caretItem = nullptr;
   unsigned caretFont = 0, caretSize = 0;
@@ -294,6 +296,7 @@ struct Pending {
 // The caret as the action found it: its records are still there at the first
 // announcement, before anything changes.
 void TakeCaret() {
+  pending.caretTaken = true;
   pending.caret.line = PathOf(pending.caretLine);
   pending.caret.item = IndexOf(pending.caretLine, pending.caretItem);
   pending.caret.font = pending.caretFont;
@@ -340,7 +343,7 @@ bool CopyItems(LineStruct* line, unsigned a, unsigned b, ItemStruct** first, Ite
 // The whole formula as a region: a copy of it now with the region so far
 // undone in the copy, so that it holds the formula as it was before.
 void Widen() {
-  if (!pending.touched) TakeCaret();
+  if (!pending.caretTaken) TakeCaret();
   FormelStruct copy;
   size_t records = 0;
   if (!CopyFormel(Formular, &copy, &records)) return Break();
@@ -371,7 +374,8 @@ bool WholeFormula() {
 
 // Makes the region cover live items [a, b) of `line` (a == b: an insertion
 // point), copying the originals it does not hold yet.
-void CoverItems(LineStruct* line, unsigned a, unsigned b) {
+// `left` is the item in front of index a (null at the line's start).
+void CoverItems(LineStruct* line, unsigned a, unsigned b, ItemStruct* left) {
   if (!pending.active || pending.broken) return;
   if (WholeFormula()) return;
   if (pending.touched && (!pending.region.items || pending.line != line)) {
@@ -380,14 +384,15 @@ void CoverItems(LineStruct* line, unsigned a, unsigned b) {
   }
   Region& r = pending.region;
   if (!pending.touched) {
-    TakeCaret();
+    if (!pending.caretTaken) TakeCaret();
     pending.touched = true;
     r.items = true;
-    r.path = PathOf(line);
+    r.path = line == pending.caretLine ? pending.caret.line : PathOf(line);
     r.start = a;
     r.count = 0;
     pending.line = line;
     pending.lineItems = line->NrOfItems;
+    pending.left = left;
   }
   if (a < r.start) {  // the originals in front
     ItemStruct *first, *last;
@@ -397,6 +402,7 @@ void CoverItems(LineStruct* line, unsigned a, unsigned b) {
     r.first = first;
     r.count += r.start - a;
     r.start = a;
+    pending.left = left;
   }
   const unsigned end = r.start + Live();
   if (b > end) {  // the originals behind
@@ -425,7 +431,7 @@ void CoverLines(unsigned a, unsigned b) {
     return;
   }
   Region& r = pending.region;
-  TakeCaret();
+  if (!pending.caretTaken) TakeCaret();
   pending.touched = true;
   r.items = false;
   r.start = a;
@@ -455,15 +461,49 @@ unsigned TopIndex(const LineStruct* line) {
 }
 }  // namespace
 
+namespace {
+// The index of an item of `line`; the caret's own place is known without a walk
+// once taken.
+unsigned IndexIn(LineStruct* line, ItemStruct* item) {
+  if (!pending.caretTaken) TakeCaret();
+  if (line == pending.caretLine && item == pending.caretItem) return pending.caret.item;
+  return IndexOf(line, item);
+}
+
+// The caret after the action; on the region's own line its path is known.
+Caret CaretAfter() {
+  if (pending.region.items && CurrentLine == pending.line) {
+    Caret c;
+    c.line = pending.region.path;
+    // Usually in or right after the region: counted from its start.
+    const ItemStruct* it = pending.left ? pending.left->NextItem : CurrentLine->FirstItem;
+    unsigned k = 0;
+    const unsigned live = Live();
+    while (it && it != CurrentItem && k <= live) {
+      it = it->NextItem;
+      ++k;
+    }
+    c.item = it == CurrentItem ? pending.region.start + k : IndexOf(CurrentLine, CurrentItem);
+    c.font = CurrentFont;
+    c.size = CurrentSize;
+    return c;
+  }
+  return CaretNow();
+}
+}  // namespace
+
 void UndoTouchInsert(LineStruct* line, ItemStruct* before) {
   Announce([&] {
-    const unsigned i = IndexOf(line, before);
-    CoverItems(line, i, i);
+    const unsigned i = IndexIn(line, before);
+    CoverItems(line, i, i, before->PrevItem);
   });
 }
 
 void UndoTouchItems(LineStruct* line, ItemStruct* first, ItemStruct* last) {
-  Announce([&] { CoverItems(line, IndexOf(line, first), IndexOf(line, last) + 1); });
+  Announce([&] {
+    const unsigned a = IndexIn(line, first);
+    CoverItems(line, a, first == last ? a + 1 : IndexOf(line, last) + 1, first->PrevItem);
+  });
 }
 
 void UndoTouchNewLine(LineStruct* after) {
@@ -484,6 +524,7 @@ EditStep::EditStep() {
   if (pending.depth++ > 0) return;
   pending.active = false;
   if (!Formular.FirstLine || !CurrentLine) return;
+  pending.caretTaken = false;
   pending.caretLine = CurrentLine;
   pending.caretItem = CurrentItem;
   pending.caretFont = CurrentFont;
@@ -510,7 +551,7 @@ EditStep::~EditStep() {
   pending.region.live = Live();
   Drop(redoSteps);
   try {
-    Step s{pending.region, pending.caret, CaretNow(), BytesOf(pending.region.records)};
+    Step s{pending.region, pending.caret, CaretAfter(), BytesOf(pending.region.records)};
     undoSteps.push_back(std::move(s));
     historyBytes += undoSteps.back().bytes;
     pending.region = Region{};
