@@ -27,6 +27,7 @@
 #include "editor/Matrix.h"
 #include "editor/Process.h"
 #include "editor/structs.h"
+#include "export/Cairo.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
 #include "export/WriteTeX.h"
@@ -72,6 +73,11 @@ const char* const Usage =
     "  --tex FILE           a LaTeX fragment\n"
     "  --bmp FILE           a monochrome BMP file\n"
     "  --bmp-res DPI        resolution of BMP files: 100, 150 or 300 (default 300)\n"
+    "  --png FILE           an antialiased PNG file\n"
+    "  --png-res DPI        resolution of PNG files: 72 to 2400 (default 300)\n"
+    "  --png-background B   transparent (default) or white\n"
+    "  --svg FILE           an SVG file, glyphs as outlines\n"
+    "  --pdf FILE           a one-page PDF file, fonts embedded\n"
     "  --help               print this help and exit\n"
     "  --version            print the version and exit\n"
     "\n"
@@ -300,7 +306,7 @@ bool KeyScript(const std::string& utf8, std::vector<Action>& out) {
   return true;
 }
 
-enum class Export { Eps, Tex, Bmp };
+enum class Export { Eps, Tex, Bmp, Png, Svg, Pdf };
 struct Output {
   Export kind;
   std::string path;
@@ -312,6 +318,8 @@ struct Options {
   std::string dump;  // "" none, "-" stdout
   unsigned resolution = 100;
   unsigned bmpRes = 300;
+  unsigned pngRes = 300;
+  bool pngWhite = false;
   std::string font = "Times New Roman";
   bool paren = false;
   bool help = false, version = false;
@@ -355,6 +363,21 @@ bool ReadOptions(int argc, char** argv, Options& o) {
       ok = dpi(i, &o.resolution);
     } else if (a == "--bmp-res") {
       ok = dpi(i, &o.bmpRes);
+    } else if (a == "--png-res") {
+      ok = value(i);
+      if (ok) {
+        char* end = nullptr;
+        const long n = std::strtol(v.c_str(), &end, 10);
+        if (v.empty() || *end || v[0] == '-' || v[0] == '+' || n < (long)MinPngRes || n > (long)MaxPngRes)
+          ok = Fail(1, "bad number '" + v + "' for --png-res (72 to 2400)");
+        else
+          o.pngRes = (unsigned)n;
+      }
+    } else if (a == "--png-background") {
+      ok = value(i);
+      if (ok && v != "white" && v != "transparent")
+        ok = Fail(1, "bad value '" + v + "' for --png-background (white or transparent)");
+      o.pngWhite = v == "white";
     } else if (a == "--font") {
       ok = value(i);
       if (ok && (v.empty() || v.size() >= sizeof FontName)) ok = Fail(1, "bad font family name for --font");
@@ -371,6 +394,12 @@ bool ReadOptions(int argc, char** argv, Options& o) {
       ok = path(i, Export::Tex);
     } else if (a == "--bmp") {
       ok = path(i, Export::Bmp);
+    } else if (a == "--png") {
+      ok = path(i, Export::Png);
+    } else if (a == "--svg") {
+      ok = path(i, Export::Svg);
+    } else if (a == "--pdf") {
+      ok = path(i, Export::Pdf);
     } else {
       ok = Fail(2, "unknown option '" + a + "'");
     }
@@ -551,9 +580,12 @@ bool RunDialogExport(const Output& out, void (*save)()) {
 
 // Runs one export; its status says whether the file was written, and a
 // failure is printed as the editor's "Save Error:" box would show it.
-bool RunExport(const Output& out) {
+bool RunExport(const Output& out, const Options& o) {
   ExportStatus status;
   switch (out.kind) {
+    case Export::Png: status = WritePNGFile(out.path.c_str(), o.pngRes, o.pngWhite); break;
+    case Export::Svg: status = WriteSVGFile(out.path.c_str()); break;
+    case Export::Pdf: status = WritePDFFile(out.path.c_str()); break;
     case Export::Eps: status = WriteEPSFile(out.path.c_str()); break;
     case Export::Bmp: status = WriteBitmapFile(out.path.c_str(), SaveRes); break;
     case Export::Tex: return RunDialogExport(out, SaveAsTEX);
@@ -590,7 +622,7 @@ bool Run(const Options& o) {
 
   for (const Action& a : o.actions) a();
   for (const Output& out : o.outputs)
-    if (!RunExport(out)) return false;
+    if (!RunExport(out, o)) return false;
   return o.dump.empty() || WriteWhole(o.dump, Dump(platform::BeepCount - beeps0));
 }
 
