@@ -16,6 +16,7 @@
 // not know those names itself. Every given line keeps its words and order.
 #include "export/WriteEPS.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "display/DisplayList.h"
 #include "display/Fonts.h"
 #include "display/Globals.h"
+#include "display/Ink.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 #include "export/OutFile.h"
@@ -300,6 +302,26 @@ void PaintEPS(const DisplayList& list) {
 
 namespace {
 
+// An interpreter draws the text faces with its own fonts of the family
+// (Ghostscript draws Times New Roman as Nimbus Roman), whose glyphs reach up
+// to about 0.4 pt further than the editor's: the box allows half a point.
+constexpr double InkAllowance = 0.5;
+
+// The box of the marks drawn, in points from the page's origin (the formula's
+// bottom left; five layout units to the point) with the allowance on every
+// side: rounded outward to whole points, then as it is. A list that draws
+// nothing has the formula's box.
+void BoundingBox(const DisplayList& list) {
+  InkBox ink = InkOf(list);
+  const double a = ink.empty ? 0 : InkAllowance;
+  if (ink.empty) ink.Add(0, -list.size.cy, list.size.cx, 0);
+  const double C = list.size.cy;
+  const double x0 = ink.x0 / 5.0 - a, y0 = (C + ink.y0) / 5.0 - a, x1 = ink.x1 / 5.0 + a, y1 = (C + ink.y1) / 5.0 + a;
+  Out("%%%%BoundingBox: %ld %ld %ld %ld\n", (long)std::floor(x0), (long)std::floor(y0), (long)std::ceil(x1),
+      (long)std::ceil(y1));
+  Out("%%%%HiResBoundingBox: %.4f %.4f %.4f %.4f\n", x0, y0, x1, y1);
+}
+
 // The header comments and the prolog, with the additions described above.
 void WritePrologue(const char* path, unsigned year, unsigned month, unsigned day, const std::string& family,
                    const DisplayList& list) {
@@ -312,7 +334,7 @@ void WritePrologue(const char* path, unsigned year, unsigned month, unsigned day
       case 6: Out("%%%%+ %s Italic\n", family.c_str()); break;
       case 7: Out("%%%%+ %s Bold\n", family.c_str()); break;
       case 8: Out("%%%%+ %s Bold Italic\n", family.c_str()); break;
-      case 10: Out("%%%%BoundingBox: 0 0 %ld %ld\n", (long)(list.size.cx / 5 + 1), (long)(list.size.cy / 5 + list.metrics.heights[1] / 5)); break;
+      case 10: BoundingBox(list); break;
       case 84:
         Out("%s\n", SymbolAlias);
         if (family == "TimesNewRoman")

@@ -119,6 +119,68 @@ double Covered(const Raster& a, const Raster& b, int slack, int dx = 0, int dy =
   return total ? (double)hit / total : 1.0;
 }
 
+// A box in points.
+struct Box {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The %%BoundingBox of an EPS file.
+Box EpsBox(const std::string& eps) {
+  Box b;
+  size_t p = eps.find("%%BoundingBox: ");
+  if (p != std::string::npos) sscanf(eps.c_str() + p, "%%%%BoundingBox: %lf %lf %lf %lf", &b.x0, &b.y0, &b.x1, &b.y1);
+  return b;
+}
+
+// The box of the marks Ghostscript draws for an EPS (its bbox device), with
+// the page moved 100 points up and right so that nothing below or left of the
+// origin is lost, and the shows of a blank left out (the device counts their
+// origin as a mark).
+Box MarksOf(const std::string& eps, const std::string& scratch) {
+  std::string text = ReadFile(eps), kept;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line != "( ) s") kept += line + "\n";
+  { std::ofstream(scratch + ".noblank.eps", std::ios::binary) << kept; }
+  int status = 0;
+  std::string out = Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox -c '100 100 translate' -f '" + scratch +
+                              ".noblank.eps'",
+                          &status);
+  Box b;
+  size_t p = out.find("%%HiResBoundingBox: ");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(p, std::string::npos) << out;
+  if (p == std::string::npos) return b;
+  sscanf(out.c_str() + p, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &b.x0, &b.y0, &b.x1, &b.y1);
+  b.x0 -= 100, b.y0 -= 100, b.x1 -= 100, b.y1 -= 100;
+  return b;
+}
+
+// The bounding box and the exact box of an EPS hold every mark Ghostscript
+// draws and reach no more than 2 points beyond them on any side; the exact
+// box lies within the whole-point one.
+void ExpectBoxHoldsMarks(const std::string& eps, const std::string& scratch) {
+  const std::string text = ReadFile(eps);
+  const Box box = EpsBox(text), marks = MarksOf(eps, scratch);
+  Box hi;
+  size_t p = text.find("\n%%HiResBoundingBox: ");
+  ASSERT_NE(p, std::string::npos);
+  ASSERT_EQ(text.rfind("\n%%BoundingBox: ", p), text.find("\n%%BoundingBox: ")) << "right after the bounding box";
+  EXPECT_EQ(text.find('\n', text.find("\n%%BoundingBox: ") + 1), p);
+  sscanf(text.c_str() + p + 1, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &hi.x0, &hi.y0, &hi.x1, &hi.y1);
+  for (const Box& b : {box, hi}) {
+    EXPECT_LE(b.x0, marks.x0);
+    EXPECT_LE(b.y0, marks.y0);
+    EXPECT_GE(b.x1, marks.x1);
+    EXPECT_GE(b.y1, marks.y1);
+    EXPECT_LE(marks.x0 - b.x0, 2.0);
+    EXPECT_LE(marks.y0 - b.y0, 2.0);
+    EXPECT_LE(b.x1 - marks.x1, 2.0);
+    EXPECT_LE(b.y1 - marks.y1, 2.0);
+  }
+  EXPECT_TRUE(box.x0 <= hi.x0 && box.y0 <= hi.y0 && box.x1 >= hi.x1 && box.y1 >= hi.y1);
+}
+
 struct Snapshot {
   std::vector<unsigned char> heights;
   std::vector<long> widths;
@@ -290,20 +352,25 @@ TEST_F(RealTools, EpsMatchesBitmapAndToolsReadBoth) {
     }
     Raster b = ReadBMP(bmp);
     ASSERT_GT(b.Count(), 0);
-    // The EPS page starts at the formula's bottom (the bitmap has H0/8 spare
-    // rows below) and its box is a point wider; both come from the same
-    // layout, so the inks must lie over each other within a few pixels.
+    // The EPS page is the box of the marks, 4 pixels to the point: its left
+    // edge lies llx points right of the formula's, its top ury points above
+    // the formula's bottom (the bitmap has H0/8 = 12 spare rows below).
+    // Both come from the same layout, so the inks must lie over each other
+    // within a few pixels.
+    const Box box = EpsBox(ReadFile(eps));
+    const int ox = -(int)(4 * box.x0), oy = (int)(4 * box.y1) - (b.h - 12);
     int dy = 0;
     double best = 0;
     for (int shift = -16; shift <= 16; shift++) {
-      double c = Covered(b, ps, 2, 0, shift - (b.h - 12 - ps.h));
+      double c = Covered(b, ps, 2, ox, shift + oy);
       if (c > best) best = c, dy = shift;
     }
     EXPECT_LE(std::abs(dy), 8);
-    int off = dy - (b.h - 12 - ps.h);
-    EXPECT_GE(Covered(b, ps, 3, 0, off), 0.85) << "bitmap ink covered by EPS ink";
+    int off = dy + oy;
+    EXPECT_GE(Covered(b, ps, 3, ox, off), 0.85) << "bitmap ink covered by EPS ink";
     // EPS strokes of the fraction bar are thinner, so that direction is looser.
-    EXPECT_GE(Covered(ps, b, 3, 0, -off), 0.85) << "EPS ink covered by bitmap ink";
+    EXPECT_GE(Covered(ps, b, 3, -ox, -off), 0.85) << "EPS ink covered by bitmap ink";
+    ExpectBoxHoldsMarks(eps, dir + "/" + f.id);
     tb::Clear();
   }
 }
