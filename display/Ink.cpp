@@ -23,6 +23,7 @@ namespace {
 struct InkWalk {
   const Metrics& m;
   InkBox& box;
+  bool halfBars;
 
   // A glyph's outline box in an em box w by h at base-line origin (x, y).
   void Outline(const Primitive& p, double x, double y, double w, double h) {
@@ -39,9 +40,9 @@ struct InkWalk {
   void Glyph(const Primitive& p) { Outline(p, p.x, p.y, m.H(p.size), m.H(p.size)); }
   // Stretched: the outline in a box its size wide and `height` high.
   void Stretched(const Primitive& p) { Outline(p, p.x, StretchedBase(p, 0), m.H(p.size), p.height); }
-  // Fraction bar: the rows of its strokes from x to x2.
+  // Fraction bar: the rows of its strokes (or half of them) from x to x2.
   void FractionBar(const Primitive& p) {
-    const int n = StrokeCount(m, p.size);
+    const int n = halfBars ? StrokeCount(m, p.size) / 2 : StrokeCount(m, p.size);
     if (n <= 0) return;
     const POINTL ends[2] = {{p.x, BarRow(p, m, 0, 0)}, {p.x2, BarRow(p, m, 0, 0)}};
     Points(ends, 2, n);
@@ -72,9 +73,9 @@ struct InkWalk {
 
 }  // namespace
 
-InkBox InkOf(const DisplayList& list) {
+InkBox InkOf(const DisplayList& list, bool halfBars) {
   InkBox box;
-  InkWalk w{list.metrics, box};
+  InkWalk w{list.metrics, box, halfBars};
   for (const Primitive& p : list.prims) {
     switch (p.kind) {
       case PrimKind::Glyph: w.Glyph(p); break;

@@ -16,5 +16,6 @@ struct InkBox {
 };
 
 // The ink of every primitive of a list, glyphs measured on the fonts of the
-// off-screen presentation space.
-InkBox InkOf(const DisplayList& list);
+// off-screen presentation space. halfBars: fraction bars of half their
+// strokes, as the EPS painter draws them.
+InkBox InkOf(const DisplayList& list, bool halfBars = false);

@@ -304,15 +304,15 @@ namespace {
 
 // An interpreter draws the text faces with its own fonts of the family
 // (Ghostscript draws Times New Roman as Nimbus Roman), whose glyphs reach up
-// to about 0.4 pt further than the editor's: the box allows half a point.
-constexpr double InkAllowance = 0.5;
+// to about half a point further than the editor's: the box allows 0.75 pt.
+constexpr double InkAllowance = 0.75;
 
 // The box of the marks drawn, in points from the page's origin (the formula's
 // bottom left; five layout units to the point) with the allowance on every
 // side: rounded outward to whole points, then as it is. A list that draws
 // nothing has the formula's box.
 void BoundingBox(const DisplayList& list) {
-  InkBox ink = InkOf(list);
+  InkBox ink = InkOf(list, true);
   const double a = ink.empty ? 0 : InkAllowance;
   if (ink.empty) ink.Add(0, -list.size.cy, list.size.cx, 0);
   const double C = list.size.cy;
