@@ -413,18 +413,18 @@ ExportStatus WritePDFFile(const char* path) {
 }
 
 namespace {
-void SaveAsWith(const char* title, ExportStatus (*write)(const char*)) {
+void SaveAsWith(const char* title, const char* filter, ExportStatus (*write)(const char*)) {
   FILEDLG dlg{};
-  if (!AskExportPath(title, &dlg)) return;
+  if (!AskExportPath(title, filter, &dlg)) return;
   const ExportStatus status = write(dlg.szFullFile);
   if (!status.ok) SaveError(status.message.c_str());
 }
 ExportStatus PngAtSaveRes(const char* path) { return WritePNGFile(path, SaveRes, false); }
 }  // namespace
 
-void SaveAsPNG() { SaveAsWith("Save as a PNG file.", PngAtSaveRes); }
-void SaveAsSVG() { SaveAsWith("Save as an SVG file.", WriteSVGFile); }
-void SaveAsPDF() { SaveAsWith("Save as a PDF file.", WritePDFFile); }
+void SaveAsPNG() { SaveAsWith("Save as a PNG file.", "PNG picture (*.png)", PngAtSaveRes); }
+void SaveAsSVG() { SaveAsWith("Save as an SVG file.", "SVG picture (*.svg)", WriteSVGFile); }
+void SaveAsPDF() { SaveAsWith("Save as a PDF file.", "PDF document (*.pdf)", WritePDFFile); }
 
 std::string TexFragmentText() {
   std::string text;

@@ -372,7 +372,7 @@ ExportStatus WriteEPSFile(const char* path) {
 
 void SaveAsEPS() {
   FILEDLG dlg{};
-  if (!AskExportPath("Save as an EPS file.", &dlg)) return;
+  if (!AskExportPath("Save as an EPS file.", "Encapsulated PostScript (*.eps)", &dlg)) return;
   const ExportStatus status = WriteEPSFile(dlg.szFullFile);
   if (!status.ok) SaveError(status.message.c_str());
 }

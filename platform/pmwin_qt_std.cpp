@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
@@ -180,8 +181,18 @@ HWND QtFileDlg(HWND, HWND owner, FILEDLG* fd) {
   dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (fd->pszOKButton && *fd->pszOKButton) dlg.setLabelText(QFileDialog::Accept, QString::fromUtf8(fd->pszOKButton));
   if (fd->szFullFile[0]) dlg.selectFile(QString::fromLocal8Bit(fd->szFullFile));
+  // "Description (*.ext)": the filter, and .ext for a name saved without one.
+  QString suffix;
+  if (fd->pszIType && *fd->pszIType) {
+    const QString filter = QString::fromUtf8(fd->pszIType);
+    dlg.setNameFilters({filter, QStringLiteral("All files (*)")});
+    const int star = filter.lastIndexOf(QStringLiteral("*."));
+    if (save && star >= 0) suffix = filter.mid(star + 1).section(QLatin1Char(')'), 0, 0);
+  }
   if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
-    CopyOut(dlg.selectedFiles().first(), fd->szFullFile, sizeof fd->szFullFile);
+    QString path = dlg.selectedFiles().first();
+    if (!suffix.isEmpty() && !QFileInfo(path).fileName().contains(QLatin1Char('.'))) path += suffix;
+    CopyOut(path, fd->szFullFile, sizeof fd->szFullFile);
     fd->lReturn = DID_OK;
   } else {
     fd->lReturn = DID_CANCEL;

@@ -123,19 +123,28 @@ TEST_F(ClipTest, FailingStepsReport) {
 
 }
 
-// SaveAs: Format 0 bitmap, 1 EPS, 2 LaTeX (told apart by the dialog title),
+// SaveAs: Format 0 bitmap, 1 EPS, 2 LaTeX, 3 PNG, 4 SVG, 5 PDF (told apart by
+// the dialog title and its name filter), 6 MathML once its writer is there,
 // anything else nothing.
 TEST_F(ClipTest, SaveAsPicksWriterByFormat) {
   unsigned saved = Format;
-  const char* titles[] = {"Save as bitmap file.", "Save as an EPS file.", "Save as Latex file."};
-  for (unsigned f = 0; f < 4; f++) {
+  const char* titles[] = {"Save as bitmap file.", "Save as an EPS file.", "Save as Latex file.",
+                          "Save as a PNG file.",  "Save as an SVG file.", "Save as a PDF file."};
+#if __has_include("export/WriteMathML.h")
+  const bool mathml = true;
+#else
+  const bool mathml = false;
+#endif
+  for (unsigned f = 0; f < 9; f++) {
     SCOPED_TRACE(f);
     headless::Reset();
     Format = f;
     SaveAs();  // the dialog is cancelled (no answer queued)
-    if (f < 3) {
+    if (f < 6) {
       ASSERT_EQ(headless::FileDlgTitles.size(), 1u);
       EXPECT_EQ(headless::FileDlgTitles[0], titles[f]);
+    } else if (f == 6 && mathml) {
+      EXPECT_EQ(headless::FileDlgTitles.size(), 1u);
     } else {
       EXPECT_TRUE(headless::FileDlgTitles.empty());
     }

@@ -96,16 +96,17 @@ TEST_F(ShellTest, QuitQuestion) {
   EXPECT_FALSE(platform::qt::IsVisible(main));
 }
 
-// Save As by Format: 0 bitmap, 1 EPS, 2 LaTeX (each dialog cancelled here),
-// any other value nothing.
+// Save As by Format: 0 bitmap, 1 EPS, 2 LaTeX, 3 PNG, 4 SVG, 5 PDF (each
+// dialog cancelled here), 7 and above nothing (6, MathML, once its writer is there).
 TEST_F(ShellTest, SaveAsByFormat) {
-  const char* titles[] = {"Save as bitmap file.", "Save as an EPS file.", "Save as Latex file."};
-  for (unsigned f = 0; f < 4; ++f) {
+  const char* titles[] = {"Save as bitmap file.", "Save as an EPS file.", "Save as Latex file.",
+                          "Save as a PNG file.",  "Save as an SVG file.", "Save as a PDF file."};
+  for (unsigned f : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u}) {
     SCOPED_TRACE(f);
     Format = f;
     headless::FileDlgTitles.clear();
     Command(f % 2 ? main : EqHD, f % 2 ? 108 : 2002);
-    if (f < 3) {
+    if (f < 6) {
       ASSERT_EQ(headless::FileDlgTitles.size(), 1u);
       EXPECT_EQ(headless::FileDlgTitles[0], titles[f]);
     } else {
