@@ -292,15 +292,14 @@ cairo_surface_t* MakePdf(cairo_write_func_t write, void* closure, double w, doub
   return cairo_pdf_surface_create_for_stream(write, closure, w, h);
 }
 
-// Text as XML character data: the markup characters as entities, bytes above
-// 0x7F as the Latin-1 characters they are, control characters left out.
+// UTF-8 text (the LaTeX writer's) as XML character data: the markup
+// characters as entities, control characters left out.
 std::string XmlText(const std::string& s) {
   std::string out;
   for (unsigned char c : s) {
     if (c == '&') out += "&amp;";
     else if (c == '<') out += "&lt;";
     else if (c == '>') out += "&gt;";
-    else if (c >= 0x80) out += (char)(0xC0 | (c >> 6)), out += (char)(0x80 | (c & 0x3F));
     else if (c >= 0x20 || c == '\n') out += (char)c;
   }
   return out;

@@ -391,6 +391,7 @@ const WinBackend kBackend = {
     &QtMessageBox,   &BackendShowCursor, &BackendCreateCursor, &BackendDestroyCursor, &QtFileDlg,
     &BackendLoadDlg, &BackendDismissDlg, &QtPopupMenu,         &QtOpenClipbrd,        &QtEmptyClipbrd,
     &QtSetClipbrdData, &QtCloseClipbrd,  &QtQuerySysPointer,   &QtSetPointer,         &BackendInvalidateRect,
+    &QtSetClipbrdMime,
 };
 
 }  // namespace

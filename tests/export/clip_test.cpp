@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "display/Calc.h"
+#include "display/Fonts.h"
 #include "display/Globals.h"
 #include "display/Write.h"
 #include "export/ClipBrd.h"
@@ -121,6 +122,34 @@ TEST_F(ClipTest, FailingStepsReport) {
   EXPECT_NE(hbm, 0u) << "the other steps still run";
   GpiDeleteBitmap(hbm);
 
+}
+
+// Beside the bitmap the copy offers, in this order, the 300 dpi PNG, the SVG,
+// the PDF and the LaTeX fragment as text, each made from the formula; an
+// emptied clipboard drops them.
+TEST_F(ClipTest, CopyOffersEveryFormat) {
+  GetVurkFonts();
+  tb::Install({tb::Line({tb::Char('x'), tb::Script(tb::Line({tb::Char('2', SizeSmall)}), nullptr)})});
+  CalcFormular();
+  WriteLines(0);
+  CopyToClipBoard();
+  EXPECT_TRUE(headless::Boxes.empty());
+  EXPECT_NE(headless::ClipboardBitmap, 0u);
+  const auto& mime = headless::ClipboardMime;
+  ASSERT_EQ(mime.size(), 4u);
+  const char* types[] = {"image/png", "image/svg+xml", "application/pdf", "text/plain"};
+  const char* starts[] = {"\x89PNG\r\n", "<?xml", "%PDF-", "\\[ x^{2} "};
+  for (size_t i = 0; i < 4; i++) {
+    SCOPED_TRACE(types[i]);
+    EXPECT_EQ(mime[i].first, types[i]);
+    EXPECT_EQ(mime[i].second.rfind(starts[i], 0), 0u) << mime[i].second.substr(0, 20);
+  }
+  EXPECT_NE(mime[1].second.find("<title>\\[ x^{2} "), std::string::npos);
+  ASSERT_TRUE(WinOpenClipbrd(hand_ab));
+  WinEmptyClipbrd(hand_ab);
+  WinCloseClipbrd(hand_ab);
+  EXPECT_TRUE(headless::ClipboardMime.empty());
+  tb::Clear();
 }
 
 // SaveAs: Format 0 bitmap, 1 EPS, 2 LaTeX, 3 PNG, 4 SVG, 5 PDF (told apart by

@@ -562,6 +562,7 @@ std::vector<std::pair<std::string, std::string>> BatchFormulas() {
                         {"fonts", "<font 1>B<font 2>I<font 3>X<font 0><size 1>n<size 2>s<size 3>t"},
                         {"greek", "<pal 1 0><pal 1 1><pal 1 2><pal 2 3><pal 2 4><pal 3 5>"},
                         {"lines", "a+b<Enter>c<F3>2"},
+                        {"latin1", "<0xE9><0xFC><0xDF><0xB1><0xD7>&<lt>>"},
                     });
   return f;
 }
