@@ -384,7 +384,9 @@ ExportStatus SvgBytes(std::string* out) {
     // The title goes first inside the root element.
     const size_t root = out->find("<svg");
     const size_t end = root == std::string::npos ? root : out->find('>', root);
-    if (end != std::string::npos) out->insert(end + 1, "\n<title>" + XmlText(TexFragmentText()) + "</title>");
+    std::string title = XmlText(TexFragmentText());
+    while (!title.empty() && (title.back() == '\n' || title.back() == ' ')) title.pop_back();
+    if (end != std::string::npos) out->insert(end + 1, "\n<title>" + title + "</title>");
     return {};
   } catch (const std::bad_alloc&) {
     return {false, NoMemoryText};

@@ -129,6 +129,10 @@ TEST_F(ClipTest, FailingStepsReport) {
 // emptied clipboard drops them.
 TEST_F(ClipTest, CopyOffersEveryFormat) {
   GetVurkFonts();
+  // The suite's formula comes back afterwards.
+  const FormelStruct kept = Formular;
+  LineStruct* const keptLine = CurrentLine;
+  ItemStruct* const keptItem = CurrentItem;
   tb::Install({tb::Line({tb::Char('x'), tb::Script(tb::Line({tb::Char('2', SizeSmall)}), nullptr)})});
   CalcFormular();
   WriteLines(0);
@@ -150,6 +154,10 @@ TEST_F(ClipTest, CopyOffersEveryFormat) {
   WinCloseClipbrd(hand_ab);
   EXPECT_TRUE(headless::ClipboardMime.empty());
   tb::Clear();
+  Formular = kept;
+  CurrentLine = keptLine;
+  CurrentItem = keptItem;
+  CalcFormular();
 }
 
 // SaveAs: Format 0 bitmap, 1 EPS, 2 LaTeX, 3 PNG, 4 SVG, 5 PDF (told apart by
