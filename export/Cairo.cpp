@@ -316,6 +316,20 @@ ExportStatus WriteBytes(const char* path, const ExportStatus& made, const std::s
 
 }  // namespace
 
+void PaintListImage(const DisplayList& list, double scale, double dx, double dy, unsigned char* argb, int w, int h,
+                    int stride) {
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(argb, CAIRO_FORMAT_ARGB32, w, h, stride);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_scale(cr, scale, scale);
+  cairo_translate(cr, dx, dy);
+  PaintCairo(cr, list);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+}
+
 ExportStatus PngBytes(unsigned dpi, bool white, std::string* out) {
   try {
     dpi = std::clamp(dpi, MinPngRes, MaxPngRes);

@@ -71,6 +71,8 @@ struct CaretRec {
   QTimer* timer = nullptr;
 } gCaret;
 
+platform::qt::OverlayPainter gOverlayPainter = nullptr;
+
 class AppFilter;
 AppFilter* gFilter = nullptr;
 
@@ -540,6 +542,7 @@ void DialogWidget::paintEvent(QPaintEvent* e) {
   QImage img = w->surface ? BitmapImage(platform::BitmapOfPS(w->surface)) : QImage();
   if (img.isNull()) p.fillRect(rect(), Qt::white);
   else p.drawImage(0, 0, img);
+  if (gOverlayPainter) gOverlayPainter(hwnd, p, r);
   // The caret is a solid dark bar: where it crosses ink (a fraction bar) it
   // stays one unbroken bar rather than leaving an inverted notch.
   if (gCaret.hwnd == hwnd && gCaret.shown && (gCaret.phase || !gCaret.flash)) p.fillRect(CaretQtRect(), Qt::black);
@@ -854,6 +857,7 @@ void ClearRegistered() {
 }
 
 void SetAutoAnswer(bool on) { gAutoAnswer = on; }
+void SetOverlayPainter(OverlayPainter painter) { gOverlayPainter = painter; }
 bool AutoAnswer() { return gAutoAnswer; }
 
 bool BackendInstalled() { return WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE) == kPointerToken + SPTR_ARROW; }
