@@ -35,6 +35,7 @@
 #include "display/Write.h"
 #include "export/WriteEPS.h"
 #include "export/WriteTeX.h"
+#include "platform/fault.h"
 #include "platform/ftface.h"
 #include "platform/pmwin.h"
 
@@ -449,6 +450,7 @@ std::string TexFragmentText() {
   if (!mem) return text;
   FILE* const saved = fp;
   fp = mem;
+  fault::WritesUncounted inMemory;
   LineStruct* line = Formel ? Formel->FirstLine : nullptr;
   for (unsigned j = 0; Formel && j < Formel->NrOfLines && line; j++, line = line->NextLine) {
     Out("\\[ ");

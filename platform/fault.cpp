@@ -41,8 +41,16 @@ void FailWriteAt(long n) { writeCountdown = n > 0 ? n : 0; }
 
 void (*OnWrite)() = nullptr;
 
+namespace {
+int uncounted = 0;
+}  // namespace
+
 bool WriteFails() {
+  if (uncounted) return false;
   if (OnWrite) OnWrite();
   return CountDown(writeCountdown);
 }
+
+WritesUncounted::WritesUncounted() { ++uncounted; }
+WritesUncounted::~WritesUncounted() { --uncounted; }
 }  // namespace fault

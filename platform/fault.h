@@ -13,4 +13,12 @@ void FailWriteAt(long n);
 bool WriteFails();
 // Called at every write asked about (tests watch state while a file is written); null for none.
 extern void (*OnWrite)();
+// While one lives, writes are neither counted nor watched: text an export
+// builds in memory through the file writer's calls is no file write.
+struct WritesUncounted {
+  WritesUncounted();
+  ~WritesUncounted();
+  WritesUncounted(const WritesUncounted&) = delete;
+  WritesUncounted& operator=(const WritesUncounted&) = delete;
+};
 }  // namespace fault

@@ -21,6 +21,7 @@
 #include "display/Globals.h"
 #include "display/Write.h"
 #include "editor/structs.h"
+#include "export/Cairo.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
 #include "platform/fault.h"
@@ -723,6 +724,54 @@ TEST_F(RealTools, PngBackgroundsAndResolutions) {
     EXPECT_EQ(WEXITSTATUS(st), 1);
     EXPECT_EQ(out, std::string(message) + "\n");
     EXPECT_NE(system(("test -e '" + dir + "/bad.png'").c_str()), 0);
+  }
+}
+
+// Save As for the smooth formats: the file the dialog names, in its format
+// (the PNG at SaveRes), the screen's layout and image untouched; a failing
+// write shows the message and leaves neither the file nor a temporary one.
+TEST_F(RealTools, SaveAsSmoothFormats) {
+  tb::Install({tb::Line({tb::Char('x'), tb::Script(tb::Line({tb::Char('2', SizeSmall)}), nullptr)})});
+  Screen();
+  const Snapshot before = Take();
+  const std::string dir = testenv::ScratchDir("smooth_saveas");
+  struct Case {
+    const char* name;
+    void (*save)();
+    const char* start;
+  } cases[] = {
+      {"f.png", SaveAsPNG, "\x89PNG\r\n"},
+      {"f.svg", SaveAsSVG, "<?xml"},
+      {"f.pdf", SaveAsPDF, "%PDF-"},
+  };
+  SaveRes = 150;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    headless::Reset();
+    const std::string path = dir + "/" + c.name;
+    headless::FileAnswers = {path};
+    c.save();
+    EXPECT_TRUE(headless::Boxes.empty());
+    EXPECT_EQ(ReadFile(path).rfind(c.start, 0), 0u);
+    ExpectSame(before, Take());
+
+    headless::Reset();
+    const std::string failing = dir + "/failing-" + c.name;
+    headless::FileAnswers = {failing};
+    fault::FailWriteAt(1);
+    c.save();
+    fault::FailWriteAt(0);
+    ASSERT_EQ(headless::Boxes.size(), 1u);
+    EXPECT_EQ(headless::Boxes[0].title, "Save Error:");
+    EXPECT_EQ(headless::Boxes[0].text, "Unable to write file !! The file was not saved.");
+    int st = 0;
+    EXPECT_EQ(Shell("ls -A '" + dir + "' | grep -c failing", &st), "0\n") << "file or temporary file left";
+    ExpectSame(before, Take());
+  }
+  int st = 0;
+  if (NeedTools({"identify"})) {
+    EXPECT_EQ(Shell("identify -units PixelsPerInch -format '%[fx:round(resolution.x)]' '" + dir + "/f.png'", &st),
+              "150");
   }
 }
 
