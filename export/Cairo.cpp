@@ -342,7 +342,9 @@ ExportStatus PngBytes(unsigned dpi, bool white, std::string* out) {
     if (!copy.ok) return {false, NoMemoryText};
     const SIZEL image = ImageSize(copy.list);
     const long w = Scaled(image.cx, scale), h = Scaled(image.cy, scale);
-    if (w > 32767 || h > 32767) return {false, "The formula is too large for a PNG file (more than 32767 pixels) !!"};
+    // PNG readers take sides to 32767 pixels; the picture is held in memory at 4 bytes a pixel.
+    if (w > 32767 || h > 32767 || (unsigned long long)w * h > (1ull << 28))
+      return {false, "The formula is too large for a PNG file at this resolution !!"};
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, (int)std::max(1L, w), (int)std::max(1L, h));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(surface);

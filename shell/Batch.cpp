@@ -8,6 +8,7 @@
 // bad token or number ends the run before any output exists. Exit status: 0
 // success; 1 bad input (unknown token, bad number) or an output that could not
 // be written; 2 an unknown option or a missing option argument.
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -368,7 +369,7 @@ bool ReadOptions(int argc, char** argv, Options& o) {
       if (ok) {
         char* end = nullptr;
         const long n = std::strtol(v.c_str(), &end, 10);
-        if (v.empty() || *end || v[0] == '-' || v[0] == '+' || n < (long)MinPngRes || n > (long)MaxPngRes)
+        if (v.empty() || *end || !std::isdigit((unsigned char)v[0]) || n < (long)MinPngRes || n > (long)MaxPngRes)
           ok = Fail(1, "bad number '" + v + "' for --png-res (72 to 2400)");
         else
           o.pngRes = (unsigned)n;

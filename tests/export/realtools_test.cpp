@@ -716,6 +716,7 @@ TEST_F(RealTools, PngBackgroundsAndResolutions) {
       {"--png-res 71", "vurk2-batch: bad number '71' for --png-res (72 to 2400)"},
       {"--png-res 2401", "vurk2-batch: bad number '2401' for --png-res (72 to 2400)"},
       {"--png-res 3x", "vurk2-batch: bad number '3x' for --png-res (72 to 2400)"},
+      {"--png-res ' 300'", "vurk2-batch: bad number ' 300' for --png-res (72 to 2400)"},
       {"--png-background grey", "vurk2-batch: bad value 'grey' for --png-background (white or transparent)"},
   };
   for (const auto& [args, message] : bad) {
@@ -773,6 +774,17 @@ TEST_F(RealTools, SaveAsSmoothFormats) {
     EXPECT_EQ(Shell("identify -units PixelsPerInch -format '%[fx:round(resolution.x)]' '" + dir + "/f.png'", &st),
               "150");
   }
+
+  // Too many pixels: refused before anything is drawn, no file.
+  tb::Items wide;
+  for (int k = 0; k < 200; k++) wide.push_back(tb::Char('W'));
+  tb::Install({tb::Line(wide)});
+  Screen();
+  const ExportStatus big = WritePNGFile((dir + "/big.png").c_str(), 2400, false);
+  EXPECT_FALSE(big.ok);
+  EXPECT_EQ(big.message, "The formula is too large for a PNG file at this resolution !!");
+  EXPECT_NE(system(("test -e '" + dir + "/big.png'").c_str()), 0);
+  EXPECT_TRUE(WritePNGFile((dir + "/big300.png").c_str(), 300, false).ok) << "the same at 300 dpi";
 }
 
 }  // namespace
