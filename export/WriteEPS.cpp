@@ -14,6 +14,12 @@
 // four ReENCODE lines guarded aliases map SymbolSet to Symbol and, for the
 // default family, TimesNewRoman to the Times faces where an interpreter does
 // not know those names itself. Every given line keeps its words and order.
+//
+// Bounding box. Line 10 holds the box of the marks drawn (InkOf the list,
+// fraction bars with the EPS painter's half strokes, and 0.75 pt allowed on
+// every side for an interpreter's own text faces) rounded outward to whole
+// points, and right after it `%%HiResBoundingBox` holds the same box unrounded;
+// a list that draws nothing has the formula's box.
 #include "export/WriteEPS.h"
 
 #include <cmath>
