@@ -484,7 +484,7 @@ void TextByte(unsigned font, unsigned char c) {
 
 void SaveAsTEX() {
   FILEDLG dlg{};
-  if (!AskExportPath("Save as Latex file.", &dlg)) return;
+  if (!AskExportPath("Save as Latex file.", "LaTeX fragment (*.tex)", &dlg)) return;
   if (!OpenExportFile(dlg.szFullFile)) {
     SaveError("Unable to open file !!");
     return;

@@ -276,6 +276,9 @@ struct FILEDLG {
   PCSZ pszTitle;
   PCSZ pszOKButton;
   char szFullFile[CCHMAXPATH];
+  // Name filter of the files offered, "Description (*.ext)", or null for all;
+  // a save dialog adds .ext to a name typed without an extension.
+  PCSZ pszIType;
 };
 
 // Font dialog.

@@ -73,6 +73,8 @@ struct CaretRec {
   QTimer* timer = nullptr;
 } gCaret;
 
+platform::qt::OverlayPainter gOverlayPainter = nullptr;
+
 class AppFilter;
 AppFilter* gFilter = nullptr;
 
@@ -396,6 +398,7 @@ const WinBackend kBackend = {
     &QtMessageBox,   &BackendShowCursor, &BackendCreateCursor, &BackendDestroyCursor, &QtFileDlg,
     &BackendLoadDlg, &BackendDismissDlg, &QtPopupMenu,         &QtOpenClipbrd,        &QtEmptyClipbrd,
     &QtSetClipbrdData, &QtCloseClipbrd,  &QtQuerySysPointer,   &QtSetPointer,         &BackendInvalidateRect,
+    &QtSetClipbrdMime,
 };
 
 }  // namespace
@@ -550,6 +553,7 @@ void DialogWidget::paintEvent(QPaintEvent* e) {
   QImage img = w->surface ? BitmapImage(platform::BitmapOfPS(w->surface)) : QImage();
   if (img.isNull()) p.fillRect(rect(), Qt::white);
   else p.drawImage(0, 0, img);
+  if (gOverlayPainter) gOverlayPainter(hwnd, p, r);
   // The caret is a solid dark bar: where it crosses ink (a fraction bar) it
   // stays one unbroken bar rather than leaving an inverted notch.
   if (gCaret.hwnd == hwnd && gCaret.shown && (gCaret.phase || !gCaret.flash)) p.fillRect(CaretQtRect(), Qt::black);
@@ -864,6 +868,7 @@ void ClearRegistered() {
 }
 
 void SetAutoAnswer(bool on) { gAutoAnswer = on; }
+void SetOverlayPainter(OverlayPainter painter) { gOverlayPainter = painter; }
 bool AutoAnswer() { return gAutoAnswer; }
 
 bool BackendInstalled() { return WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE) == kPointerToken + SPTR_ARROW; }

@@ -17,6 +17,8 @@
 #include "platform/pmres.h"
 #include "platform/pmtypes.h"
 
+class QPainter;
+class QRect;
 class QWidget;
 
 namespace platform::qt {
@@ -123,5 +125,10 @@ struct CaretState { HWND hwnd = 0; bool shown = false; RECTL rect{}; };
 CaretState Caret();
 // Number of WM_PAINT messages sent so far.
 unsigned long PaintCount();
+// Drawn by a canvas window's paint over its presentation space's image and
+// under the caret (the smooth display), for the part of the window in
+// region; null (the default) draws nothing more.
+using OverlayPainter = void (*)(HWND hwnd, QPainter& painter, const QRect& region);
+void SetOverlayPainter(OverlayPainter painter);
 
 }  // namespace platform::qt

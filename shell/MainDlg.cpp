@@ -212,6 +212,10 @@ MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow) {
       ChooseFont(handle);
       ActivateMain();
       return 0;
+    case 5004:
+      ToggleSmoothDisplay();
+      ActivateMain();
+      return 0;
     case 5003:
       SavePreferences();
       WinMessageBox(HWND_DESKTOP, MainDlgHD, "The settings are now saved..", "Saving...", 0, MB_OK | MB_INFORMATION);
@@ -232,6 +236,7 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       EqClosed = false;
       RegisterKeyWindow(handle);
       OpenPreferences();
+      LoadSmoothDisplay();
       InitMainWindow(handle);
       if (!Formel->FirstLine) {
         // No first line (the memory box has been shown): the editor cannot

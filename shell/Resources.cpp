@@ -273,8 +273,8 @@ DlgTemplate StartTemplate() {
 // The part templates 13 and 14 share: the frame of the choices, the
 // resolution choices with their "DPI" sign, "Save", and the frame with "OK !!"
 // and "Cancel" whose bottom lies at frameY.
-void AddPrefsCommon(std::vector<DlgControl>& c, LONG frameY) {
-  c.push_back(Group(25, 5, 30, 200, 72));
+void AddPrefsCommon(std::vector<DlgControl>& c, LONG frameY, LONG frameHeight = 72) {
+  c.push_back(Group(25, 5, 30, 200, frameHeight));
   c.push_back(Text(22, 13, 55, 45, 8, "Resolution", "10.Helv", Blue));
   c.push_back(Radio(17, 69, 34, 53, 10, "100 x 100", CS_GROUP));
   c.push_back(Radio(16, 69, 44, 53, 10, "150 x 150"));
@@ -301,15 +301,21 @@ DlgTemplate PrefsTemplate() {
   return t;
 }
 
-// Template 14: the export preferences.
+// Template 14: the export preferences. The four later formats take four more
+// rows under the first three, so the window and its frame are 40 units taller
+// and the first three choices stand that much higher.
 DlgTemplate SavePrefsTemplate() {
-  DlgTemplate t{DlgSavePrefs, "Save Preferences Window", 0, 0, 209, 102, FCF_TITLEBAR, "10.Helv", DlgGrey, {}};
+  DlgTemplate t{DlgSavePrefs, "Save Preferences Window", 0, 0, 209, 142, FCF_TITLEBAR, "10.Helv", DlgGrey, {}};
   auto& c = t.controls;
-  c.push_back(Text(11, 13, 86, 45, 8, "Format", "10.Helv", Blue));
-  c.push_back(Radio(30, 69, 86, 113, 10, "Bitmap(.bmp)", CS_GROUP));
-  c.push_back(Radio(31, 69, 76, 128, 10, "Encapsulated PS(.eps)"));
-  c.push_back(Radio(32, 69, 67, 128, 10, "Latex(.tex)"));
-  AddPrefsCommon(c, 3);
+  c.push_back(Text(11, 13, 126, 45, 8, "Format", "10.Helv", Blue));
+  c.push_back(Radio(30, 69, 126, 113, 10, "Bitmap(.bmp)", CS_GROUP));
+  c.push_back(Radio(31, 69, 116, 128, 10, "Encapsulated PS(.eps)"));
+  c.push_back(Radio(32, 69, 107, 128, 10, "Latex(.tex)"));
+  c.push_back(Radio(33, 69, 97, 128, 10, "PNG picture(.png)"));
+  c.push_back(Radio(34, 69, 87, 128, 10, "SVG picture(.svg)"));
+  c.push_back(Radio(35, 69, 77, 128, 10, "PDF document(.pdf)"));
+  c.push_back(Radio(36, 69, 67, 128, 10, "MathML(.mml)"));
+  AddPrefsCommon(c, 3, 112);
   return t;
 }
 
@@ -370,8 +376,8 @@ const MenuTemplate& PopUpMenu() {
                           {"Bold Font", 116, {}}, {"Italic Font", 121, {}}, {"BoldItalic Font", 123, {}},
                           {"Greek Font", 122, {}}}},
        {"~Settings", 1004, {{"~Work Prefernces", 5000, {}}, {"~Save Prefernces", 5001, {}},
-                            {"~Choose non-symbol font", 5002, {}}, {nullptr, 0, {}},
-                            {"~Update preference file", 5003, {}}}},
+                            {"~Choose non-symbol font", 5002, {}}, {"S~mooth display", 5004, {}},
+                            {nullptr, 0, {}}, {"~Update preference file", 5003, {}}}},
        {nullptr, 0, {}},
        {"~Help", 1005, {}},
        {"~About Vurk/2", 1006, {}},

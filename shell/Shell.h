@@ -126,6 +126,19 @@ void OpenFile();
 extern unsigned ores, omes, orul, opar, opos, osres, ofor;
 extern HWND dpi100, dpi150, dpi300, inch, metric, rulon, paron, pos, bmp, eps, tex;
 
+// ---- Smooth.cpp -----------------------------------------------------------------
+// The smooth display (Settings, "Smooth display"): 1 while on.
+extern unsigned SmoothDisplay;
+// Its file beside the configuration file: "smooth 1" or "smooth 0" and a newline.
+constexpr const char* SmoothFileName = "vurk2.display";
+// Reads the choice (off when the file is missing or says anything else) and
+// installs the equation window's smooth painting.
+void LoadSmoothDisplay();
+// Writes the choice; false when the file could not be written.
+bool SaveSmoothDisplay();
+// The Settings entry: the choice flipped, written, the equation window painted again.
+void ToggleSmoothDisplay();
+
 // ---- Resources.cpp --------------------------------------------------------------
 class QImage;
 // The program icon at px pixels; transparent corners unless opaque.
