@@ -265,7 +265,7 @@ constexpr ULONG CFI_HANDLE = 0x0200;
 constexpr ULONG FDS_CENTER = 0x00000001;
 constexpr ULONG FDS_OPEN_DIALOG = 0x00000100;
 constexpr ULONG FDS_SAVEAS_DIALOG = 0x00000200;
-constexpr int CCHMAXPATH = 260;
+constexpr int CCHMAXPATH = 4096;  // a full path as long as the system takes (PATH_MAX)
 
 struct FILEDLG {
   ULONG cbSize;

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -53,6 +54,7 @@ std::vector<const DlgTemplate*> gTemplates;
 std::vector<const MenuTemplate*> gMenus;
 std::vector<const BitmapResource*> gBitmaps;
 std::map<HPS, HDC> gTransientPS;  // presentation spaces of WinGetPS/WinGetScreenPS to release
+const char* gNoDisplayLine = nullptr;
 
 // Activations asked for by WinSetActiveWindow, so that a window can tell them
 // from the user's own (only the user's selection sends WM_SETSELECTION).
@@ -393,6 +395,34 @@ const WinBackend kBackend = {
     &QtSetClipbrdData, &QtCloseClipbrd,  &QtQuerySysPointer,   &QtSetPointer,         &BackendInvalidateRect,
 };
 
+// Qt's messages while the application object is made. Its fatal message (no
+// platform could be opened) becomes the program's one line and exit status 1;
+// the warnings before it ("could not connect to display") wait until the
+// display is known to be there, and then go out as Qt would print them.
+struct HeldMessage { QtMsgType type; QString text; };
+std::vector<HeldMessage> gHeld;
+
+void StartupMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", gNoDisplayLine);
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  gHeld.push_back({type, text});
+}
+
+// Makes the application object; see SetNoDisplayMessage.
+QApplication* MakeApplication() {
+  if (!gNoDisplayLine) return new QApplication(gArgc, gArgv);
+  gHeld.clear();
+  QtMessageHandler previous = qInstallMessageHandler(StartupMessage);
+  auto* app = new QApplication(gArgc, gArgv);
+  qInstallMessageHandler(previous);
+  for (const HeldMessage& m : gHeld) std::fprintf(stderr, "%s\n", qPrintable(m.text));
+  gHeld.clear();
+  return app;
+}
+
 }  // namespace
 
 // ---- registry -----------------------------------------------------------------
@@ -560,7 +590,7 @@ using namespace wq;
 HAB WinInitialize(ULONG) {
   if (!qApp) {
     if (!platform::qt::DisplayAvailable()) return 0;
-    gApp = new QApplication(gArgc, gArgv);
+    gApp = MakeApplication();
     gOwnApp = true;
   }
   QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -833,6 +863,8 @@ bool DisplayAvailable() {
   }
   return false;
 }
+
+void SetNoDisplayMessage(const char* line) { gNoDisplayLine = line; }
 
 void SetKeyWindow(HWND hwnd) { gKeyWindow = hwnd; }
 HWND KeyWindow() { return gKeyWindow; }

@@ -35,6 +35,12 @@ void SetArgs(int argc, char** argv);
 // QT_QPA_PLATFORM names a platform (offscreen, for instance).
 bool DisplayAvailable();
 
+// The line WinInitialize prints on standard error, before it ends the
+// process with status 1, when the display that the environment names cannot
+// be opened (a DISPLAY naming no running server); Qt itself would abort.
+// Without a line set, Qt's own messages and abort stand.
+void SetNoDisplayMessage(const char* line);
+
 // The window whose procedure receives every key typed in any window of the
 // program (the main dialog). A modal dialog that runs above it receives the
 // keys instead while it runs. 0 clears.

@@ -44,6 +44,7 @@ constexpr USHORT CMDSRC_PUSHBUTTON = 1;
 
 namespace {
 
+constexpr const char* kDefaultButton = "vurk2DefaultButton";
 std::map<HWND, std::pair<HWND, ULONG>> gControlHandles;  // control handle -> (dialog, id)
 
 // A radio button whose mark only the program sets.
@@ -73,7 +74,9 @@ class ListBox : public QListWidget {
 };
 
 // A numeric spin field that keeps what is typed, even outside its limits,
-// until the program reads it.
+// while it is being typed; when the typing ends (the focus leaves, or Enter)
+// the field shows the value brought into its limits, which is then the value
+// read. Enter also presses the dialog's default button.
 class SpinField : public QSpinBox {
  public:
   std::function<void()> onStep;
@@ -85,6 +88,22 @@ class SpinField : public QSpinBox {
   }
 
  protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) {
+      QSpinBox::keyPressEvent(e);
+      return;
+    }
+    QPointer<QWidget> top = window();
+    QSpinBox::keyPressEvent(e);  // ends the typing (editingFinished)
+    e->accept();
+    if (!top) return;
+    for (QPushButton* b : top->findChildren<QPushButton*>())
+      if (b->property(kDefaultButton).toBool() && b->isEnabled()) {
+        b->click();
+        return;
+      }
+  }
+
   QValidator::State validate(QString& input, int&) const override {
     static const QRegularExpression number("^[+-]?[0-9]{1,9}$");
     if (input.isEmpty() || input == "-" || input == "+") return QValidator::Intermediate;
@@ -249,6 +268,21 @@ bool TypedValue(const QString& text, LONG* value) {
   return ok;
 }
 
+// The typing of a spin field ends: the typed number, brought into the limits,
+// becomes the value and the text (a change the dialog is told of); text that
+// is no number gives the value back its text.
+void CommitTyped(Control* c) {
+  auto* s = dynamic_cast<SpinField*>(c->widget.data());
+  if (!s || !c->hasTyped) return;
+  LONG typed = 0;
+  const bool number = TypedValue(c->typed, &typed);
+  c->hasTyped = false;
+  if (number) s->setValue(std::clamp<LONG>(typed, s->minimum(), s->maximum()));
+  c->quiet = true;
+  s->editor()->setText(QString::number(s->value()));
+  c->quiet = false;
+}
+
 }  // namespace
 
 QColor ColorOf(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
@@ -392,6 +426,9 @@ void BuildControls(Win* w) {
           b->setText(MnemonicText(d.text));
         }
         b->setAutoDefault(!(d.style & CS_NOFOCUS));
+        // Qt's own default mark moves with the focus among auto-default
+        // buttons; the template's default button is marked for good.
+        if (d.style & CS_DEFAULT) b->setDefault(true), b->setProperty(kDefaultButton, true);
         ApplyColors(b, d, false);
         QObject::connect(b, &QPushButton::clicked, [dlg, id] {
           CallProc(dlg, WM_COMMAND, MPFROM2SHORT((USHORT)id, 1), MPFROM2SHORT(CMDSRC_PUSHBUTTON, 1));
@@ -438,6 +475,10 @@ void BuildControls(Win* w) {
           Win* ww = FindWin(dlg);
           if (Control* cc = ww ? FindControl(ww, id) : nullptr) cc->hasTyped = false;
         };
+        QObject::connect(s, &QAbstractSpinBox::editingFinished, [dlg, id] {
+          Win* ww = FindWin(dlg);
+          if (Control* cc = ww ? FindControl(ww, id) : nullptr) CommitTyped(cc);
+        });
         QObject::connect(s, &QSpinBox::valueChanged, [dlg, id](int) { Notify(dlg, id, SPBN_CHANGE); });
         q = s;
         break;

@@ -575,6 +575,9 @@ bool Run(const Options& o) {
   FirstTime = 1;
   ProcessKeyboard(0x20, 0, 0);
   ProcessKeyboard(8, 0, 0);
+  // A text family that cannot be loaded (its box is printed) fails the run.
+  for (const headless::Box& box : headless::Boxes)
+    if (box.title == "Unable to load current font:") return Fail(1, "the font family '" + o.font + "' cannot be loaded");
 
   for (const Action& a : o.actions) a();
   for (const Output& out : o.outputs)
@@ -585,6 +588,11 @@ bool Run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc < 2) {
+    // Nothing to do: how to use it, as for any other command-line mistake.
+    std::fputs(Usage, stderr);
+    return 2;
+  }
   Options o;
   bool ok = ReadOptions(argc, argv, o);
   if (ok && o.help) {

@@ -35,7 +35,11 @@ void ToggleWindow(unsigned char& flag, HWND& hd, ULONG tmpl, PFNWP proc, HWND ow
 bool QuitQuestion(HWND owner) {
   ULONG answer = WinMessageBox(HWND_DESKTOP, owner, "Are you sure you want to do that ?", "You selected to quit Vurk/2",
                                0, MB_YESNO | MB_ICONQUESTION);
-  if (answer != MBID_YES) return false;
+  if (answer != MBID_YES) {
+    // The box took the keyboard: it goes back to the main dialog.
+    ActivateMain();
+    return false;
+  }
   WinDismissDlg(MainDlgHD, 1);
   return true;
 }
@@ -179,8 +183,9 @@ MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow) {
       ActivateMain();
       return 0;
     case 5003:
-      SavePreferences();
-      WinMessageBox(HWND_DESKTOP, MainDlgHD, "The settings are now saved..", "Saving...", 0, MB_OK | MB_INFORMATION);
+      // The notice only follows a save that worked; a failed one has shown its box.
+      if (SavePreferences())
+        WinMessageBox(HWND_DESKTOP, MainDlgHD, "The settings are now saved..", "Saving...", 0, MB_OK | MB_INFORMATION);
       ActivateMain();
       return 0;
     default: break;

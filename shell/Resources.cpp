@@ -320,7 +320,9 @@ DlgTemplate MatrixTemplate() {
   DlgTemplate t{DlgMatrix, "Choose Size", 19, 11, 100, 60, FCF_TITLEBAR, "10.Helv", DlgGrey, {}};
   auto& c = t.controls;
   c.push_back(Group(17, 5, 18, 90, 40, "Size"));
-  c.push_back(DialogButton(20, 8, 2, 40, 14, "OK !", "10.Helv"));
+  DlgControl ok = DialogButton(20, 8, 2, 40, 14, "OK !", "10.Helv");
+  ok.style |= CS_DEFAULT;  // Enter in a size field builds the matrix
+  c.push_back(ok);
   c.push_back(DialogButton(101, 52, 2, 40, 14, "Cancel", "10.Helv"));
   c.push_back(DlgControl{Ctl::Spin, 101, 10, 34, 41, 12, "2", nullptr, 0, RGBNONE, RGBNONE});
   c.push_back(DlgControl{Ctl::Spin, 16, 10, 21, 41, 12, "2", nullptr, 0, RGBNONE, RGBNONE});

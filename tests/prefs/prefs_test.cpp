@@ -60,10 +60,15 @@ Bytes DefaultImage() {
   return b;
 }
 
-size_t CannotSaveBoxes() {
+// The number of "Cannot save file!!!" boxes shown; every one must name the
+// file and the reason given (when one is given).
+size_t CannotSaveBoxes(const std::string& reason = "") {
   size_t n = 0;
   for (const auto& box : headless::Boxes)
-    if (box.title == "Program Error..." && box.text == "Cannot save file!!!") n++;
+    if (box.title == "Program Error..." && box.text.rfind("Cannot save file!!!", 0) == 0) {
+      n++;
+      if (!reason.empty()) EXPECT_EQ(box.text, "Cannot save file!!!\n" + PrefsPath() + ": " + reason);
+    }
   return n;
 }
 
@@ -79,12 +84,16 @@ class Prefs : public ::testing::Test {
       if (c == '/') c = '_';
     dir_ = testenv::ScratchDir(name);
     std::filesystem::current_path(dir_);
+    // The file these cases look at is the one in the scratch directory, as
+    // --config names it; the user directory's own cases set it back.
+    SetPrefsPath(dir_ + "/" + PrefsFileName);
     ResetToStartup();
     headless::Boxes.clear();
     fault::FailWriteAt(0);
   }
   void TearDown() override {
     fault::FailWriteAt(0);
+    SetPrefsPath("");
     std::filesystem::current_path(old_);
     ResetToStartup();
     std::error_code ec;
@@ -268,7 +277,7 @@ TEST_F(Prefs, UnopenableFileGivesDefaultsAndCannotSave) {
   OpenPreferences();
   EXPECT_EQ(Resolution, 100u);
   EXPECT_STREQ(FontName, "Times New Roman");
-  EXPECT_EQ(CannotSaveBoxes(), 1u);
+  EXPECT_EQ(CannotSaveBoxes("Is a directory"), 1u);
   EXPECT_TRUE(std::filesystem::is_directory(PrefsFileName));
   EXPECT_FALSE(std::filesystem::exists("vurk2.cfg.tmp"));
 }
@@ -303,7 +312,7 @@ TEST_F(Prefs, FailedSaveKeepsOldFile) {
     fault::FailWriteAt(n);
     SavePreferences();
     fault::FailWriteAt(0);
-    EXPECT_EQ(CannotSaveBoxes(), 1u);
+    EXPECT_EQ(CannotSaveBoxes("No space left on device"), 1u);
     EXPECT_EQ(ReadFile(PrefsFileName), old);
     EXPECT_FALSE(std::filesystem::exists("vurk2.cfg.tmp"));
     EXPECT_EQ(Resolution, 300u);  // memory keeps its values
@@ -320,8 +329,8 @@ TEST_F(Prefs, TemporaryFileNotCreatable) {
   WriteFile(PrefsFileName, old);
   std::filesystem::create_directory("vurk2.cfg.tmp");
   Resolution = 150;
-  SavePreferences();
-  EXPECT_EQ(CannotSaveBoxes(), 1u);
+  EXPECT_FALSE(SavePreferences());
+  EXPECT_EQ(CannotSaveBoxes("Is a directory"), 1u);
   EXPECT_EQ(ReadFile(PrefsFileName), old);
   EXPECT_TRUE(std::filesystem::is_directory("vurk2.cfg.tmp"));
 }

@@ -1,0 +1,85 @@
+// Faults a desktop user met: the matrix size dialog building another size
+// than it shows, save notices after a failed save, and long file names.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <filesystem>
+#include <string>
+
+#include "editor/structs.h"
+#include "shell/Prefs.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace {
+std::vector<std::string> BoxTexts() {
+  std::vector<std::string> v;
+  for (const auto& b : headless::Boxes) v.push_back(b.title + "|" + b.text);
+  return v;
+}
+}  // namespace
+
+// What the size fields show when OK is pressed is what is built: a number
+// typed beyond the limits is brought into them as the typing ends (the focus
+// moves on), and Enter in a field presses "OK !".
+TEST_F(ShellTest, MatrixDialogBuildsWhatItShows) {
+  Command(main, 113);
+  std::string rowsShown, colsShown;
+  WithModal([&] { WinSendMsg(IntegralHD, WM_COMMAND, MPFROMLONG(914), 0); },
+            [&](HWND dlg) {
+              QApplication::setActiveWindow(platform::qt::WidgetOf(dlg));
+              platform::qt::TypeText(dlg, 101, "25");
+              platform::qt::TypeText(dlg, 16, "3");  // the focus leaves Rows
+              platform::qt::ProcessEvents();
+              rowsShown = platform::qt::ControlText(dlg, 101).toStdString();
+              colsShown = platform::qt::ControlText(dlg, 16).toStdString();
+              QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+              QApplication::sendEvent(platform::qt::ControlWidget(dlg, 16), &enter);
+              platform::qt::ProcessEvents();
+              if (platform::qt::IsWindow(dlg) && platform::qt::IsVisible(dlg)) {
+                ADD_FAILURE() << "Enter in a size field did not end the dialog";
+                WinSendMsg(dlg, WM_COMMAND, MPFROMLONG(101), 0);
+              }
+            });
+  platform::qt::ProcessEvents();
+  EXPECT_EQ(rowsShown, "10");
+  EXPECT_EQ(colsShown, "3");
+  ItemStruct* matrix = Formel->FirstLine->FirstItem;
+  ASSERT_EQ(matrix->Type, unsigned(TypeMatrix)) << "Enter in the field built nothing";
+  EXPECT_EQ(matrix->Value, 10u);
+  EXPECT_EQ(matrix->Parentes, 3u);
+}
+
+// "Update preference file": the saved notice only after a save that worked;
+// a failed save names the file and the system's reason.
+TEST_F(ShellTest, UpdatePreferenceFileNoticeOnlyOnSuccess) {
+  Command(main, 5003);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Saving...|The settings are now saved.."});
+
+  headless::Boxes.clear();
+  const std::string blocked = dir + "/blocked";
+  std::filesystem::create_directory(blocked);
+  std::filesystem::create_directory(blocked + "/vurk2.cfg");  // a folder where the file should be
+  SetPrefsPath(blocked + "/vurk2.cfg");
+  Command(main, 5003);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Program Error...|Cannot save file!!!\n" + blocked +
+                                                 "/vurk2.cfg: Is a directory"});
+}
+
+// A path longer than the old 259-byte limit is saved under exactly that name.
+TEST_F(ShellTest, LongExportPathIsTakenWhole) {
+  std::string deep = dir;
+  while (deep.size() < 400) deep += "/a_rather_long_folder_name_for_the_test";
+  std::filesystem::create_directories(deep);
+  const std::string file = deep + "/formula.tex";
+  ASSERT_GT(file.size(), 259u);
+  Type("x");
+  Format = 2;
+  headless::FileAnswers = {file};
+  Command(main, 108);
+  EXPECT_TRUE(std::filesystem::is_regular_file(file)) << BoxTexts().size() << " boxes";
+  // Not some cut-off name beside it either.
+  for (const auto& e : std::filesystem::directory_iterator(deep)) EXPECT_EQ(e.path().string(), file);
+}
