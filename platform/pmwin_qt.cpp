@@ -718,8 +718,10 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
   int mw = f.width() - q->width(), mh = f.height() - q->height();
   if (fl & SWP_SIZE) q->resize(std::max(1, cx - mw), std::max(1, cy - mh));
   if (fl & SWP_MOVE) {
-    int fh = q->frameGeometry().height();
-    q->move(x, ScreenHeight() - y - fh);
+    // in 64 bits: a position from a damaged file may be any 32-bit value
+    const long long fh = q->frameGeometry().height();
+    auto pixel = [](long long v) { return int(std::clamp<long long>(v, -(1 << 24), 1 << 24)); };
+    q->move(pixel(x), pixel(ScreenHeight() - (long long)y - fh));
   }
   if ((fl & SWP_ZORDER) && hwndInsertBehind == HWND_BOTTOM) q->lower();
   else if ((fl & SWP_ZORDER) && hwndInsertBehind == HWND_TOP) q->raise();

@@ -59,6 +59,16 @@ POINTL DefaultPlace(Place place, const SWP& own) {
   return {0, 0};
 }
 
+// A remembered place is taken only where the palette can still be reached:
+// its top edge (the title bar) on the screen, and at least 32 pixels of its
+// width (all of a narrower one) across it. Positions come from the
+// configuration file, written on another screen perhaps.
+bool Reachable(const SWP& at, const SWP& own, const SWP& screen) {
+  const long long top = (long long)at.y + own.cy;
+  const long long across = std::min<long long>((long long)at.x + own.cx, screen.cx) - std::max<long long>(at.x, 0);
+  return top > 0 && top <= screen.cy && across >= std::min<long long>(32, own.cx);
+}
+
 // What a palette's button does.
 using Action = void (*)(ULONG id);
 
@@ -66,20 +76,22 @@ using Action = void (*)(ULONG id);
 // place, activation handed back to the main dialog, button actions.
 MRESULT PaletteProc(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2, SWP& remembered, Place place, Action act) {
   switch (mess) {
-    case WM_INITDLG:
-      if (Position && remembered.cx != 0) {
+    case WM_INITDLG: {
+      SWP own{}, screen{};
+      WinQueryWindowPos(handle, &own);
+      WinQueryWindowPos(HWND_DESKTOP, &screen);
+      if (Position && remembered.cx != 0 && Reachable(remembered, own, screen)) {
         WinSetWindowPos(handle, 0, remembered.x, remembered.y, 0, 0, SWP_MOVE);
       } else {
-        SWP own{};
         if (place == Place::OnLineKeys)
           WinQueryWindowPos(EqHD, &EqPos);
         else
           WinQueryWindowPos(MainDlgHD, &Mainswp);
-        WinQueryWindowPos(handle, &own);
         POINTL at = DefaultPlace(place, own);
         WinSetWindowPos(handle, 0, at.x, at.y, 0, 0, SWP_MOVE);
       }
       return TRUE;
+    }
     case WM_ACTIVATE:
       WinQueryWindowPos(handle, &remembered);
       ActivateMain();

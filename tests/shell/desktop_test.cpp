@@ -83,3 +83,40 @@ TEST_F(ShellTest, LongExportPathIsTakenWhole) {
   // Not some cut-off name beside it either.
   for (const auto& e : std::filesystem::directory_iterator(deep)) EXPECT_EQ(e.path().string(), file);
 }
+
+// A remembered palette place off the screen (a file from a larger screen, or
+// damaged) gives the default place; one on the screen is taken.
+TEST_F(ShellTest, OffScreenRememberedPlaceGivesDefault) {
+  SWP screen{};
+  WinQueryWindowPos(HWND_DESKTOP, &screen);
+  // The default place, as Position off gives it.
+  Position = 0;
+  Command(main, 101);
+  platform::qt::ProcessEvents();
+  SWP d{};
+  WinQueryWindowPos(Greek1HD, &d);
+  Command(main, 101);
+  platform::qt::ProcessEvents();
+  Position = 1;
+  struct Case { const char* id; LONG x, y; bool taken; };
+  const Case cases[] = {
+      {"on-screen", 20, 30, true},
+      {"right-of-screen", screen.cx + 50, 30, false},
+      {"above-screen", 20, screen.cy + 10, false},
+      {"below-screen", 20, -2000, false},
+      {"left-of-screen", -5000, 30, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    g1swp = SWP{};
+    g1swp.cx = 100, g1swp.cy = 100, g1swp.x = c.x, g1swp.y = c.y;
+    Command(main, 101);
+    platform::qt::ProcessEvents();
+    SWP p{};
+    WinQueryWindowPos(Greek1HD, &p);
+    EXPECT_EQ(p.x, c.taken ? c.x : d.x);
+    EXPECT_EQ(p.y, c.taken ? c.y : d.y);
+    Command(main, 101);  // closes it again
+    platform::qt::ProcessEvents();
+  }
+}
