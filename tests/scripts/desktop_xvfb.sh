@@ -1,0 +1,127 @@
+#!/bin/bash
+# The desktop program on a real X server (Xvfb, no window manager), as a user
+# of today's desktop meets it:
+# - the preferences: an old vurk2.cfg in the working directory is taken over
+#   into an empty $XDG_CONFIG_HOME/vurk2/ and left as it was; --config FILE
+#   writes FILE and nothing in the user directory;
+# - Quit answered No gives the keyboard back: the next key typed, without
+#   focusing any window, reaches the formula;
+# - a configuration file whose six position records are absurd (y 0x80000000
+#   and the like) starts, and every palette opens on the screen.
+# A missing tool or program fails.
+set -u
+build="${VURK2_BUILD_DIR:?}"
+src="${VURK2_SOURCE_DIR:-.}"
+app="$build/shell/vurk2"
+for tool in xvfb-run xdotool xwd convert identify python3; do
+  command -v $tool >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+[ -x "$app" ] || { echo "FAIL: vurk2 is not built"; exit 1; }
+scratch="$build/test-scratch/desktop_xvfb"
+rm -rf "$scratch" && mkdir -p "$scratch/work"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$src/tests/lsan.supp:print_suppressions=0}"
+cd "$scratch/work" || exit 1
+
+# A configuration file: Resolution, Position and the six position records
+# (cy, cx, y, x of each) as given.
+make_cfg() {  # file resolution "cy cx y x" for all six records
+  python3 - "$@" <<'PY'
+import struct, sys
+path, res, rec = sys.argv[1], int(sys.argv[2]), [int(v, 0) for v in sys.argv[3].split()]
+b = b"Vurk/2\0" + struct.pack("<7I", res, 1, 1, 0, 1, 300, 0)
+b += b"Times New Roman".ljust(50, b"\0")
+for _ in range(6):
+    b += struct.pack("<9I", 0, *[v & 0xFFFFFFFF for v in rec], 0, 0, 0, 0)
+open(path, "wb").write(b)
+PY
+}
+make_cfg old.cfg 150 "0 0 0 0"
+cp old.cfg vurk2.cfg
+make_cfg absurd.cfg 100 "100 120 0x80000000 0x7FFFFFFF"
+
+cat >session.sh <<'INNER'
+set -u
+fail() {
+  echo "FAIL: $*"
+  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+  exit 1
+}
+poll() {
+  local limit=$(( $1 * 10 )); shift
+  for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+has_window() { [ -n "$(window "$1")" ]; }
+running() { kill -0 "$pid" 2>/dev/null; }
+# Starts vurk2 with the arguments and agrees to the notice; sets main and eq.
+start() {
+  env QT_QPA_PLATFORM=xcb "$APP" "$@" >>app.log 2>&1 &
+  pid=$!
+  poll 20 has_window '^Vurk/2$' || fail "no start-up notice ($*)"
+  xdotool windowfocus --sync "$(window '^Vurk/2$')" key space
+  poll 20 has_window 'WYSIWYG formula editor' || fail "no main dialog ($*)"
+  poll 10 has_window '^Eq-Window$' || fail "no equation window ($*)"
+  main=$(window 'WYSIWYG formula editor')
+  eq=$(window '^Eq-Window$')
+}
+# Quit, Yes: the program ends with 0.
+quit() {
+  xdotool mousemove --window "$main" 318 72 click 1
+  poll 10 has_window '^You selected to quit Vurk/2$' || fail "Quit asked no question"
+  xdotool windowfocus --sync "$(window '^You selected to quit Vurk/2$')" key Return
+  poll 15 eval '! running' || fail "vurk2 still runs after Quit and Yes"
+  wait "$pid"; local rc=$?; pid=
+  [ "$rc" = 0 ] || fail "vurk2 exited $rc ($(tail -3 app.log))"
+}
+# The width of the equation window's ink below the ruler (the caret alone is 2).
+ink_width() {
+  xwd -id "$eq" -silent 2>/dev/null | convert xwd:- -crop +0+12 +repage -colorspace Gray -threshold 50% -negate \
+    -trim -format '%w' info: 2>/dev/null
+}
+typed() { [ "$(ink_width)" -gt 4 ] 2>/dev/null; }
+
+# 1. The old file is taken over; the working directory is left alone.
+export XDG_CONFIG_HOME="$PWD/../config"
+start
+new="$XDG_CONFIG_HOME/vurk2/vurk2.cfg"
+poll 10 test -s "$new" || fail "nothing was saved in the user directory"
+cmp -s "$new" old.cfg || fail "the user directory's file is not the old one's values"
+cmp -s vurk2.cfg old.cfg || fail "the old file was changed"
+
+# 2. Quit, No: the key typed next reaches the formula.
+xdotool mousemove --window "$main" 318 72 click 1
+poll 10 has_window '^You selected to quit Vurk/2$' || fail "Quit asked no question"
+xdotool windowfocus --sync "$(window '^You selected to quit Vurk/2$')" key Escape
+poll 10 eval '! has_window "^You selected to quit Vurk/2$"' || fail "the question stayed"
+running || fail "No ended the program"
+sleep 0.3
+xdotool key x
+poll 10 typed || fail "after Quit and No the key did not reach the formula (ink width $(ink_width))"
+quit
+[ "$(ls)" = "$(printf 'absurd.cfg\napp.log\nold.cfg\nsession.sh\nvurk2.cfg')" ] || fail "the working directory changed: $(ls | tr '\n' ' ')"
+
+# 3. --config: that file, and the user directory untouched.
+rm -rf "$XDG_CONFIG_HOME"
+start --config "$PWD/../named.cfg"
+poll 10 test -s ../named.cfg || fail "--config wrote no file"
+quit
+[ ! -e "$XDG_CONFIG_HOME" ] || fail "--config still wrote into the user directory"
+
+# 4. Absurd positions: every palette opens, on the screen.
+start --config "$PWD/absurd.cfg"
+for b in "34 Lower Greek" "94 Upper Greek" "156 Accents" "218 Integrals" "278 Arrows" "338 Specials"; do
+  x=${b%% *}; name=${b#* }
+  xdotool mousemove --window "$main" "$x" 28 click 1
+  poll 10 has_window "^$name\$" || fail "the $name palette did not open"
+  eval "$(xdotool getwindowgeometry --shell "$(window "^$name\$")")"
+  [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 1280 ] && [ $((Y + HEIGHT)) -le 1024 ] ||
+    fail "the $name palette is off the screen at $X,$Y (${WIDTH}x$HEIGHT)"
+done
+running || fail "vurk2 ended while the palettes opened ($(tail -3 app.log))"
+quit
+exit 0
+INNER
+
+APP="$app" timeout 240 xvfb-run -a -s "-screen 0 1280x1024x24" bash session.sh || exit 1
+echo "vurk2 on X: old preferences taken over, --config honoured, Quit/No keeps the keyboard, absurd positions open on the screen"
