@@ -51,6 +51,7 @@ constexpr uint32_t FCF_TITLEBAR = 0x0001;
 constexpr uint32_t FCF_SYSMENU = 0x0002;
 constexpr uint32_t FCF_ICON = 0x0004;
 constexpr uint32_t FCF_BORDER = 0x0008;
+constexpr uint32_t FCF_SIZEBORDER = 0x0010;  // the user may resize the window (a size grip); others keep their size
 
 struct DlgTemplate {
   ULONG id;

@@ -20,7 +20,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyle>
 #include <QStyleFactory>
+#include <QWheelEvent>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -279,6 +281,14 @@ HWND CreateDialog(HWND owner, PFNWP proc, ULONG id, void* params, bool modal) {
   dw->setAutoFillBackground(true);
   int cw = std::max<LONG>(1, t->cx * platform::qt::kUnitX), ch = std::max<LONG>(1, t->cy * platform::qt::kUnitY);
   dw->resize(cw, ch);
+  if (t->frame & FCF_SIZEBORDER) {
+    // a handle in the lower right corner, for a window without a frame to drag
+    w->grip = new QSizeGrip(dw);
+    dw->setMinimumSize(64, 32);
+    PlaceScrollBars(w);
+  } else {
+    dw->setFixedSize(cw, ch);  // a dialog keeps the size it is made with
+  }
   dw->move(t->x * platform::qt::kUnitX, ScreenHeight() - t->y * platform::qt::kUnitY - ch);
   if (t->frame & FCF_ICON)
     if (const BitmapResource* icon = LookupBitmap(1)) dw->setWindowIcon(QIcon(QPixmap::fromImage(ResourceImage(icon))));
@@ -520,9 +530,47 @@ void DialogWidget::moveEvent(QMoveEvent*) {
   CallProc(hwnd, WM_MOVE, 0, 0);
 }
 
+// A new size: the surface follows, the scroll bars move to the new edges and
+// the procedure hears of it (WM_SIZE, new width and height in the second
+// parameter) once the window is made.
 void DialogWidget::resizeEvent(QResizeEvent*) {
   Win* w = FindWin(hwnd);
-  if (w && w->surface) platform::ResizeSurfacePS(w->surface, std::max(1, width()), std::max(1, height()));
+  if (!w) return;
+  if (w->surface) platform::ResizeSurfacePS(w->surface, std::max(1, width()), std::max(1, height()));
+  PlaceScrollBars(w);
+  if (!w->initialising) CallProc(hwnd, WM_SIZE, 0, MPFROM2SHORT((USHORT)width(), (USHORT)height()));
+}
+
+// The wheel moves the vertical scroll bar (with Shift, or a sideways wheel,
+// the horizontal one) by three lines a notch, when the window has them.
+void DialogWidget::wheelEvent(QWheelEvent* e) {
+  Win* w = FindWin(hwnd);
+  QPoint steps = e->angleDelta() / 120;
+  if (e->modifiers() & Qt::ShiftModifier) steps = QPoint(steps.y(), steps.x());
+  bool used = false;
+  for (int bar = 0; w && bar < 2; ++bar) {
+    QScrollBar* sb = w->bars[bar];
+    const int n = bar == 0 ? steps.x() : steps.y();
+    if (!sb || !sb->isVisible() || n == 0) continue;
+    sb->setValue(sb->value() - n * 3 * sb->singleStep());
+    used = true;
+  }
+  if (used) e->accept();
+  else QWidget::wheelEvent(e);
+}
+
+void PlaceScrollBars(Win* w) {
+  if (!w || !w->widget) return;
+  QWidget* q = w->widget;
+  const int t = q->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const bool h = w->bars[0] && !w->bars[0]->isHidden(), v = w->bars[1] && !w->bars[1]->isHidden();
+  if (h) w->bars[0]->setGeometry(0, q->height() - t, q->width() - (v || w->grip ? t : 0), t);
+  if (v) w->bars[1]->setGeometry(q->width() - t, 0, t, q->height() - (h || w->grip ? t : 0));
+  if (w->grip) {
+    const QSize g = w->grip->sizeHint();
+    w->grip->setGeometry(q->width() - g.width(), q->height() - g.height(), g.width(), g.height());
+    w->grip->raise();
+  }
 }
 
 bool DialogWidget::event(QEvent* e) {
@@ -716,7 +764,11 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
   QWidget* q = w->widget;
   QRect f = q->frameGeometry();
   int mw = f.width() - q->width(), mh = f.height() - q->height();
-  if (fl & SWP_SIZE) q->resize(std::max(1, cx - mw), std::max(1, cy - mh));
+  if (fl & SWP_SIZE) {
+    const QSize want(std::max(1, cx - mw), std::max(1, cy - mh));
+    if (q->minimumSize() == q->maximumSize()) q->setFixedSize(want);  // a fixed window's size is the program's to set
+    else q->resize(want);
+  }
   if (fl & SWP_MOVE) {
     // in 64 bits: a position from a damaged file may be any 32-bit value
     const long long fh = q->frameGeometry().height();
@@ -850,6 +902,55 @@ ULONG WinRemoveSwitchEntry(HSWITCH hsw) { return hsw ? 0 : 1; }
 namespace platform::qt {
 
 int PointsToPixels(int points) { return (points * 4 + 1) / 3; }
+
+void SetScrollBar(HWND hwnd, int bar, int maximum, int page, int position) {
+  Win* w = FindWin(hwnd);
+  if (!w || !w->widget || bar < 0 || bar > 1) return;
+  QScrollBar* sb = w->bars[bar];
+  const bool wasShown = sb && !sb->isHidden();
+  if (!sb) {
+    if (maximum <= 0) return;
+    w->bars[bar] = sb = new QScrollBar(bar == 0 ? Qt::Horizontal : Qt::Vertical, w->widget);
+    sb->setFocusPolicy(Qt::NoFocus);
+    sb->setAccessibleName(bar == 0 ? "Scroll the formula sideways" : "Scroll the formula up and down");
+    QObject::connect(sb, &QScrollBar::valueChanged, [hwnd, bar](int value) {
+      Win* ww = FindWin(hwnd);
+      if (ww && !ww->bars[bar]->signalsBlocked()) CallProc(hwnd, bar == 0 ? WM_HSCROLL : WM_VSCROLL, (MPARAM)value, 0);
+    });
+  }
+  {
+    const QSignalBlocker quiet(sb);  // the program's own settings are not reported back
+    sb->setRange(0, std::max(0, maximum));
+    sb->setPageStep(std::max(1, page));
+    sb->setSingleStep(std::max(1, page / 10));
+    sb->setValue(std::clamp(position, 0, std::max(0, maximum)));
+  }
+  const bool show = maximum > 0;
+  sb->setVisible(show);
+  PlaceScrollBars(w);
+  if (show != wasShown) PostToProc(hwnd, WM_SIZE, 0, MPFROM2SHORT((USHORT)w->widget->width(), (USHORT)w->widget->height()));
+}
+
+RECTL CanvasRect(HWND hwnd) {
+  Win* w = FindWin(hwnd);
+  if (!w || !w->widget) return RECTL{0, 0, 0, 0};
+  QWidget* q = w->widget;
+  RECTL r{0, 0, q->width(), q->height()};
+  const int t = q->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  if (w->bars[0] && !w->bars[0]->isHidden()) r.yBottom = t;
+  if (w->bars[1] && !w->bars[1]->isHidden()) r.xRight = std::max<LONG>(0, r.xRight - t);
+  return r;
+}
+
+int ScrollPosition(HWND hwnd, int bar) {
+  Win* w = FindWin(hwnd);
+  return w && bar >= 0 && bar < 2 && w->bars[bar] ? w->bars[bar]->value() : 0;
+}
+
+bool ScrollBarShown(HWND hwnd, int bar) {
+  Win* w = FindWin(hwnd);
+  return w && bar >= 0 && bar < 2 && w->bars[bar] && !w->bars[bar]->isHidden();
+}
 
 void SetArgs(int argc, char** argv) {
   if (argc > 0 && argv) {

@@ -64,6 +64,19 @@ struct FontSpec {
 };
 FontSpec ParseFontName(const char* name, int defaultPoints = 10);
 
+// Scroll bars of a canvas window: bar 0 along its bottom (horizontal), 1
+// along its right edge (vertical), made on first use. A maximum of 0 hides
+// the bar. A change by the user (the bar itself, or the mouse wheel over the
+// window: vertical, with Shift horizontal) reaches the window procedure as
+// WM_HSCROLL / WM_VSCROLL with the new position as the first parameter; a bar
+// that appears or goes sends WM_SIZE, since the free area changed.
+void SetScrollBar(HWND hwnd, int bar, int maximum, int page, int position);
+// The part of a window that its shown scroll bars leave free (window
+// coordinates, y upward): the whole window without bars.
+RECTL CanvasRect(HWND hwnd);
+int ScrollPosition(HWND hwnd, int bar);
+bool ScrollBarShown(HWND hwnd, int bar);
+
 // ---- test hooks -------------------------------------------------------------
 
 // With auto answer on, message boxes, file dialogs, font dialogs and popup

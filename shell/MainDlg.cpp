@@ -230,7 +230,8 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       // The equation window follows, docked below the main dialog.
       if (EqHD && !EqClosed) {
         WinQueryWindowPos(handle, &Mainswp);
-        WinSetWindowPos(EqHD, 0, Mainswp.x, Mainswp.y - Mainswp.cy, 0, 0, SWP_MOVE);
+        WinQueryWindowPos(EqHD, &EqPos);
+        WinSetWindowPos(EqHD, 0, Mainswp.x, Mainswp.y - EqPos.cy, 0, 0, SWP_MOVE);
         WinQueryWindowPos(EqHD, &EqPos);
       }
       return WinDefDlgProc(handle, mess, parm1, parm2);
@@ -249,15 +250,42 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
 MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
   EqHD = handle;
   switch (mess) {
-    case WM_INITDLG:
-      // Docked directly below the main dialog, at its size.
+    case WM_INITDLG: {
+      // Docked directly below the main dialog, its top on the dialog's
+      // bottom edge, at the dialog's size or the size the user gave it last.
       WinQueryWindowPos(MainDlgHD, &Mainswp);
-      WinSetWindowPos(handle, 0, Mainswp.x, Mainswp.y - Mainswp.cy, Mainswp.cx, Mainswp.cy, SWP_MOVE | SWP_SIZE);
+      LONG cx = Mainswp.cx, cy = Mainswp.cy;
+      ReadEqSize(&cx, &cy);
+      WinSetWindowPos(handle, 0, Mainswp.x, Mainswp.y - cy, cx, cy, SWP_MOVE | SWP_SIZE);
       WinQueryWindowPos(handle, &EqPos);
+      EqStartSize = SIZEL{EqPos.cx, EqPos.cy};
       WinQueryWindowRect(handle, &EqRecl);
       InitWindow(handle);
       if (Ruler) EqRecl.yTop -= 10;
       return TRUE;
+    }
+    case WM_SIZE:
+      // The user made the window larger or smaller (or a scroll bar came or
+      // went): the drawing area follows and the formula is drawn again.
+      if (EqClosed || !hpsVurk) return 0;
+      SetEqRecl(handle);
+      if (!FirstTime) {
+        RedrawView();
+        PlaceCursor();
+        UpdateEqScrollBars();
+      }
+      WinInvalidateRect(handle, nullptr, FALSE);
+      return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      // The view moves over the formula; the caret stays where it is in the
+      // formula and comes back into view with the next key.
+      if (EqClosed || FirstTime) return 0;
+      if (mess == WM_HSCROLL) xSkip = unsigned(LONG(parm1));
+      else ySkip = int(LONG(parm1));
+      RedrawView();
+      WinInvalidateRect(handle, nullptr, FALSE);
+      return 0;
     case WM_PAINT:
       if (EqClosed) {
         HPS hps = WinBeginPaint(handle, 0, nullptr);
@@ -265,6 +293,7 @@ MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       } else if (!FirstTime) {
         PaintRoutine(handle);
         PlaceCursor();
+        UpdateEqScrollBars();
       } else {
         HPS hps = WinBeginPaint(handle, 0, nullptr);
         DrawRuler();

@@ -246,7 +246,7 @@ DlgTemplate MacroTemplate() {
 
 // Template 11: the equation window, white with a grey border, no title bar.
 DlgTemplate EqTemplate() {
-  DlgTemplate t{DlgEq, "Eq-Window", 0, 0, 227, 62, FCF_BORDER, "10.Helv", RGBCOLOR(255, 255, 255), {}};
+  DlgTemplate t{DlgEq, "Eq-Window", 0, 0, 227, 62, FCF_BORDER | FCF_SIZEBORDER, "10.Helv", RGBCOLOR(255, 255, 255), {}};
   t.border = RGBCOLOR(0x96, 0x96, 0x96);
   return t;
 }

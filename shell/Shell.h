@@ -55,6 +55,15 @@ void RegisterKeyWindow(HWND handle);
 // draws any more.
 extern bool EqClosed;
 
+// ---- QtGlue.cpp: the equation window's free area and scroll bars -------------
+// EqRecl from the part of the equation window its scroll bars leave, less
+// the ruler strip while the ruler is on.
+void SetEqRecl(HWND eq);
+// The scroll bars' ranges from the formula's picture (bmpRecl) against the
+// drawing area, at the view's offsets xSkip and ySkip; no bar while the
+// picture fits.
+void UpdateEqScrollBars();
+
 // ---- StartEnd.cpp ---------------------------------------------------------------
 void InitMainWindow(HWND handle);
 void InitWindow(HWND hwnd);
@@ -66,6 +75,13 @@ ULONG RulerBitmapId(unsigned mesure, unsigned resolution);
 HBITMAP LoadRuler();
 // Copies the ruler strip above EqRecl into hpsVurk when Ruler is on.
 void DrawRuler();
+// The equation window's size as the user last made it, kept in the file
+// "eqwindow" beside the preferences: read at start (false when there is none
+// or it is not a usable size) and written at the end when the window's size
+// is no longer the one it started with (EqStartSize).
+bool ReadEqSize(LONG* cx, LONG* cy);
+void SaveEqSize();
+extern SIZEL EqStartSize;
 // The task-list entry's title.
 extern const char* const ProgramTitle;
 extern SWCNTRL swctl;

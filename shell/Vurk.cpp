@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
   // The equation window's resources go with the program; the preferences are
   // not written.
   platform::qt::SetKeyWindow(0);
+  SaveEqSize();
   if (!EqClosed) {
     CloseMainWindow();
     EqClosed = true;

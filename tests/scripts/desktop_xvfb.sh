@@ -7,13 +7,19 @@
 # - Quit answered No gives the keyboard back: the next key typed, without
 #   focusing any window, reaches the formula;
 # - a configuration file whose six position records are absurd (y 0x80000000
-#   and the like) starts, and every palette opens on the screen.
+#   and the like) starts, and every palette opens on the screen;
+# - the equation window grows: at 300 dpi a fraction is taller than the
+#   window, which shows a vertical scroll bar and scrolls with the wheel;
+#   resized with xdotool it shows the whole fraction, pixel for pixel the
+#   batch converter's rendering, without bars; the next start comes up at the
+#   new size (kept in eqwindow beside the preferences), the main dialog keeps
+#   its size.
 # A missing tool or program fails.
 set -u
 build="${VURK2_BUILD_DIR:?}"
 src="${VURK2_SOURCE_DIR:-.}"
 app="$build/shell/vurk2"
-for tool in xvfb-run xdotool xwd convert identify python3; do
+for tool in xvfb-run xdotool xwd convert identify compare python3; do
   command -v $tool >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 [ -x "$app" ] || { echo "FAIL: vurk2 is not built"; exit 1; }
@@ -38,6 +44,10 @@ PY
 make_cfg old.cfg 150 "0 0 0 0"
 cp old.cfg vurk2.cfg
 make_cfg absurd.cfg 100 "100 120 0x80000000 0x7FFFFFFF"
+make_cfg dpi300.cfg 300 "0 0 0 0"
+"$build/shell/vurk2-batch" --resolution 300 --bmp-res 300 --keys '<F5>1<Right>2' --bmp frac.bmp || exit 1
+convert frac.bmp -colorspace Gray -threshold 50% -trim +repage "$scratch/frac_ink.png" || exit 1
+rm frac.bmp
 
 cat >session.sh <<'INNER'
 set -u
@@ -99,7 +109,7 @@ sleep 0.3
 xdotool key x
 poll 10 typed || fail "after Quit and No the key did not reach the formula (ink width $(ink_width))"
 quit
-[ "$(ls)" = "$(printf 'absurd.cfg\napp.log\nold.cfg\nsession.sh\nvurk2.cfg')" ] || fail "the working directory changed: $(ls | tr '\n' ' ')"
+[ "$(ls)" = "$(printf 'absurd.cfg\napp.log\ndpi300.cfg\nold.cfg\nsession.sh\nvurk2.cfg')" ] || fail "the working directory changed: $(ls | tr '\n' ' ')"
 
 # 3. --config: that file, and the user directory untouched.
 rm -rf "$XDG_CONFIG_HOME"
@@ -120,8 +130,41 @@ for b in "34 Lower Greek" "94 Upper Greek" "156 Accents" "218 Integrals" "278 Ar
 done
 running || fail "vurk2 ended while the palettes opened ($(tail -3 app.log))"
 quit
+
+# 5. The growing equation window.
+shot() { xwd -id "$eq" -silent 2>/dev/null | convert xwd:- "$1" 2>/dev/null; }
+# the grey of a scroll bar at the middle of the right edge (neither white nor black)
+vbar() { shot bar.png && [ "$(convert bar.png -crop "1x1+$(( $(identify -format %w bar.png) - 6 ))+$(( $(identify -format %h bar.png) / 2 ))" -colorspace Gray -format '%[fx:int(255*mean)]' info:)" -lt 250 ] &&
+  [ "$(convert bar.png -crop "1x1+$(( $(identify -format %w bar.png) - 6 ))+$(( $(identify -format %h bar.png) / 2 ))" -colorspace Gray -format '%[fx:int(255*mean)]' info:)" -gt 5 ]; }
+ink_top() { convert "$1" -crop +0+12 +repage -colorspace Gray -threshold 50% -negate -trim -format '%Y' info: | tr -d '+'; }
+whole() { shot big.png && convert big.png -crop +0+10 +repage -colorspace Gray -threshold 50% -trim +repage big_ink.png &&
+  [ "$(compare -metric AE big_ink.png "$FRAC" null: 2>&1)" = 0 ]; }
+cp dpi300.cfg ../dpi300.cfg
+start --config "$PWD/../dpi300.cfg"
+eval "$(xdotool getwindowgeometry --shell "$main")"; main_size="${WIDTH}x$HEIGHT"
+eval "$(xdotool getwindowgeometry --shell "$eq")"; start_size="${WIDTH}x$HEIGHT"
+xdotool windowfocus --sync "$main"
+xdotool key F5; xdotool type 1; xdotool key Right; xdotool type 2
+poll 10 vbar || fail "no vertical scroll bar for a fraction taller than the window at 300 dpi"
+shot small.png
+before=$(ink_top small.png)
+xdotool mousemove --window "$eq" 100 60 click 5 click 5
+sleep 0.5; shot wheeled.png
+[ "$(ink_top wheeled.png)" != "$before" ] || fail "the wheel did not scroll the formula"
+xdotool windowsize --sync "$eq" 900 600
+poll 10 whole || fail "the larger window does not show the whole fraction as the batch converter draws it"
+vbar && fail "the scroll bar stayed although the fraction fits"
+cp big.png ../resized.png
+eval "$(xdotool getwindowgeometry --shell "$main")"
+[ "${WIDTH}x$HEIGHT" = "$main_size" ] || fail "the main dialog changed its size to ${WIDTH}x$HEIGHT"
+quit
+[ "$(cat ../eqwindow 2>/dev/null)" = "900 600" ] || fail "the size was not kept: $(ls ..)"
+start --config "$PWD/../dpi300.cfg"
+eval "$(xdotool getwindowgeometry --shell "$eq")"
+[ "${WIDTH}x$HEIGHT" = "900x600" ] || fail "the next start's equation window is ${WIDTH}x$HEIGHT, not 900x600 (first $start_size)"
+quit
 exit 0
 INNER
 
-APP="$app" timeout 240 xvfb-run -a -s "-screen 0 1280x1024x24" bash session.sh || exit 1
-echo "vurk2 on X: old preferences taken over, --config honoured, Quit/No keeps the keyboard, absurd positions open on the screen"
+FRAC="$scratch/frac_ink.png" APP="$app" timeout 240 xvfb-run -a -s "-screen 0 1280x1024x24" bash session.sh || exit 1
+echo "vurk2 on X: old preferences taken over, --config honoured, Quit/No keeps the keyboard, absurd positions open on the screen, the equation window resized shows the whole 300 dpi fraction (screenshot: $scratch/resized.png)"
