@@ -44,6 +44,7 @@ struct DlgControl {
   uint32_t fg = RGBNONE;    // text colour
   uint32_t bg = RGBNONE;    // background colour
   ULONG bitmapId = 0;
+  const char* tip = nullptr;  // what the control does in words: its tooltip and accessible name
 };
 
 // Frame decorations.

@@ -507,6 +507,11 @@ void BuildControls(Win* w) {
     }
     if (!q) continue;
     if (d.font) q->setFont(QtFont(fs));
+    if (d.tip) {
+      // a button showing only a glyph says in words what it is
+      q->setToolTip(QString::fromUtf8(d.tip));
+      q->setAccessibleName(QString::fromUtf8(d.tip));
+    }
     q->setGeometry(ControlRect(d, H));
     if (d.kind == Ctl::GroupBox && PlainText(d.text).isEmpty()) PlaceUntitledFrame(static_cast<QGroupBox*>(q));
     if (d.style & CS_NOFOCUS) q->setFocusPolicy(Qt::NoFocus);

@@ -1,5 +1,6 @@
-// Faults a desktop user met: the matrix size dialog building another size
-// than it shows, save notices after a failed save, and long file names.
+// Faults a desktop user met (the matrix size dialog building another size
+// than it shows, save notices after a failed save, long file names), palette
+// places off the screen, and the names of the icon-only buttons.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "editor/structs.h"
+#include "platform/pmres.h"
 #include "shell/Prefs.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -118,5 +120,45 @@ TEST_F(ShellTest, OffScreenRememberedPlaceGivesDefault) {
     EXPECT_EQ(p.y, c.taken ? c.y : d.y);
     Command(main, 101);  // closes it again
     platform::qt::ProcessEvents();
+  }
+}
+
+// Every button that shows only a glyph or a bare "A" says in words what it is,
+// as its tooltip and its accessible name; a few checked by name.
+TEST_F(ShellTest, IconButtonsHaveNames) {
+  for (ULONG id : {DlgMain, DlgGreek1, DlgGreek2, DlgIntegral, DlgSpecial, DlgArrow, DlgVector}) {
+    const DlgTemplate* t = FindDialogTemplate(id);
+    ASSERT_NE(t, nullptr);
+    for (const DlgControl& c : t->controls) {
+      if (c.kind != Ctl::Button) continue;
+      const bool iconOnly = (c.style & CS_SYMBOL) || std::string(c.text ? c.text : "") == "A" ||
+                            std::string(c.text ? c.text : "") == "\xC3\xA2";
+      if (iconOnly) EXPECT_TRUE(c.tip && *c.tip) << "template " << id << " button " << c.id << " has no name";
+    }
+  }
+  struct Case { ULONG command; HWND* hd; ULONG button; const char* name; };
+  const Case cases[] = {
+      {101, &Greek1HD, 900, "alpha"},        {113, &IntegralHD, 900, "integral"},
+      {119, &SpecialHD, 906, "not equal"},   {112, &Greek2HD, 923, "capital Omega"},
+      {115, &ArrowHD, 902, "arrow right"},   {109, &VectorHD, 909, "two dots accent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Command(main, c.command);
+    platform::qt::ProcessEvents();
+    QWidget* b = platform::qt::ControlWidget(*c.hd, c.button);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->accessibleName().toStdString(), c.name);
+    EXPECT_EQ(b->toolTip().toStdString(), c.name);
+  }
+  const std::pair<ULONG, const char*> mainButtons[] = {
+      {110, "Normal font"}, {116, "Bold font"},  {121, "Italic font"}, {123, "Bold italic font"},
+      {122, "Greek font"},  {129, "Large size"}, {128, "Normal size"}, {127, "Small size"},
+      {126, "Script size"}, {101, "Lower Greek palette"}, {113, "Integrals palette"},
+  };
+  for (const auto& [id, name] : mainButtons) {
+    QWidget* b = platform::qt::ControlWidget(main, id);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->accessibleName().toStdString(), name);
   }
 }
