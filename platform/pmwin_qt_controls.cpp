@@ -56,7 +56,8 @@ class ToggleButton : public QRadioButton {
   void nextCheckState() override {}
 };
 
-// A list box: Enter on an item reports it like a double click.
+// A list box: Enter on an item reports it like a double click (the focused
+// item is selected first); Down with no item yet selects the first.
 class ListBox : public QListWidget {
  public:
   std::function<void()> onEnter;
@@ -66,7 +67,13 @@ class ListBox : public QListWidget {
   void keyPressEvent(QKeyEvent* e) override {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && currentRow() >= 0) {
       e->accept();
+      if (!currentItem()->isSelected()) setCurrentRow(currentRow(), QItemSelectionModel::ClearAndSelect);
       if (onEnter) onEnter();
+      return;
+    }
+    if (e->key() == Qt::Key_Down && selectedItems().isEmpty() && count() > 0) {
+      e->accept();
+      setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
       return;
     }
     QListWidget::keyPressEvent(e);

@@ -25,6 +25,10 @@ void ActivateMain() {
 }
 
 void ToggleWindow(unsigned char& flag, HWND& hd, ULONG tmpl, PFNWP proc, HWND owner) {
+  // A window the window manager closed is gone although its flag is set:
+  // the press opens it again at once.
+  SWP alive{};
+  if (flag && !WinQueryWindowPos(hd, &alive)) flag = 0;
   if (flag)
     WinDismissDlg(hd, 1);
   else
@@ -234,6 +238,9 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
         WinSetWindowPos(EqHD, 0, Mainswp.x, Mainswp.y - EqPos.cy, 0, 0, SWP_MOVE);
         WinQueryWindowPos(EqHD, &EqPos);
       }
+      // F9 opens the menu over the dialog where it is now.
+      WinQueryWindowPos(handle, &Mainswp);
+      PopUpPosition = POINTL{Mainswp.x + Mainswp.cx / 2, Mainswp.y + Mainswp.cy / 2};
       return WinDefDlgProc(handle, mess, parm1, parm2);
     case WM_SETSELECTION:
       if (SHORT1FROMMP(parm1) == 1) ActivateBoth();

@@ -42,7 +42,8 @@ MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
 // (the main dialog or the equation window). Returns the message result.
 MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow);
 // The window toggle: dismisses an open window, or creates it modeless from
-// its template; then complements the open flag.
+// its template; then complements the open flag. A window closed by the window
+// manager counts as closed.
 void ToggleWindow(unsigned char& flag, HWND& hd, ULONG tmpl, PFNWP proc, HWND owner);
 // The quit question; true when answered Yes (the main dialog is then dismissed).
 bool QuitQuestion(HWND owner);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "editor/structs.h"
+#include "macros/Macro.h"
 #include "platform/pmres.h"
 #include "shell/Prefs.h"
 #include "tests/shell/shell_fixture.h"
@@ -161,4 +162,24 @@ TEST_F(ShellTest, IconButtonsHaveNames) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->accessibleName().toStdString(), name);
   }
+}
+
+// The macro list by keyboard: the first Down selects entry 0, Enter inserts it.
+TEST_F(ShellTest, MacroListByKeyboard) {
+  Selected = 99;
+  WithModal([&] { Command(main, 144); },
+            [&](HWND dlg) {
+              QWidget* list = platform::qt::ControlWidget(dlg, 15);
+              for (int key : {int(Qt::Key_Down), int(Qt::Key_Return)}) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Return ? "\r" : "");
+                QApplication::sendEvent(list, &press);
+              }
+              platform::qt::ProcessEvents();
+              if (platform::qt::IsWindow(dlg) && platform::qt::IsVisible(dlg)) {
+                ADD_FAILURE() << "Down and Enter inserted nothing";
+                WinSendMsg(dlg, WM_COMMAND, MPFROMLONG(101), 0);
+              }
+            });
+  EXPECT_EQ(Selected, 0u);
+  EXPECT_FALSE(FirstLineCodes().empty());
 }
