@@ -148,9 +148,9 @@ xdotool key F5; xdotool type 1; xdotool key Right; xdotool type 2
 poll 10 vbar || fail "no vertical scroll bar for a fraction taller than the window at 300 dpi"
 shot small.png
 before=$(ink_top small.png)
+scrolled() { shot wheeled.png && [ "$(ink_top wheeled.png)" != "$before" ]; }
 xdotool mousemove --window "$eq" 100 60 click 5 click 5
-sleep 0.5; shot wheeled.png
-[ "$(ink_top wheeled.png)" != "$before" ] || fail "the wheel did not scroll the formula"
+poll 10 scrolled || fail "the wheel did not scroll the formula"
 xdotool windowsize --sync "$eq" 900 600
 poll 10 whole || fail "the larger window does not show the whole fraction as the batch converter draws it"
 vbar && fail "the scroll bar stayed although the fraction fits"
