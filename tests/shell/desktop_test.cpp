@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 #include <filesystem>
 #include <string>
@@ -182,4 +185,42 @@ TEST_F(ShellTest, MacroListByKeyboard) {
             });
   EXPECT_EQ(Selected, 0u);
   EXPECT_FALSE(FirstLineCodes().empty());
+}
+
+// Quit answered No through the real message box: afterwards the main dialog
+// is the active window again, so the next key reaches the formula.
+TEST_F(ShellTest, QuitNoGivesTheKeyboardBack) {
+  platform::qt::SetAutoAnswer(false);
+  QApplication::setActiveWindow(platform::qt::WidgetOf(EqHD));
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  bool answered = false;
+  QObject::connect(timer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || answered) return;
+    answered = true;
+    box->button(QMessageBox::No)->click();
+  });
+  timer->start();
+  EXPECT_EQ(Command(main, 106), 0u);
+  timer->stop();
+  delete timer;
+  platform::qt::SetAutoAnswer(true);
+  platform::qt::ProcessEvents();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(QApplication::activeWindow(), platform::qt::WidgetOf(main));
+  Type("q");
+  EXPECT_EQ(FirstLineCodes(), "q");
+}
+
+// F9 opens the popup menu over the main dialog where it has moved to.
+TEST_F(ShellTest, F9MenuFollowsTheMainDialog) {
+  WinSetWindowPos(main, 0, 40, 300, 0, 0, SWP_MOVE);
+  platform::qt::ProcessEvents();
+  SWP m{};
+  WinQueryWindowPos(main, &m);
+  Key(Qt::Key_F9);
+  ASSERT_FALSE(platform::qt::Popups.empty());
+  EXPECT_EQ(platform::qt::Popups.back().x, m.x + m.cx / 2);
+  EXPECT_EQ(platform::qt::Popups.back().y, m.y + m.cy / 2);
 }
