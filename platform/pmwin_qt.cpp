@@ -293,10 +293,16 @@ HWND CreateDialog(HWND owner, PFNWP proc, ULONG id, void* params, bool modal) {
   if (t->frame & FCF_ICON)
     if (const BitmapResource* icon = LookupBitmap(1)) dw->setWindowIcon(QIcon(QPixmap::fromImage(ResourceImage(icon))));
   BuildControls(w);
-  if (ownerWin && ownerWin->widget) {
+  // Where the windowing system places windows itself (Wayland ignores the
+  // positions asked for), a window without an owner, such as the equation
+  // window, is tied to the key window (the main dialog) as its owned windows
+  // are: the compositor keeps it above the main dialog and beside it.
+  Win* tiedTo = ownerWin;
+  if (!tiedTo && QGuiApplication::platformName().startsWith("wayland")) tiedTo = FindWin(gKeyWindow);
+  if (tiedTo && tiedTo->widget) {
     dw->winId();
-    ownerWin->widget->winId();
-    if (dw->windowHandle()) dw->windowHandle()->setTransientParent(ownerWin->widget->windowHandle());
+    tiedTo->widget->winId();
+    if (dw->windowHandle()) dw->windowHandle()->setTransientParent(tiedTo->widget->windowHandle());
   }
 
   HWND hwnd = w->hwnd;
