@@ -7,7 +7,7 @@ set -euo pipefail
 build_pkgs=(g++ cmake make pkg-config qt6-base-dev libfreetype-dev libfontconfig-dev
             libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 fonts-urw-base35
             libcairo2-dev libpng-dev nlohmann-json3-dev)
-test_pkgs=(ghostscript texlive-latex-base imagemagick xvfb xauth xdotool xclip x11-apps
+test_pkgs=(ghostscript texlive-latex-base imagemagick xvfb xauth xdotool xclip x11-apps x11-utils
            desktop-file-utils man-db dpkg-dev file clang dvipng librsvg2-bin
            poppler-utils libxml2-utils chromium lintian appstream)
 

@@ -19,7 +19,7 @@ set -u
 build="${VURK2_BUILD_DIR:?}"
 src="${VURK2_SOURCE_DIR:-.}"
 app="$build/shell/vurk2"
-for tool in xvfb-run xdotool xwd convert identify compare python3; do
+for tool in xvfb-run xdotool xwd xprop convert identify compare python3; do
   command -v $tool >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 [ -x "$app" ] || { echo "FAIL: vurk2 is not built"; exit 1; }
@@ -157,6 +157,12 @@ vbar && fail "the scroll bar stayed although the fraction fits"
 cp big.png ../resized.png
 eval "$(xdotool getwindowgeometry --shell "$main")"
 [ "${WIDTH}x$HEIGHT" = "$main_size" ] || fail "the main dialog changed its size to ${WIDTH}x$HEIGHT"
+# What a window manager is told: the main dialog's smallest and largest size
+# are its size; the equation window's are not.
+hints=$(xprop -id "$main" WM_NORMAL_HINTS)
+grep -q "minimum size: $WIDTH by $HEIGHT" <<<"$hints" && grep -q "maximum size: $WIDTH by $HEIGHT" <<<"$hints" ||
+  fail "the main dialog may be resized: $hints"
+xprop -id "$eq" WM_NORMAL_HINTS | grep -q 'maximum size: 900 by 600' && fail "the equation window may not be resized"
 quit
 [ "$(cat ../eqwindow 2>/dev/null)" = "900 600" ] || fail "the size was not kept: $(ls ..)"
 start --config "$PWD/../dpi300.cfg"
