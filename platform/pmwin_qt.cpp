@@ -43,6 +43,8 @@ constexpr HWND HWND_BOTTOM = 4;
 std::map<HWND, std::unique_ptr<Win>> gWins;
 HWND gNextHandle = 0x10000;
 HWND gKeyWindow = 0;
+HWND gKeepKeys = 0;             // a window that keeps the keys typed into it (KeepKeys)
+bool gKeyboardActivation = false;
 std::vector<HWND> gModal;  // windows running a modal loop, innermost last
 bool gAutoAnswer = false;
 bool gOwnApp = false;
@@ -78,9 +80,13 @@ struct CaretRec {
 class AppFilter;
 AppFilter* gFilter = nullptr;
 
-// The window that receives typed keys: the innermost modal dialog, else the
+bool Blocked(HWND hwnd);
+
+// The window that receives typed keys: a window keeping its keys (KeepKeys)
+// that no modal dialog blocks, else the innermost modal dialog, else the
 // registered key window, else the window typed into.
 HWND KeyTarget(HWND typedInto) {
+  if (gKeepKeys && typedInto == gKeepKeys && !Blocked(typedInto)) return typedInto;
   for (auto it = gModal.rbegin(); it != gModal.rend(); ++it)
     if (FindWin(*it)) return *it;
   if (gKeyWindow && FindWin(gKeyWindow)) return gKeyWindow;
@@ -239,6 +245,7 @@ void DestroyWin(HWND hwnd) {
     SyncHeadlessCaret();
   }
   if (gKeyWindow == hwnd) gKeyWindow = 0;
+  if (gKeepKeys == hwnd) gKeepKeys = 0;
   ForgetControls(w.get());
   if (w->surface) GpiDestroyPS(w->surface);
   if (w->widget) {
@@ -584,7 +591,9 @@ bool DialogWidget::event(QEvent* e) {
     bool gained = e->type() == QEvent::WindowActivate;
     bool requested = gained && Requested(hwnd);
     bool r = QWidget::event(e);
+    gKeyboardActivation = gained && !requested && QGuiApplication::mouseButtons() == Qt::NoButton;
     CallProc(hwnd, WM_ACTIVATE, gained ? 1 : 0, (MPARAM)hwnd);
+    gKeyboardActivation = false;
     if (gained && !requested && FindWin(hwnd)) CallProc(hwnd, WM_SETSELECTION, 1, 0);
     return r;
   }
@@ -670,6 +679,7 @@ BOOL WinTerminate(HAB) {
   EndPaintHook = nullptr;
   gModal.clear();
   gKeyWindow = 0;
+  gKeepKeys = 0;
   gRequests.clear();
   for (auto& [ps, dc] : gTransientPS) GpiDestroyPS(ps), DevCloseDC(dc);
   gTransientPS.clear();
@@ -976,6 +986,9 @@ bool DisplayAvailable() {
 void SetNoDisplayMessage(const char* line) { gNoDisplayLine = line; }
 
 void SetKeyWindow(HWND hwnd) { gKeyWindow = hwnd; }
+bool KeyboardActivation() { return gKeyboardActivation; }
+void KeepKeys(HWND hwnd) { gKeepKeys = hwnd; }
+HWND KeepingKeys() { return gKeepKeys; }
 HWND KeyWindow() { return gKeyWindow; }
 
 void RegisterTemplate(const DlgTemplate* tmpl) {

@@ -46,6 +46,15 @@ void SetNoDisplayMessage(const char* line);
 // keys instead while it runs. 0 clears.
 void SetKeyWindow(HWND hwnd);
 HWND KeyWindow();
+// True while WM_ACTIVATE reports an activation that the user gave from the
+// keyboard (through the window manager, no mouse button down) rather than
+// the program or a click.
+bool KeyboardActivation();
+// Keys typed into this window stay with it (its controls handle Tab, Space
+// and Enter) instead of going to the key window; 0 ends it. It ends by
+// itself when the window goes.
+void KeepKeys(HWND hwnd);
+HWND KeepingKeys();
 
 // Extra dialog and menu templates, looked up before the shell's resources
 // (FindDialogTemplate, FindMenuTemplate). The template must outlive its use.

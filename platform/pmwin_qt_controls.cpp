@@ -521,7 +521,7 @@ void BuildControls(Win* w) {
     }
     q->setGeometry(ControlRect(d, H));
     if (d.kind == Ctl::GroupBox && PlainText(d.text).isEmpty()) PlaceUntitledFrame(static_cast<QGroupBox*>(q));
-    if (d.style & CS_NOFOCUS) q->setFocusPolicy(Qt::NoFocus);
+    if (d.style & CS_NOFOCUS) q->setFocusPolicy((d.style & CS_TABFOCUS) ? Qt::TabFocus : Qt::NoFocus);
     if (d.kind == Ctl::Text || d.kind == Ctl::GroupBox || d.kind == Ctl::Bitmap) q->setFocusPolicy(Qt::NoFocus);
     if (d.style & CS_DISABLED) {
       // disabled text in a mid grey that stays readable on the grey faces

@@ -1,6 +1,7 @@
 // The shell's few calls into the Qt side of the window layer that the
 // window procedures need (the rest of the shell uses the classic calls only):
-// the key window, and the equation window's free area and scroll bars.
+// the key window, palettes worked from the keyboard, and the equation
+// window's free area and scroll bars.
 #include <algorithm>
 
 #include "display/Globals.h"
@@ -10,6 +11,16 @@
 #include "shell/Shell.h"
 
 void RegisterKeyWindow(HWND handle) { platform::qt::SetKeyWindow(handle); }
+
+bool KeepKeyboard(HWND palette) {
+  if (!platform::qt::KeyboardActivation()) return false;
+  platform::qt::KeepKeys(palette);
+  return true;
+}
+
+void ReleaseKeyboard(HWND palette) {
+  if (platform::qt::KeepingKeys() == palette) platform::qt::KeepKeys(0);
+}
 
 void SetEqRecl(HWND eq) {
   EqRecl = platform::qt::CanvasRect(eq);

@@ -154,6 +154,14 @@ DlgTemplate PaletteFrame(ULONG id, const char* title, LONG cx, LONG cy) {
   return DlgTemplate{id, title, 0, 0, cx, cy, FCF_TITLEBAR, "10.System VIO", DlgGrey, {}};
 }
 
+// A palette's buttons take no focus from a click, but Tab reaches them when
+// the palette holds the keyboard.
+DlgTemplate TabReachable(DlgTemplate t) {
+  for (DlgControl& c : t.controls)
+    if (c.kind == Ctl::Button) c.style |= CS_TABFOCUS;
+  return t;
+}
+
 // Templates 2 and 3: three columns of eight letters, ids running down each column.
 DlgTemplate GreekTemplate(ULONG id, const char* title, const std::array<uint8_t, 24>& codes) {
   DlgTemplate t = PaletteFrame(id, title, 62, 100);
@@ -373,9 +381,10 @@ DlgTemplate MatrixTemplate() {
 const std::map<ULONG, DlgTemplate>& Templates() {
   static const std::map<ULONG, DlgTemplate> all = [] {
     std::map<ULONG, DlgTemplate> m;
-    for (DlgTemplate t : {MainTemplate(), GreekTemplate(DlgGreek1, "Lower Greek", LowerFaces),
-                          GreekTemplate(DlgGreek2, "Upper Greek", UpperFaces), IntegralTemplate(), SpecialTemplate(),
-                          ArrowTemplate(), VectorTemplate(), AboutTemplate(), OnLineTemplate(), MacroTemplate(),
+    for (DlgTemplate t : {MainTemplate(), TabReachable(GreekTemplate(DlgGreek1, "Lower Greek", LowerFaces)),
+                          TabReachable(GreekTemplate(DlgGreek2, "Upper Greek", UpperFaces)),
+                          TabReachable(IntegralTemplate()), TabReachable(SpecialTemplate()),
+                          TabReachable(ArrowTemplate()), TabReachable(VectorTemplate()), AboutTemplate(), OnLineTemplate(), MacroTemplate(),
                           EqTemplate(), StartTemplate(), PrefsTemplate(), SavePrefsTemplate(), MatrixTemplate()})
       m.emplace(t.id, t);
     return m;

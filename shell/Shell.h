@@ -56,6 +56,13 @@ void RegisterKeyWindow(HWND handle);
 // draws any more.
 extern bool EqClosed;
 
+// ---- QtGlue.cpp: palettes by keyboard ------------------------------------------
+// A palette the user brought forward from the keyboard keeps it (true): Tab
+// reaches its buttons, Space and Enter press them. Otherwise false.
+bool KeepKeyboard(HWND palette);
+// The palette gives the keyboard back to the main dialog's keeping.
+void ReleaseKeyboard(HWND palette);
+
 // ---- QtGlue.cpp: the equation window's free area and scroll bars -------------
 // EqRecl from the part of the equation window its scroll bars leave, less
 // the ruler strip while the ruler is on.

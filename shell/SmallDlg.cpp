@@ -3,7 +3,8 @@
 //
 // The palettes and the card are modeless and toggled by the main dialog's
 // commands (MainDlg.cpp); every activation of theirs is handed straight back
-// to the main dialog, so the keyboard stays with it. The About, macro and
+// to the main dialog, so the keyboard stays with it, except one the user gave
+// from the keyboard, which lets Tab, Space and Enter work the palette. The About, macro and
 // matrix dialogs run modally; they and the preference dialogs (PrefsDlg.cpp)
 // and the start-up notice share the centring and close handling defined
 // first here.
@@ -93,15 +94,22 @@ MRESULT PaletteProc(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2, SWP& re
       return TRUE;
     }
     case WM_ACTIVATE:
+      // Handed straight back to the main dialog, unless the user brought the
+      // palette forward from the keyboard: it then keeps the keys until one of
+      // its buttons is pressed, Escape closes it or it loses the activation.
       WinQueryWindowPos(handle, &remembered);
+      if (SHORT1FROMMP(parm1) && KeepKeyboard(handle)) return 0;
+      ReleaseKeyboard(handle);
       ActivateMain();
       return 0;
     case WM_COMMAND:
+      ReleaseKeyboard(handle);
       if (!act) return 0;
       act(SHORT1FROMMP(parm1));
       ActivateMain();
       return 0;
     case WM_CLOSE:
+      ReleaseKeyboard(handle);
       WinDismissDlg(handle, 1);
       ActivateMain();
       return 0;

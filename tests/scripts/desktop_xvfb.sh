@@ -6,6 +6,8 @@
 #   writes FILE and nothing in the user directory;
 # - Quit answered No gives the keyboard back: the next key typed, without
 #   focusing any window, reaches the formula;
+# - a palette given the keyboard (not by a click) is worked with Tab and
+#   Space, and gives the keyboard back to the formula;
 # - a configuration file whose six position records are absurd (y 0x80000000
 #   and the like) starts, and every palette opens on the screen;
 # - the equation window grows: at 300 dpi a fraction is taller than the
@@ -14,7 +16,9 @@
 #   batch converter's rendering, without bars; the next start comes up at the
 #   new size (kept in eqwindow beside the preferences), the main dialog keeps
 #   its size.
-# A missing tool or program fails.
+# A missing tool or program fails. The X server runs with -noreset: it would
+# otherwise reset between two runs of the program, and a start at that moment
+# finds no display.
 set -u
 build="${VURK2_BUILD_DIR:?}"
 src="${VURK2_SOURCE_DIR:-.}"
@@ -48,6 +52,12 @@ make_cfg dpi300.cfg 300 "0 0 0 0"
 "$build/shell/vurk2-batch" --resolution 300 --bmp-res 300 --keys '<F5>1<Right>2' --bmp frac.bmp || exit 1
 convert frac.bmp -colorspace Gray -threshold 50% -trim +repage "$scratch/frac_ink.png" || exit 1
 rm frac.bmp
+# What the first session shows (its preferences: 150 dpi): x beta, then x beta y.
+for f in "x<pal 1 1>:xbeta" "x<pal 1 1>y:xbetay"; do
+  "$build/shell/vurk2-batch" --resolution 150 --bmp-res 150 --keys "${f%%:*}" --bmp p.bmp || exit 1
+  convert p.bmp -colorspace Gray -threshold 50% -trim +repage "$scratch/${f##*:}.png" || exit 1
+  rm p.bmp
+done
 
 cat >session.sh <<'INNER'
 set -u
@@ -108,6 +118,24 @@ running || fail "No ended the program"
 sleep 0.3
 xdotool key x
 poll 10 typed || fail "after Quit and No the key did not reach the formula (ink width $(ink_width))"
+
+# 2b. A palette brought forward from the keyboard (focus given, no click):
+# its first button (alpha) has the focus, Tab moves it to the next (beta),
+# Space presses it, and the keyboard is back with the main dialog, where the
+# next key goes into the formula.
+xdotool mousemove --window "$main" 34 28 click 1
+poll 10 has_window '^Lower Greek$' || fail "the Lower Greek palette did not open"
+# the equation window below its ruler, ink trimmed, equal to a batch picture
+shows() {
+  xwd -id "$eq" -silent 2>/dev/null | convert xwd:- -crop +0+10 +repage -colorspace Gray -threshold 50% -trim +repage \
+    ../shown.png 2>/dev/null && [ "$(compare -metric AE ../shown.png "$1" null: 2>&1)" = 0 ]
+}
+xdotool windowfocus --sync "$(window '^Lower Greek$')"
+sleep 0.3
+xdotool key Tab space
+poll 10 shows "$XBETA" || fail "Tab and Space in the palette did not type beta after the x"
+xdotool key y
+poll 10 shows "$XBETAY" || fail "after the palette's button the keyboard did not come back to the formula"
 quit
 [ "$(ls)" = "$(printf 'absurd.cfg\napp.log\ndpi300.cfg\nold.cfg\nsession.sh\nvurk2.cfg')" ] || fail "the working directory changed: $(ls | tr '\n' ' ')"
 
@@ -172,5 +200,5 @@ quit
 exit 0
 INNER
 
-FRAC="$scratch/frac_ink.png" APP="$app" timeout 240 xvfb-run -a -s "-screen 0 1280x1024x24" bash session.sh || exit 1
+FRAC="$scratch/frac_ink.png" XBETA="$scratch/xbeta.png" XBETAY="$scratch/xbetay.png" APP="$app" timeout 240 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash session.sh || exit 1
 echo "vurk2 on X: old preferences taken over, --config honoured, Quit/No keeps the keyboard, absurd positions open on the screen, the equation window resized shows the whole 300 dpi fraction (screenshot: $scratch/resized.png)"
