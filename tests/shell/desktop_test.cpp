@@ -137,7 +137,9 @@ TEST_F(ShellTest, IconButtonsHaveNames) {
       if (c.kind != Ctl::Button) continue;
       const bool iconOnly = (c.style & CS_SYMBOL) || std::string(c.text ? c.text : "") == "A" ||
                             std::string(c.text ? c.text : "") == "\xC3\xA2";
-      if (iconOnly) EXPECT_TRUE(c.tip && *c.tip) << "template " << id << " button " << c.id << " has no name";
+      if (iconOnly) {
+        EXPECT_TRUE(c.tip && *c.tip) << "template " << id << " button " << c.id << " has no name";
+      }
     }
   }
   struct Case { ULONG command; HWND* hd; ULONG button; const char* name; };
