@@ -8,6 +8,10 @@
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "display/Write.h"
+#include "editor/Commands.h"
+#include "editor/Process.h"
+#include "editor/structs.h"
+#include "platform/pmgpi.h"
 
 // The tree builder of the tests, compiled in here so that the benchmark
 // builds the same trees without linking the test library.
@@ -79,14 +83,42 @@ void BM_Redraw(benchmark::State& state) {
 void BM_Layout(benchmark::State& state) {
   Prepare((unsigned)state.range(1));
   const long items = BuildFormula(state.range(0));
-  for (auto _ : state) {
-    CalcFormular();
-    benchmark::DoNotOptimize(FormelSize);
-  }
+  const Metrics screen = ScreenMetrics();
+  for (auto _ : state) benchmark::DoNotOptimize(LayoutFormel(Formel, screen));
   state.counters["items"] = (double)items;
   tb::Clear();
 }
 
+// One key stroke in the desktop editor on a large formula: a character typed
+// at the caret in the middle of the formula (inserted, laid out, the window's
+// part of the image drawn, the caret placed), then taken back with Backspace:
+// two key strokes an iteration. The window is a 640 x 480 surface.
+void BM_KeyInWindow(benchmark::State& state) {
+  Prepare(100);
+  const long items = BuildFormula(state.range(0));
+  HPS window = platform::CreateSurfacePS(640, 480, nullptr, nullptr);
+  hpsVurk = window;
+  EqRecl = {0, 0, 640, 480};
+  CurrentLine = Formel->FirstLine;
+  for (unsigned i = 0; i < Formel->NrOfLines / 2 && CurrentLine->NextLine; ++i) CurrentLine = CurrentLine->NextLine;
+  CurrentItem = CurrentLine->FirstItem->NextItem;
+  CurrentFont = FontNormal;
+  CurrentSize = SizeLarge;
+  FirstTime = 0;
+  CalcFormular();
+  for (auto _ : state) {
+    ProcessKeyboard('q', 0, 0);
+    ProcessKeyboard(8, 0, 0);
+  }
+  state.counters["items"] = (double)items;
+  state.counters["per_key_ms"] = benchmark::Counter(2.0 * (double)state.iterations(),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  hpsVurk = 0;
+  GpiDestroyPS(window);
+  tb::Clear();
+}
+
+BENCHMARK(BM_KeyInWindow)->ArgName("items")->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Redraw)->ArgNames({"items", "dpi"})->ArgsProduct({{100, 1000, 10000}, {100, 300}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout)->ArgNames({"items", "dpi"})->ArgsProduct({{100, 1000, 10000}, {100, 300}})->Unit(benchmark::kMicrosecond);
 

@@ -1,20 +1,25 @@
 // The layout engine: one recursive pass that gives every line of the formula
 // its extents and every item its offset, width and height, and stacks the
 // top-level lines. Called after every change to the tree (the editing
-// operations, the macro interpreter), and by the exports and the preference
-// dialogs after a resolution or font change.
+// operations, the macro interpreter) and the preference dialogs after a
+// resolution or font change, with the screen's metrics; the exports lay out a
+// copy of the formula with the metrics of their own resolution.
 //
-// Everything is integer pixels at the working resolution, y upward, a line's
-// origin at the left end of its base line. Sub-line positions are relative to
-// the line that holds their parent item; the renderer later overwrites them
-// with absolute positions, which is why a layout pass precedes every redraw.
+// Everything is integer pixels at the resolution of the metrics the layout is
+// given, y upward, a line's origin at the left end of its base line. Sub-line
+// positions are relative to the line that holds their parent item; the
+// display list (display/DisplayList.h) turns them into absolute ones for the
+// painters, the caret and the hit test.
 // Divisions truncate toward zero; the factor 0.7 of a script over a
 // structure is applied in floating point and the result truncated. Widths come
 // from the width table, heights and spacing from the size heights and the
 // spacing units; nothing is measured here and nothing is allocated.
 #include "display/Calc.h"
 
+#include "display/DisplayList.h"
 #include "display/Fonts.h"
+#include "display/Globals.h"
+#include "display/Write.h"
 
 SIZEL FormelSize = {0, 0};
 
@@ -22,20 +27,24 @@ namespace {
 
 // Spacing units and sizes as signed values, so that no expression below turns
 // unsigned when a position goes negative.
+// The metrics of the layout under way travel with them.
 struct Units {
   int d;  // dpiforhold
   int f;  // forhold
+  const Metrics* m;
 };
 
-Units CurrentUnits() { return {(int)dpiforhold, (int)forhold}; }
+Units UnitsOf(const Metrics& m) { return {(int)m.dpiforhold, (int)m.forhold, &m}; }
 
 // Height of a size code; the table is read as signed bytes, an unknown size is 0.
-int SizeH(int size) { return size >= 0 && size < NumSizes ? (signed char)Heights[size] : 0; }
+int SizeH(const Units& u, int size) { return u.m->H(size); }
 
 // Advance of a code in a font and size; code 255 and out-of-range codes safe.
-int W(unsigned font, int size, unsigned code) {
-  return size < 0 ? 0 : (int)CharWidth(font, (unsigned)size, code);
+int W(const Units& u, unsigned font, int size, unsigned code) {
+  return size < 0 ? 0 : (int)u.m->W(font, (unsigned)size, code);
 }
+
+void LayoutLine(LineStruct* line, const Units& u);
 
 int Max(int a, int b) { return a > b ? a : b; }
 
@@ -52,8 +61,8 @@ struct Extent {
 
 // Character: as high as its size, as wide as its advance; 9/10 above, 1/10 below, 2d more above for an accent.
 void LayoutChar(ItemStruct* it, Extent& e, const Units& u) {
-  it->Height = SizeH(it->Size);
-  it->Width = W(it->Font, it->Size, it->Value);
+  it->Height = SizeH(u, it->Size);
+  it->Width = W(u, it->Font, it->Size, it->Value);
   e.ymin = it->Height / 10;
   e.ymax = it->Height * 9 / 10 + (it->Accent != 0 ? 2 * u.d : 0);
 }
@@ -62,14 +71,14 @@ void LayoutChar(ItemStruct* it, Extent& e, const Units& u) {
 void LayoutIntegral(ItemStruct* it, Extent& e, const Units& u) {
   LineStruct *p1 = it->ItemPtr1, *p2 = it->ItemPtr2, *p3 = it->ItemPtr3;
   if (!p1 || !p2 || !p3) return;
-  CalcNewPositions(p1);
-  CalcNewPositions(p2);
-  CalcNewPositions(p3);
+  LayoutLine(p1, u);
+  LayoutLine(p2, u);
+  LayoutLine(p3, u);
   const int X = it->Xpos;
   const int m = Max(p1->Width, p2->Width);
-  const int g = W(it->Font, it->Size, it->Parentes);
+  const int g = W(u, it->Font, it->Size, it->Parentes);
   it->Width = p3->Width + g + 6 * u.d + m;
-  it->Height = p3->Height + SizeH(FirstSize(p1)) / 2 + SizeH(FirstSize(p2)) / 2;
+  it->Height = p3->Height + SizeH(u, FirstSize(p1)) / 2 + SizeH(u, FirstSize(p2)) / 2;
   p1->Ypos = p3->Ytop;
   p2->Ypos = -p3->Ymin - p2->Ytop;
   p3->Ypos = 0;
@@ -84,9 +93,9 @@ void LayoutIntegral(ItemStruct* it, Extent& e, const Units& u) {
 void LayoutFraction(ItemStruct* it, Extent& e, const Units& u) {
   LineStruct *p1 = it->ItemPtr1, *p2 = it->ItemPtr2;
   if (!p1 || !p2) return;
-  CalcNewPositions(p1);
-  CalcNewPositions(p2);
-  const int X = it->Xpos, H = SizeH(it->Size);
+  LayoutLine(p1, u);
+  LayoutLine(p2, u);
+  const int X = it->Xpos, H = SizeH(u, it->Size);
   it->Width = Max(p1->Width, p2->Width) + 4 * u.f;
   it->Height = p1->Height + p2->Height + u.f;
   p1->Xpos = X + it->Width / 2 - p1->Width / 2 + u.f;
@@ -101,13 +110,13 @@ void LayoutFraction(ItemStruct* it, Extent& e, const Units& u) {
 void LayoutSumma(ItemStruct* it, Extent& e, const Units& u) {
   LineStruct *p1 = it->ItemPtr1, *p2 = it->ItemPtr2, *p3 = it->ItemPtr3;
   if (!p1 || !p2 || !p3) return;
-  CalcNewPositions(p1);
-  CalcNewPositions(p2);
-  CalcNewPositions(p3);
-  const int X = it->Xpos, H = SizeH(it->Size);
-  const int g = W(it->Font, it->Size, it->Value);
+  LayoutLine(p1, u);
+  LayoutLine(p2, u);
+  LayoutLine(p3, u);
+  const int X = it->Xpos, H = SizeH(u, it->Size);
+  const int g = W(u, it->Font, it->Size, it->Value);
   it->Width = p3->Width + 6 * u.d + g;
-  it->Height = H + SizeH(FirstSize(p1)) / 2 + SizeH(FirstSize(p2)) / 2;
+  it->Height = H + SizeH(u, FirstSize(p1)) / 2 + SizeH(u, FirstSize(p2)) / 2;
   p1->Ypos = H * 9 / 10 + p1->Ymin;
   p2->Ypos = (-H) / 10 - p2->Ytop;
   p3->Ypos = 0;
@@ -122,10 +131,10 @@ void LayoutSumma(ItemStruct* it, Extent& e, const Units& u) {
 void LayoutLim(ItemStruct* it, Extent& e, const Units& u) {
   LineStruct *p1 = it->ItemPtr1, *p2 = it->ItemPtr2;
   if (!p1 || !p2) return;
-  CalcNewPositions(p1);
-  CalcNewPositions(p2);
-  const int X = it->Xpos, H = SizeH(it->Size);
-  it->Width = W(FontNormal, it->Size, 'l') + W(FontNormal, it->Size, 'i') + W(FontNormal, it->Size, 'm');
+  LayoutLine(p1, u);
+  LayoutLine(p2, u);
+  const int X = it->Xpos, H = SizeH(u, it->Size);
+  it->Width = W(u, FontNormal, it->Size, 'l') + W(u, FontNormal, it->Size, 'i') + W(u, FontNormal, it->Size, 'm');
   it->Height = H + p1->Height;
   if (it->Height < p2->Height) it->Height = p2->Height;
   p1->Ypos = (-H) / 10 - p1->Ytop;
@@ -141,7 +150,7 @@ void LayoutLim(ItemStruct* it, Extent& e, const Units& u) {
 void LayoutMatrix(ItemStruct* it, Extent& e, const Units& u) {
   constexpr unsigned N = 10;  // the per-row and per-column tables
   const unsigned R = it->Value, C = it->Parentes;
-  const int X = it->Xpos, H = SizeH(it->Size);
+  const int X = it->Xpos, H = SizeH(u, it->Size);
   int mw[N] = {0}, mh[N] = {0}, yt[N] = {0};
   // Table slot of a row or column; a matrix larger than the tables (never
   // built by the editor) folds its extra rows and columns onto the last slot.
@@ -152,7 +161,7 @@ void LayoutMatrix(ItemStruct* it, Extent& e, const Units& u) {
   LineStruct* cell = it->ItemPtr1;
   for (unsigned c = 0; c < C && cell; ++c)
     for (unsigned r = 0; r < R && cell; ++r, cell = cell->NextLine) {
-      CalcNewPositions(cell);
+      LayoutLine(cell, u);
       mw[slot(c)] = Max(mw[slot(c)], cell->Width);
       mh[slot(r)] = Max(mh[slot(r)], cell->Height);
       yt[slot(r)] = Max(yt[slot(r)], cell->Ytop);
@@ -199,16 +208,16 @@ int SupOverBody(const LineStruct* b, const LineStruct* p1) {
 int SubUnderBody(const LineStruct* b, const LineStruct* p2) { return -b->Ymin - p2->Ytop + FirstHeight(p2); }
 
 // Script: superscript's bottom H/2 up and subscript's top 3H/10 up for a character base; by the body for a bracket, integral or sum; on the base line without a base.
-void LayoutScript(ItemStruct* it, Extent& e, const Units&) {
+void LayoutScript(ItemStruct* it, Extent& e, const Units& u) {
   LineStruct *p1 = it->ItemPtr1, *p2 = it->ItemPtr2;
   if (!p1 && !p2) return;
-  const int X = it->Xpos, H = SizeH(it->Size);
+  const int X = it->Xpos, H = SizeH(u, it->Size);
   const ItemStruct* base = it->PrevItem;
   const ScriptBase kind = BaseKind(base);
   const LineStruct* body = kind == ScriptBase::Body ? base->ItemPtr3 : nullptr;
 
   if (!p1) {  // subscript only
-    CalcNewPositions(p2);
+    LayoutLine(p2, u);
     it->Width = p2->Width;
     it->Height = p2->Height;
     switch (kind) {
@@ -221,7 +230,7 @@ void LayoutScript(ItemStruct* it, Extent& e, const Units&) {
     return;
   }
   if (!p2) {  // superscript only
-    CalcNewPositions(p1);
+    LayoutLine(p1, u);
     it->Width = p1->Width;
     it->Height = p1->Height;
     switch (kind) {
@@ -233,8 +242,8 @@ void LayoutScript(ItemStruct* it, Extent& e, const Units&) {
     e.ymax = p1->Ypos + p1->Ytop;
     return;
   }
-  CalcNewPositions(p1);
-  CalcNewPositions(p2);
+  LayoutLine(p1, u);
+  LayoutLine(p2, u);
   it->Width = Max(p1->Width, p2->Width);
   it->Height = p1->Ytop - p2->Ymin;
   p1->Xpos = X;
@@ -261,10 +270,10 @@ void LayoutScript(ItemStruct* it, Extent& e, const Units&) {
 void LayoutRoot(ItemStruct* it, Extent& e, const Units& u) {
   LineStruct *p1 = it->ItemPtr1, *p2 = it->ItemPtr2;
   if (!p1 || !p2) return;
-  CalcNewPositions(p1);
-  CalcNewPositions(p2);
-  const int X = it->Xpos, H = SizeH(it->Size);
-  const int w = W(FontNormal, FirstSize(p2), 'W') / 2;
+  LayoutLine(p1, u);
+  LayoutLine(p2, u);
+  const int X = it->Xpos, H = SizeH(u, it->Size);
+  const int w = W(u, FontNormal, FirstSize(p2), 'W') / 2;
   p1->Xpos = X;
   if (w >= p1->Width) {
     it->Width = 2 * w + p2->Width + u.f;
@@ -293,9 +302,9 @@ void LayoutRoot(ItemStruct* it, Extent& e, const Units& u) {
 void LayoutLineAccent(ItemStruct* it, Extent& e, const Units& u) {
   LineStruct* p1 = it->ItemPtr1;
   if (!p1) return;
-  CalcNewPositions(p1);
-  const int H = SizeH(it->Size);
-  it->Width = p1->Width != 0 ? p1->Width : SizeH(SizeSmall);
+  LayoutLine(p1, u);
+  const int H = SizeH(u, it->Size);
+  it->Width = p1->Width != 0 ? p1->Width : SizeH(u, SizeSmall);
   it->Height = H > p1->Height ? H : p1->Height + 2 * u.d;
   p1->Ypos = 0;
   p1->Xpos = it->Xpos;
@@ -307,9 +316,9 @@ void LayoutLineAccent(ItemStruct* it, Extent& e, const Units& u) {
 void LayoutParentes(ItemStruct* it, Extent& e, const Units& u) {
   LineStruct* p3 = it->ItemPtr3;
   if (!p3) return;
-  CalcNewPositions(p3);
-  if (p3->Height == 0) p3->Height = SizeH(SizeLarge);
-  const int b = W(it->Font, it->Size, it->Parentes);
+  LayoutLine(p3, u);
+  if (p3->Height == 0) p3->Height = SizeH(u, SizeLarge);
+  const int b = W(u, it->Font, it->Size, it->Parentes);
   it->Width = p3->Width + (it->Value != 0 ? 2 * b : b);
   it->Height = p3->Height + 2 * u.d;
   p3->Ypos = 0;
@@ -334,12 +343,9 @@ void LayoutItem(ItemStruct* it, Extent& e, const Units& u) {
   }
 }
 
-}  // namespace
-
 // One line: items side by side from the origin, the line's extents the maxima of theirs; an empty line is h/2 wide, 9h/10 up and h/10 down.
-void CalcNewPositions(LineStruct* line) {
+void LayoutLine(LineStruct* line, const Units& u) {
   if (!line) return;
-  const Units u = CurrentUnits();
   line->Ytop = 0;
   line->Ymin = 0;
   int x = 0;
@@ -353,7 +359,7 @@ void CalcNewPositions(LineStruct* line) {
     line->Ymin = Max(line->Ymin, e.ymin);
   }
   if (line->FirstItem && (!line->FirstItem->NextItem || line->NrOfItems == 1)) {
-    const int h = SizeH(line->FirstItem->Size);
+    const int h = SizeH(u, line->FirstItem->Size);
     line->Ytop = h * 9 / 10;
     line->Ymin = h / 10;
     x = h / 2;
@@ -363,18 +369,28 @@ void CalcNewPositions(LineStruct* line) {
   if (!line->PrevLine) line->Ypos = -line->Ytop;
 }
 
+}  // namespace
+
+void CalcNewPositions(LineStruct* line) { LayoutLine(line, UnitsOf(ScreenMetrics())); }
+
 // The formula: top-level lines stacked downward from the origin, f between the bottom of one and the top of the next.
-void CalcFormular() {
-  const int f = (int)forhold;
+SIZEL LayoutFormel(FormelStruct* formel, const Metrics& metrics) {
+  const Units u = UnitsOf(metrics);
+  const int f = u.f;
   int maxw = 0;
   LineStruct* prev = nullptr;
-  LineStruct* line = Formel ? Formel->FirstLine : nullptr;
-  for (unsigned i = 0; Formel && i < Formel->NrOfLines && line; ++i, line = line->NextLine) {
-    CalcNewPositions(line);
+  LineStruct* line = formel ? formel->FirstLine : nullptr;
+  for (unsigned i = 0; formel && i < formel->NrOfLines && line; ++i, line = line->NextLine) {
+    LayoutLine(line, u);
     maxw = Max(maxw, line->Width);
     if (prev) line->Ypos = prev->Ypos - prev->Ymin - line->Ytop - f;
     prev = line;
   }
-  FormelSize.cx = maxw;
-  FormelSize.cy = prev ? prev->Ymin - prev->Ypos : 0;
+  return {maxw, prev ? prev->Ymin - prev->Ypos : 0};
+}
+
+void CalcFormular() {
+  const Metrics screen = ScreenMetrics();
+  FormelSize = LayoutFormel(Formel, screen);
+  BuildScreenList(hpsVurk == 0);
 }

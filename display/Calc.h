@@ -1,11 +1,18 @@
 // The layout engine: positions and extents of every line and item, in integer
-// device pixels at the working resolution, y upward.
+// device pixels at a resolution, y upward.
 #pragma once
 
+#include "display/Fonts.h"
 #include "formula/Formula.h"
 #include "platform/pmtypes.h"
 
-extern SIZEL FormelSize;
+extern SIZEL FormelSize;  // the window formula's size at the screen resolution
 
+// Lays out a formula with the given metrics; every line and item of it gets
+// its extents and its offset relative to the line holding it. Returns the
+// formula's width and height.
+SIZEL LayoutFormel(FormelStruct* formel, const Metrics& metrics);
+// One line (and everything in it) at the screen's metrics.
 void CalcNewPositions(LineStruct* line);
+// The window's formula at the screen's metrics: FormelSize and ScreenList.
 void CalcFormular();

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/pmgpi.h"
@@ -24,6 +26,7 @@ long FontWidth255[NumFonts][NumSizes];
 char FontName[50] = "Times New Roman";
 unsigned Resolution = 100;
 unsigned dpimult = 1, forhold = 2, dpiforhold = 2;
+bool LazyWidths = false;
 
 namespace {
 constexpr const char* kDefaultFamily = "Times New Roman";
@@ -69,18 +72,112 @@ void LookUpFace(const char* face, FATTRS* fat) {
   std::memcpy(fat->szFacename, fm[0].szFacename, sizeof fat->szFacename);
   fat->szFacename[FACESIZE - 1] = 0;
 }
+// The scale of a resolution: dpimult = dpi / 72 held to 1..5; heights = base
+// x dpimult; forhold = H0 / H3; dpiforhold = dpimult x forhold.
+void ScaleFor(unsigned dpi, Metrics* m) {
+  unsigned k = dpi / 72;
+  if (k < kMinDpimult) k = kMinDpimult;
+  if (k > kMaxDpimult) k = kMaxDpimult;
+  m->resolution = dpi;
+  m->dpimult = k;
+  for (int s = 0; s < NumSizes; ++s) m->heights[s] = (unsigned char)(kBaseHeights[s] * k);
+  m->forhold = m->heights[0] / m->heights[3];
+  m->dpiforhold = k * m->forhold;
+}
+
+// The width tables of one resolution, kept by MetricsAt.
+struct MeasuredMetrics {
+  Metrics metrics;
+  long widths[NumFonts][NumSizes][NumCodes];
+  long widths255[NumFonts][NumSizes];
+};
+// Bumped whenever the fonts are made again or re-measured: kept tables of an
+// older font set are then measured anew.
+unsigned FontGeneration = 0;
+std::map<unsigned, std::unique_ptr<MeasuredMetrics>> Kept;
+unsigned KeptGeneration = 0;
+
+// Advance widths of codes 0..253 at an em box of h into row, code 255 into
+// *w255; entry 254 is left alone and code 0 is at least one pixel wide. On failure
+// the notice and h for every code.
+void MeasureRow(long font, long size, LONG h, long* row, long* w255) {
+  SIZEF box{MAKEFIXED(h, 0), MAKEFIXED(h, 0)};
+  GpiSetCharBox(hpsMemory, &box);
+  GpiSetCharSet(hpsMemory, FontLcid(font, size));
+  LONG widths[254];
+  LONG w = 0;
+  // Lazily, one query tells whether the font answers at all; the widths come on demand.
+  if (LazyWidths && GpiQueryWidthTable(hpsMemory, 'x', 1, &w)) {
+    for (int c = 0; c < 254; ++c) row[c] = Unmeasured;
+    *w255 = Unmeasured;
+    return;
+  }
+  if (!LazyWidths && GpiQueryWidthTable(hpsMemory, 0, 254, widths) && GpiQueryWidthTable(hpsMemory, 255, 1, &w)) {
+    for (int c = 0; c < 254; ++c) row[c] = widths[c];
+    *w255 = w;
+  } else {
+    char text[80];
+    std::snprintf(text, sizeof text, "Unable to get font widths via GpiQueryWiadthTable, using width=%d", (int)h);
+    FontNotice(text, "Unknown Error !");
+    for (int c = 0; c < 254; ++c) row[c] = h;
+    *w255 = h;
+  }
+  if (row[0] == 0) row[0] = 1;
+}
 }  // namespace
+
+long Metrics::MeasureWidth(unsigned font, unsigned size, unsigned code, unsigned h) {
+  if (!hpsMemory) return 0;
+  SIZEF box{MAKEFIXED((LONG)h, 0), MAKEFIXED((LONG)h, 0)};
+  GpiSetCharBox(hpsMemory, &box);
+  GpiSetCharSet(hpsMemory, FontLcid(font, size));
+  LONG w = 0;
+  if (!GpiQueryWidthTable(hpsMemory, (LONG)code, 1, &w)) w = (LONG)h;
+  if (code == 0 && w == 0) w = 1;
+  return w;
+}
+
+Metrics ScreenMetrics() {
+  Metrics m;
+  m.resolution = Resolution;
+  m.dpimult = dpimult;
+  m.forhold = forhold;
+  m.dpiforhold = dpiforhold;
+  std::memcpy(m.heights, Heights, sizeof Heights);
+  m.widths = FontWidth;
+  m.widths255 = FontWidth255;
+  return m;
+}
+
+const Metrics& MetricsAt(unsigned dpi) {
+  if (KeptGeneration != FontGeneration) {
+    Kept.clear();
+    KeptGeneration = FontGeneration;
+  }
+  std::unique_ptr<MeasuredMetrics>& slot = Kept[dpi];
+  if (!slot) {
+    slot = std::make_unique<MeasuredMetrics>();
+    MeasuredMetrics& mm = *slot;
+    ScaleFor(dpi, &mm.metrics);
+    std::memset(mm.widths, 0, sizeof mm.widths);
+    std::memset(mm.widths255, 0, sizeof mm.widths255);
+    for (long f = 0; f < NumFonts; ++f)
+      for (long s = 0; s < NumSizes; ++s) MeasureRow(f, s, mm.metrics.heights[s], mm.widths[f][s], &mm.widths255[f][s]);
+    mm.metrics.widths = mm.widths;
+    mm.metrics.widths255 = mm.widths255;
+  }
+  return slot->metrics;
+}
 
 // dpimult = Resolution / 72; heights = base x dpimult; forhold = H0 / H3;
 // dpiforhold = dpimult x forhold.
 void CalcNewResolution() {
-  unsigned m = Resolution / 72;
-  if (m < kMinDpimult) m = kMinDpimult;
-  if (m > kMaxDpimult) m = kMaxDpimult;
-  dpimult = m;
-  for (int s = 0; s < NumSizes; ++s) Heights[s] = (unsigned char)(kBaseHeights[s] * dpimult);
-  dpiforhold = dpimult * (Heights[0] / Heights[3]);
-  forhold = Heights[0] / Heights[3];
+  Metrics m;
+  ScaleFor(Resolution, &m);
+  dpimult = m.dpimult;
+  std::memcpy(Heights, m.heights, sizeof Heights);
+  dpiforhold = m.dpiforhold;
+  forhold = m.forhold;
 }
 
 // Creates the twenty logical fonts on hpsMemory and measures each. A failing
@@ -124,24 +221,8 @@ int GetVurkFonts() {
 // 0, code 255 goes to FontWidth255. Code 0 is at least one pixel wide.
 void GetFontWidths(long font, long size) {
   if (font < 0 || font >= NumFonts || size < 0 || size >= NumSizes) return;
-  const LONG h = Heights[size];
-  SIZEF box{MAKEFIXED(h, 0), MAKEFIXED(h, 0)};
-  GpiSetCharBox(hpsMemory, &box);
-  GpiSetCharSet(hpsMemory, FontLcid(font, size));
-  LONG widths[254];
-  LONG w255 = 0;
-  long* row = FontWidth[font][size];
-  if (GpiQueryWidthTable(hpsMemory, 0, 254, widths) && GpiQueryWidthTable(hpsMemory, 255, 1, &w255)) {
-    for (int c = 0; c < 254; ++c) row[c] = widths[c];
-    FontWidth255[font][size] = w255;
-  } else {
-    char text[80];
-    std::snprintf(text, sizeof text, "Unable to get font widths via GpiQueryWiadthTable, using width=%d", (int)h);
-    FontNotice(text, "Unknown Error !");
-    for (int c = 0; c < 254; ++c) row[c] = h;
-    FontWidth255[font][size] = h;
-  }
-  if (row[0] == 0) row[0] = 1;
+  ++FontGeneration;
+  MeasureRow(font, size, Heights[size], FontWidth[font][size], &FontWidth255[font][size]);
 }
 
 long Width255(long font, long size) {

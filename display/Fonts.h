@@ -25,11 +25,52 @@ void GetAllFontWidths();
 // Switches the working resolution: Resolution, CalcNewResolution, all widths.
 void SetWorkingResolution(unsigned dpi);
 
+// The measures a layout works with: the resolution, its scale factors, the
+// four size heights and the advance widths of every font, size and code.
+// The screen's metrics are a view of the globals above; an export asks for
+// the metrics of its own resolution, measured on the same fonts and kept, so
+// that nothing of the screen's state changes while it lays out.
+// A width entry not measured yet (see LazyWidths).
+constexpr long Unmeasured = -1;
+
+struct Metrics {
+  unsigned resolution = 100;
+  unsigned dpimult = 1, forhold = 2, dpiforhold = 2;
+  unsigned char heights[NumSizes] = {24, 18, 14, 10};
+  long (*widths)[NumSizes][NumCodes] = nullptr;  // [font][size][code]
+  long (*widths255)[NumSizes] = nullptr;         // code 255 per [font][size]
+
+  // Height of a size code, read as a signed byte; an unknown size is 0.
+  int H(int size) const { return size >= 0 && size < NumSizes ? (signed char)heights[size] : 0; }
+  // Advance of any code, 255 included, measured on first use; 0 outside the tables.
+  long W(unsigned font, unsigned size, unsigned code) const {
+    if (font >= NumFonts || size >= NumSizes || code > 255) return 0;
+    long& w = code < 255 ? widths[font][size][code] : widths255[font][size];
+    if (w == Unmeasured) w = MeasureWidth(font, size, code, heights[size]);
+    return w;
+  }
+  // One advance at an em box of h pixels (code 0 at least one pixel).
+  static long MeasureWidth(unsigned font, unsigned size, unsigned code, unsigned h);
+};
+
+// When on (the programs set it), the width tables are filled on demand: a
+// width is measured the first time its font, size, resolution and code are
+// asked for, with the same result a full measurement gives. Off, every table
+// is measured whole when its fonts are made (what the tests read directly).
+extern bool LazyWidths;
+
+// The screen's metrics: Resolution, the scale, Heights and the width tables.
+Metrics ScreenMetrics();
+// The metrics of the current font set at another resolution (the scale as
+// CalcNewResolution computes it), measured on first use and kept until the
+// fonts change. Never touches the screen's globals.
+const Metrics& MetricsAt(unsigned dpi);
+
 // Character width for any code, 255 included; never reads outside the table.
 extern long FontWidth255[NumFonts][NumSizes];
 inline long CharWidth(unsigned font, unsigned size, unsigned code) {
-  if (font >= NumFonts || size >= NumSizes) return 0;
-  if (code < 255) return FontWidth[font][size][code];
-  if (code == 255) return FontWidth255[font][size];
-  return 0;
+  if (font >= NumFonts || size >= NumSizes || code > 255) return 0;
+  long& w = code < 255 ? FontWidth[font][size][code] : FontWidth255[font][size];
+  if (w == Unmeasured) w = Metrics::MeasureWidth(font, size, code, Heights[size]);
+  return w;
 }

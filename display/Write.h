@@ -1,16 +1,29 @@
-// The screen renderer: draws the laid-out formula into the off-screen one-bit
-// image and copies it into the equation window.
+// The one-bit bitmap painter of display lists, and the screen renderer: the
+// window's list drawn into the off-screen image and copied into the
+// equation window.
 #pragma once
 
-#include "formula/Formula.h"
+#include "display/DisplayList.h"
 #include "platform/pmtypes.h"
 
-extern RECTL bmpRecl;  // the off-screen image: 0, 0, width, height
-extern HPS ihps;       // where the primitives draw
+extern RECTL bmpRecl;        // the formula's off-screen image: 0, 0, width, height
+extern POINTL ImageOrigin;   // where in that image the bitmap drawn last starts (0, 0 for the whole)
+extern bool ImageIsWhole;    // the bitmap drawn last holds the whole image
+extern HPS ihps;       // where the screen image is drawn
 
+// Draws a list into the bitmap selected in hps, the list's y = 0 at row top
+// and its x = 0 at column left; with a part (in the list's coordinates), what
+// falls wholly outside it is skipped.
+void PaintList(const DisplayList& list, HPS hps, int top, int left = 0, const RECTL* part = nullptr);
+// The image a list is drawn in: width (cx with its three low bits set) + 1,
+// height cy + H0/8.
+SIZEL ImageSize(const DisplayList& list);
+// A one-bit bitmap of a size for hps (0 when it cannot be made).
+HBITMAP CreateImageBitmap(HPS hps, SIZEL size);
+
+// The window's display list from the laid-out formula: every line (whole),
+// or the lines the view can show and a margin.
+void BuildScreenList(bool whole);
 
 void WriteLines(unsigned long hps);
 void PaintRoutine(unsigned long hwnd);
-void WriteLine(LineStruct* line, int Ypos, int Xpos);
-void Write(int x, int y, long font, long size, unsigned char str, LineStruct* line);
-void WriteParentes(int x, long font, long size, unsigned char str, LineStruct* line, int Height, ItemStruct* item);

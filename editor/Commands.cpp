@@ -1,4 +1,5 @@
-// Caret placement and the mouse hit test. PlaceCursor lays the formula out,
+// Caret placement and the mouse hit test, on the boxes of the window's display
+// list. PlaceCursor lays the formula out,
 // scrolls the view of the equation window so that the caret stays inside it,
 // and shows a caret of two pixels by the current size's height; FindCursorPos
 // puts the cursor before the item under a window point. The interpreter, the
@@ -11,6 +12,7 @@
 #include "display/Write.h"
 #include "platform/pmwin.h"
 #include "editor/Cursor.h"
+#include "editor/Host.h"
 
 namespace {
 
@@ -33,82 +35,124 @@ void AbsolutePosition(const LineStruct* line, long* x, long* y) {
   }
 }
 
-// A scroll step redraws the view and gives the tree back its relative
-// positions, which the renderer replaced with absolute ones.
-void Repaint() {
-  RedrawView();
-  CalcFormular();
-}
+// The view work asked for and not done yet, and whether it waits.
+unsigned Pending = 0;
+unsigned DeferDepth = 0;
+bool DeferAlways = false;
 
-}  // namespace
-
-void RedrawView() {
-  WinShowCursor(EqHD, FALSE);
-  WriteLines(hpsVurk);
-}
-
-void PlaceCursor() {
-  CalcFormular();
-  if (!CurrentLine || !CurrentItem) return;
-
-  long lx, ly;
-  AbsolutePosition(CurrentLine, &lx, &ly);
-  const long x = EqRecl.xLeft + lx + CurrentItem->Xpos;
-  const long y = EqRecl.yTop + ly - CurrentItem->Ypos;
-  const long h0 = Heights[0];
-
-  // Horizontal: back to the left edge when the caret fits the width again;
-  // the caret 25 pixels left of the right edge when it would leave on the
-  // right; one size-0 height back when it comes near the left edge. The
-  // differences are compared as unsigned numbers, so a caret left of the view
-  // counts as beyond its right edge.
-  const long W = EqRecl.xRight - EqRecl.xLeft - h0;
-  if (W > x && xSkip != 0 && x > 0) {
-    xSkip = 0;
-    Repaint();
+// The caret item's left edge and base line in the window, from the window's
+// display list (or, for an item the drawing does not reach, the tree's offsets).
+void CaretPoint(long* x, long* y) {
+  long ix, iy;
+  if (const ItemBox* box = FindBox(ScreenList, CurrentItem)) {
+    ix = box->x;
+    iy = box->y;
+  } else {
+    AbsolutePosition(CurrentLine, &ix, &iy);
+    ix += CurrentItem->Xpos;
+    iy -= CurrentItem->Ypos;
   }
+  *x = EqRecl.xLeft + ix;
+  *y = EqRecl.yTop + iy;
+}
+
+// Scrolls the view so that the caret at window point (x, y) is inside it, in
+// one step; true when the offsets changed.
+//
+// Horizontal: back to the left edge when the caret fits the width again; the
+// caret 25 pixels left of the right edge when it would leave on the right;
+// one size-0 height back when it comes near the left edge. The differences
+// are compared as unsigned numbers, so a caret left of the view counts as
+// beyond its right edge. Vertical, in size-0 heights: back to the top when
+// the caret is well inside, up while it is too close to the top, down while
+// it is below the bottom edge.
+bool ScrollToCaret(long x, long y) {
+  const unsigned oldX = xSkip;
+  const int oldY = ySkip;
+  const long h0 = Heights[0];
+  const long W = EqRecl.xRight - EqRecl.xLeft - h0;
+  if (W > x && xSkip != 0 && x > 0) xSkip = 0;
   if (static_cast<unsigned long>(static_cast<unsigned>(x - static_cast<long>(xSkip))) >
       static_cast<unsigned long>(static_cast<unsigned>(W))) {
     const long skip = x - EqRecl.xRight + h0 + 1;
     xSkip = skip > 0 ? static_cast<unsigned>(skip) : 0;  // never scroll left of the image
-    Repaint();
   }
   if (static_cast<unsigned>(x - static_cast<long>(xSkip)) < static_cast<unsigned>(EqRecl.xLeft + h0) &&
-      xSkip != 0) {
+      xSkip != 0)
     xSkip = xSkip > static_cast<unsigned>(h0) ? xSkip - static_cast<unsigned>(h0) : 0;
-    Repaint();
-  }
 
-  // Vertical, each step one size-0 height: back to the top when the caret is
-  // well inside, up while it is too close to the top, down while it is below
-  // the bottom edge.
-  if (y > EqRecl.yBottom + h0 && ySkip != 0) {
-    ySkip = 0;
-    Repaint();
+  if (h0 > 0) {
+    if (y > EqRecl.yBottom + h0 && ySkip != 0) ySkip = 0;
+    while (y + ySkip > EqRecl.yTop - h0 && ySkip != 0) ySkip -= static_cast<int>(h0);
+    while (y + ySkip < EqRecl.yBottom) ySkip += static_cast<int>(h0);
   }
-  if (y + ySkip > EqRecl.yTop - h0 && ySkip != 0) {
-    ySkip -= static_cast<int>(h0);
-    Repaint();
-  }
-  if (y + ySkip < EqRecl.yBottom) {
-    ySkip += static_cast<int>(h0);
-    Repaint();
-  }
-
-  const unsigned size = CurrentSize < 4 ? CurrentSize : 0;
-  if (WinCreateCursor(EqHD, x - static_cast<long>(xSkip), y + ySkip, 2, Heights[size], CURSOR_FLASH, &EqRecl))
-    WinShowCursor(EqHD, TRUE);
+  return xSkip != oldX || ySkip != oldY;
 }
+
+}  // namespace
+
+void RequestView(unsigned work) {
+  Pending |= work;
+  if (DeferDepth == 0 && !DeferAlways) FlushView();
+}
+
+void FlushView() {
+  const unsigned work = Pending;
+  Pending = 0;
+  if (work & ViewLayout) CalcFormular();
+  bool draw = (work & ViewDraw) != 0;
+  const bool caret = (work & ViewCaret) && CurrentLine && CurrentItem;
+  long x = 0, y = 0;
+  if (caret) {
+    CaretPoint(&x, &y);
+    if (ScrollToCaret(x, y)) draw = true;
+  }
+  if (draw) {
+    host::HideCaret();
+    if (hpsVurk) WriteLines(hpsVurk);  // no window, no screen image
+  }
+  if (caret) {
+    const unsigned size = CurrentSize < 4 ? CurrentSize : 0;
+    host::ShowCaret(x - static_cast<long>(xSkip), y + ySkip, Heights[size]);
+  }
+}
+
+bool ViewPending() { return Pending != 0; }
+
+void DeferViewAlways(bool on) { DeferAlways = on; }
+
+ViewBatch::ViewBatch() { ++DeferDepth; }
+ViewBatch::~ViewBatch() {
+  if (--DeferDepth == 0 && !DeferAlways) FlushView();
+}
+
+void RedrawView() { RequestView(ViewDraw); }
+
+void PlaceCursor() { RequestView(ViewLayout | ViewCaret); }
 
 // Puts the cursor before the item under the point; a click on no item leaves
 // the cursor where it was. Only the size is taken from the hit item.
 void FindCursorPos(unsigned xpos, unsigned ypos) {
-  // The hit test sums relative positions, which a redraw may have replaced
-  // with absolute ones: lay out first (layout is idempotent).
+  // The boxes of a fresh display list, in the order of the search CheckLine
+  // makes (an item's nested lines before its own box), under the view as it
+  // stands once pending work is done: the first that holds the point wins.
+  FlushView();
   CalcFormular();
   Line = nullptr;
   Item = nullptr;
-  CheckLine(Formel->FirstLine, xpos, ypos);
+  for (const ItemBox& b : ScreenList.boxes) {
+    const long left = b.x - static_cast<long>(xSkip);
+    const ItemStruct* it = b.item;
+    const long right = left + CharWidth(it->Font, static_cast<unsigned>(it->Size), it->Value);
+    const long bottom = EqRecl.yTop + b.y + ySkip;
+    const long top = bottom + b.height;
+    if (static_cast<unsigned>(left) <= xpos && xpos < static_cast<unsigned>(right) &&
+        static_cast<unsigned>(bottom) <= ypos && ypos < static_cast<unsigned>(top)) {
+      Line = b.line;
+      Item = b.item;
+      break;
+    }
+  }
   if (Line) {
     CurrentItem = Item;
     CurrentLine = Line;

@@ -3,8 +3,28 @@
 
 #include "editor/structs.h"
 
+// The view of the formula: its layout, its image in the equation window and
+// the caret. An edit asks for the work it needs; the work is done at once, or,
+// while a ViewBatch is open (a macro, a markup run, a whole batch replay) or
+// the desktop program defers it to the end of each event-loop turn, once when
+// the batch ends or FlushView runs. The caret then scrolls into view in one
+// step and the image is drawn once; without a window no image is drawn.
+enum ViewWork : unsigned { ViewLayout = 1, ViewDraw = 2, ViewCaret = 4 };
+void RequestView(unsigned work);
+void FlushView();
+bool ViewPending();
+// The desktop program: every request waits for FlushView (its idle hook).
+void DeferViewAlways(bool on);
+struct ViewBatch {
+  ViewBatch();
+  ~ViewBatch();
+  ViewBatch(const ViewBatch&) = delete;
+  ViewBatch& operator=(const ViewBatch&) = delete;
+};
+
 // Hides the caret and draws the laid-out formula into the equation window.
 void RedrawView();
+// Lays the formula out, scrolls the view to the caret and shows the caret.
 void PlaceCursor();
 void FindCursorPos(unsigned xpos, unsigned ypos);
 void CheckLine(LineStruct* line, unsigned x, unsigned y);

@@ -15,6 +15,7 @@
 // fresh item of the first step, which stays in the line as a character with
 // Value 0 (and for the script builders' size change, made before allocating).
 #include "editor/Process.h"
+#include "editor/Host.h"
 
 #include <algorithm>
 
@@ -37,11 +38,20 @@ const std::array<uint8_t, 27> SpecChars = {0x3C, 0x3E, 0x3D, 0x40, 0xBA, 0xBB, 0
 const std::array<uint8_t, 21> ArrowChars = {0xAB, 0xAC, 0xAE, 0xAD, 0xAF, 0xDB, 0xDC, 0xDE, 0xDD, 0xDF, 0xD9,
                                             0xDA, 0xE1, 0xE0, 0xD3, 0xD7, 0xC0, 0xC2, 0xC1, 0xC3, 0xB6};
 
-void RefuseBeep() { DosBeep(700, 100); }
+void RefuseBeep() { host::Beep(); }
+
+unsigned long DepthRefusals = 0;
+
+// The new sub-lines would be one level below the cursor's line.
+bool SubLinesFit() {
+  if (LineDepth(CurrentLine) < MaxDepth) return true;
+  ++DepthRefusals;
+  RefuseBeep();
+  return false;
+}
 
 namespace {
 
-constexpr ULONG OnlineKeysDialog = 9;
 
 // Extended key codes of the grey cursor block (with key1 = 0xE0).
 enum : uint8_t { KeyHome = 0x47, KeyUp = 0x48, KeyLeft = 0x4B, KeyRight = 0x4D, KeyEnd = 0x4F, KeyDown = 0x50, KeyDelete = 0x53 };
@@ -62,18 +72,11 @@ unsigned FractionStep(unsigned size) {
   return step[std::min(size, 3u)];
 }
 
-void HideCaret() { WinShowCursor(EqHD, FALSE); }
+void HideCaret() { host::HideCaret(); }
 
-void Show() {
-  CalcFormular();
-  RedrawView();
-  PlaceCursor();
-}
+void Show() { RequestView(ViewLayout | ViewDraw | ViewCaret); }
 
-void Redraw() {
-  CalcFormular();
-  RedrawView();
-}
+void Redraw() { RequestView(ViewLayout | ViewDraw); }
 
 // Unlinks an item that is not its line's end item and releases it with
 // everything it owns.
@@ -168,6 +171,7 @@ void EnterSubLine(LineStruct* line, unsigned sizeAfter) {
 // A script line (superscript into ItemPtr1, subscript into ItemPtr2) at the
 // script step; a script item lacking the other script line takes it too.
 void SetScript(bool super) {
+  if (!SubLinesFit()) return;
   bool found;
   ItemStruct* item = StructureItem(TypeScript, &found);
   if (!item) return;
@@ -187,6 +191,7 @@ void SetScript(bool super) {
 // A bracket structure around an empty line (ItemPtr3): a pair closed by the
 // matching glyph, or a single opening bracket drawn from the symbol font.
 void MakeParentes(int par, bool single) {
+  if (!SubLinesFit()) return;
   if (par < 0 || par >= NumCodes) {  // not a glyph of the width table
     RefuseBeep();
     return;
@@ -345,7 +350,6 @@ void GreyKey(uint8_t key2) {
     case KeyDown: CursorDown(); break;
     default: break;
   }
-  CalcFormular();
   PlaceCursor();
 }
 
@@ -360,11 +364,7 @@ bool IsCursorBlock(uint8_t key2) {
 void FunctionKey(uint8_t key2) {
   switch (key2) {
     case KeyF1:
-      if (OnLine)
-        WinDismissDlg(OnLineHD, 1);
-      else
-        OnLineHD = WinLoadDlg(HWND_DESKTOP, MainDlgHD, OnlineDlgProc, 0, OnlineKeysDialog, nullptr);
-      OnLine = static_cast<unsigned char>(~OnLine);
+      host::ToggleKeysCard();
       break;
     case KeyF2: SetSubScriptSize(); break;
     case KeyF3: SetSuperScriptSize(); break;
@@ -374,9 +374,8 @@ void FunctionKey(uint8_t key2) {
     case KeyF7: CreateParentes(0x28); break;
     case KeyF8: CreateIntegral(); break;
     case KeyF9:
-      if (!WinPopupMenu(HWND_DESKTOP, MainDlgHD, MenuHD, PopUpPosition.x, PopUpPosition.y, 0, fsOptions))
-        WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "Could not open PopUpMenu !!", "Error...", 0,
-                      MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE);
+      if (!host::PopupMenu())
+        host::Message("Could not open PopUpMenu !!", "Error...", MB_YESNO | MB_ICONQUESTION | MB_MOVEABLE);
       break;
     default: PlaceCursor(); break;
   }
@@ -421,6 +420,7 @@ void SetSubScriptSize() { SetScript(false); }
 // Numerator and denominator at the fraction step inside sub-lines and cells,
 // at the full size in a top-level line.
 void SetFraction(uint8_t type) {
+  if (!SubLinesFit()) return;
   bool found;
   ItemStruct* item = StructureItem(TypeFraction, &found);
   if (!item) return;
@@ -439,6 +439,7 @@ void SetFraction(uint8_t type) {
 
 // Index at the script step, radicand at the old size; the cursor in the index.
 void SetRoot() {
+  if (!SubLinesFit()) return;
   bool found;
   ItemStruct* item = StructureItem(TypeRoot, &found);
   if (!item) return;
@@ -456,6 +457,7 @@ void SetRoot() {
 
 // An accent over a whole sub-line at the current size.
 void CreateLineAccent(unsigned acc) {
+  if (!SubLinesFit()) return;
   bool found;
   ItemStruct* item = StructureItem(TypeLineAccent, &found);
   if (!item) return;
@@ -491,6 +493,7 @@ void CreateSingleParentes(int par) { MakeParentes(par, true); }
 
 // Limits at the script step in the normal face, the integrand at the old size.
 void CreateIntegral() {
+  if (!SubLinesFit()) return;
   bool found;
   ItemStruct* item = StructureItem(TypeIntegral, &found);
   if (!item) return;
@@ -512,6 +515,7 @@ void CreateIntegral() {
 
 // A big operator (summation or product glyph) with limits in script size.
 void CreateSumma(int type) {
+  if (!SubLinesFit()) return;
   if (type < 0 || type >= NumCodes) {  // not a glyph of the width table
     RefuseBeep();
     return;
@@ -537,6 +541,7 @@ void CreateSumma(int type) {
 
 // "lim" with the limit in script size under it and the expression after it.
 void CreateLim() {
+  if (!SubLinesFit()) return;
   bool found;
   ItemStruct* item = StructureItem(TypeLim, &found);
   if (!item) return;

@@ -28,3 +28,9 @@ extern const std::array<uint8_t, 21> ArrowChars;
 
 // Beep used for every refused edit: 700 Hz, 100 ms.
 void RefuseBeep();
+
+// Whether a structure built at the cursor keeps its sub-lines within MaxDepth.
+// When not, it beeps, counts the refusal in DepthRefusals and returns false:
+// every builder asks first and builds nothing then.
+bool SubLinesFit();
+extern unsigned long DepthRefusals;

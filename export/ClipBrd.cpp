@@ -7,12 +7,17 @@
 #include "display/Calc.h"
 #include "display/Globals.h"
 #include "display/Write.h"
+#include "editor/Commands.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 
 void ClipError(const char* txt) { WinMessageBox(HWND_DESKTOP, EqHD, txt, "ClipBoard Error:", 0, MB_OK | MB_ERROR); }
 
 void CopyToClipBoard() {
+  // The window keeps only the part of the image in view: draw the whole
+  // formula, as it stands after any pending edit, for the copy.
+  FlushView();
+  if (!ImageIsWhole) WriteLines(0);
   HBITMAP hbm = GetBitmap();
   if (!hbm) return;  // GetBitmap has said why; the clipboard keeps its contents
   if (!WinOpenClipbrd(hand_ab)) {

@@ -1,15 +1,18 @@
-// The bitmap export and the export command. SaveAsBitmap renders the formula
-// again at the bitmap resolution of the preferences and writes the off-screen
-// image as an OS/2 1.x bitmap file (14-byte file header "BM", 12-byte
-// information header, two 3-byte colour entries, scan lines bottom first,
-// each padded to 4 bytes), then renders it again at the screen scale. SaveAs,
-// called by the command table, picks the writer by the export format.
+// The bitmap export and the export command. SaveAsBitmap lays a copy of the
+// formula out at the bitmap resolution of the preferences, draws its display
+// list into an image of its own and writes it as an OS/2 1.x bitmap file
+// (14-byte file header "BM", 12-byte information header, two 3-byte colour
+// entries, scan lines bottom first, each padded to 4 bytes); the screen's
+// layout and image stay as they are. SaveAs, called by the command table,
+// picks the writer by the export format.
 #include "export/Savers.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "display/Calc.h"
+#include "display/DisplayList.h"
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "display/Write.h"
@@ -32,80 +35,113 @@ void Put32(BYTE* p, unsigned long v) {
   for (int i = 0; i < 4; i++) p[i] = (BYTE)(v >> (8 * i));
 }
 
-// Back to the screen scale and a screen rendering in the off-screen image.
-void RestoreScreen(unsigned screen) {
-  SwitchResolution(screen);
-  WriteLines(0);
+// The image of a display list, drawn on its own bitmap in the off-screen
+// presentation space (where the fonts live) and read back as scan lines;
+// the screen image is selected again afterwards, untouched.
+struct ListImage {
+  BITMAPINFOHEADER params{};
+  std::vector<BYTE> bits;
+  std::vector<BYTE> colours;  // the platform's colour table, 3 bytes an entry
+};
+
+bool DrawListImageOn(HBITMAP hbm, const DisplayList& list, ListImage* out);
+
+bool DrawListImage(const DisplayList& list, ListImage* out) {
+  HBITMAP hbm = CreateImageBitmap(hpsMemory, ImageSize(list));
+  if (!hbm) return false;
+  bool ok = false;
+  try {
+    ok = DrawListImageOn(hbm, list, out);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  GpiSetBitmap(hpsMemory, bmpMemory);
+  GpiDeleteBitmap(hbm);
+  return ok;
 }
 
-}  // namespace
-
-void SaveAsBitmap() {
-  FILEDLG dlg{};
-  if (!AskExportPath("Save as bitmap file.", &dlg)) return;
-
-  unsigned screen = Resolution;
-  SwitchResolution(SaveRes);
-  // The image is (cx with its three low bits set) + 1 wide and cy + H0/8 high.
-  long width = ((long)FormelSize.cx | 7) + 1;
-  long height = (long)FormelSize.cy + Heights[0] / 8;
-  if (width > MaxBitmapSide || height > MaxBitmapSide) {
-    SaveError("The formula is too large for a bitmap file (more than 65535 pixels) !!");
-    RestoreScreen(screen);
-    return;
-  }
-  WriteLines(0);
-  Resolution = screen;
-
-  BITMAPINFOHEADER params{};
-  params.cbFix = sizeof params;
-  GpiQueryBitmapParameters(bmpMemory, &params);
-  unsigned long colours = 1ul << params.cBitCount;
-  unsigned long lineSize = ((unsigned long)params.cBitCount * params.cx + 31) / 32 * 4;
-  unsigned long imageSize = lineSize * params.cy * params.cPlanes;
-  unsigned long headerSize = 26 + 3 * colours;
-  std::vector<BYTE> header(headerSize, 0x20);
-  std::vector<BYTE> image(imageSize);
-
-  // Information part at offset 14; the platform writes the colour table
-  // behind it (offset 26).
+bool DrawListImageOn(HBITMAP hbm, const DisplayList& list, ListImage* out) {
+  const SIZEL size = ImageSize(list);
+  GpiSetBitmap(hpsMemory, hbm);
+  RECTL all = {0, 0, size.cx, size.cy};
+  WinFillRect(hpsMemory, &all, CLR_BACKGROUND);
+  PaintList(list, hpsMemory, size.cy);
+  out->params.cbFix = sizeof out->params;
+  GpiQueryBitmapParameters(hbm, &out->params);
+  if (out->params.cBitCount < 1 || out->params.cBitCount > 8) return false;
+  const unsigned long colours = 1ul << out->params.cBitCount;
+  const unsigned long lineSize = ((unsigned long)out->params.cBitCount * out->params.cx + 31) / 32 * 4;
+  out->bits.assign(lineSize * out->params.cy * out->params.cPlanes, 0);
+  // Information part at offset 14 of the file; the platform writes the colour
+  // table behind it.
   std::vector<BYTE> info(12 + 3 * (colours > 2 ? colours : 2), 0);
   BITMAPINFO* bmi = reinterpret_cast<BITMAPINFO*>(info.data());
   bmi->cbFix = 12;
-  bmi->cx = params.cx;
-  bmi->cy = params.cy;
-  bmi->cPlanes = params.cPlanes;
-  bmi->cBitCount = params.cBitCount;
-  if (params.cy) GpiQueryBitmapBits(hpsMemory, 0, params.cy, image.data(), bmi);
-  Put32(&header[14], 12);
-  Put16(&header[18], params.cx);
-  Put16(&header[20], params.cy);
-  Put16(&header[22], params.cPlanes);
-  Put16(&header[24], params.cBitCount);
-  memcpy(&header[26], info.data() + 12, 3 * colours);
+  bmi->cx = out->params.cx;
+  bmi->cy = out->params.cy;
+  bmi->cPlanes = out->params.cPlanes;
+  bmi->cBitCount = out->params.cBitCount;
+  if (out->params.cy) GpiQueryBitmapBits(hpsMemory, 0, out->params.cy, out->bits.data(), bmi);
+  out->colours.assign(info.begin() + 12, info.begin() + 12 + 3 * colours);
+  return true;
+}
+
+// The OS/2 1.x file of an image.
+std::vector<BYTE> BitmapFile(const ListImage& img) {
+  const BITMAPINFOHEADER& params = img.params;
+  const unsigned long colours = img.colours.size() / 3;
+  const unsigned long headerSize = 26 + 3 * colours;
+  std::vector<BYTE> file(headerSize, 0x20);
+  if (file.size() < 32) return {};
+  Put32(&file[14], 12);
+  Put16(&file[18], params.cx);
+  Put16(&file[20], params.cy);
+  Put16(&file[22], params.cPlanes);
+  Put16(&file[24], params.cBitCount);
+  memcpy(&file[26], img.colours.data(), 3 * colours);
   // The renderer draws with bit 1 on a background of bit 0: white for 0 and
   // black for 1, so that viewers show black strokes on white.
   if (colours == 2) {
     const BYTE table[6] = {0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00};
-    memcpy(&header[26], table, sizeof table);
+    memcpy(&file[26], table, sizeof table);
   }
-  header[0] = 'B';
-  header[1] = 'M';
-  Put32(&header[2], headerSize + imageSize);
-  Put16(&header[6], params.cx / 2);
-  Put16(&header[8], params.cy / 2);
-  Put32(&header[10], headerSize);
+  file[0] = 'B';
+  file[1] = 'M';
+  Put32(&file[2], headerSize + img.bits.size());
+  Put16(&file[6], params.cx / 2);
+  Put16(&file[8], params.cy / 2);
+  Put32(&file[10], headerSize);
+  file.insert(file.end(), img.bits.begin(), img.bits.end());
+  return file;
+}
+}  // namespace
 
-  if (!OpenExportFile(dlg.szFullFile)) {
-    SaveError("Unable to open file !!");
-    RestoreScreen(screen);
-    return;
+ExportStatus WriteBitmapFile(const char* path, unsigned dpi) {
+  try {
+    LaidOutCopy copy(MetricsAt(dpi));
+    if (!copy.ok) return {false, NoMemoryText};
+    const SIZEL size = ImageSize(copy.list);
+    if (size.cx > MaxBitmapSide || size.cy > MaxBitmapSide)
+      return {false, "The formula is too large for a bitmap file (more than 65535 pixels) !!"};
+    ListImage img;
+    if (!DrawListImage(copy.list, &img)) return {false, NoMemoryText};
+    const std::vector<BYTE> file = BitmapFile(img);
+    if (file.empty()) return {false, NoMemoryText};
+    if (!OpenExportFile(path)) return {false, ExportErrorText("Unable to open file !!")};
+    OutBytes(file.data(), file.size());
+    if (!CloseExportFile()) return {false, ExportErrorText(WriteErrorText)};
+    return {};
+  } catch (const std::bad_alloc&) {
+    AbandonExportFile();
+    return {false, NoMemoryText};
   }
-  OutBytes(header.data(), header.size());
-  OutBytes(image.data(), image.size());
-  bool written = CloseExportFile();
-  RestoreScreen(screen);
-  if (!written) SaveError(WriteErrorText);
+}
+
+void SaveAsBitmap() {
+  FILEDLG dlg{};
+  if (!AskExportPath("Save as bitmap file.", &dlg)) return;
+  const ExportStatus status = WriteBitmapFile(dlg.szFullFile, SaveRes);
+  if (!status.ok) SaveError(status.message.c_str());
 }
 
 void SaveAs() {

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "display/Calc.h"
+#include "display/DisplayList.h"
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "platform/pmgpi.h"
@@ -171,9 +172,6 @@ constexpr const char* SizeSuffix[NumSizes] = {"D", "T", "S", "s"};
 
 long Clamp(long v, long hi) { return v < 0 ? 0 : (v >= hi ? hi - 1 : v); }
 
-// Layout y is written relative to the formula's bottom: C is its height.
-int C() { return FormelSize.cy; }
-
 // A layout point as "x y m" or "x y l", in points.
 void Point(long x, long y, char op) { Out("%.4f %.4f %c\n", x / 5.0, y / 5.0, op); }
 void MoveTo(long x, long y) { Point(x, y, 'm'); }
@@ -194,205 +192,139 @@ void ShowByte(long font, unsigned char c) {
   }
 }
 
-// Thick lines are this many strokes one layout unit apart.
-int Strokes(int size) {
-  size = (int)Clamp(size, NumSizes);
-  return Heights[3] ? (int)((unsigned)Heights[size] * dpimult / Heights[3]) : 0;
-}
+// The EPS painter: each primitive of a display list as PostScript, y
+// measured up from the formula's bottom (offset C, the formula's height).
+// Thick figures are strokes one layout unit apart: StrokeCount of them for
+// radicals and line accents (LT), half as many for fraction bars (LD).
+struct EpsPainter {
+  const Metrics& m;
+  int C;
 
-long Width(long font, long size, unsigned code) { return CharWidth((unsigned)font, (unsigned)size, code); }
+  int Strokes(int size) const { return StrokeCount(m, (int)Clamp(size, NumSizes)); }
 
-void SubLine(LineStruct* sub, int AY, int AX) {
-  if (sub) WriteEPSLine(sub, AY + sub->Ypos, AX + sub->Xpos);
-}
-
-// Dot: one stroke f long, d below the top of the character's height.
-void EPSDot(ItemStruct* item, int AY, int AX) {
-  int f = (int)forhold, d = (int)dpiforhold;
-  int x0 = AX + item->Xpos + item->Width / 2 - f / 2;
-  int y = C() + AY + item->Height - d;
-  Out("LD\n");
-  MoveTo(x0, y);
-  LineTo(x0 + f, y);
-  Out("stroke\n");
-}
-
-// Double dot: two strokes f long, 2f apart, centred over the character.
-void EPSDoubleDot(ItemStruct* item, int AY, int AX) {
-  int f = (int)forhold, d = (int)dpiforhold;
-  int x0 = AX + item->Xpos + item->Width / 2 - 2 * f;
-  int y = C() + AY + item->Height - d;
-  Out("LD\n");
-  MoveTo(x0, y);
-  LineTo(x0 + f, y);
-  MoveTo(x0 + 3 * f, y);
-  LineTo(x0 + 4 * f, y);
-  Out("stroke\n");
-}
-
-// Character: the glyph at its offset on the line's base line, then its dots.
-void EPSChar(LineStruct* line, ItemStruct* item, int AY, int AX) {
-  WriteEPS(item->Xpos, item->Ypos, item->Font, item->Size, (unsigned char)item->Value, line);
-  if (item->Accent == AccentDot) EPSDot(item, AY, AX);
-  if (item->Accent == AccentDoubleDot) EPSDoubleDot(item, AY, AX);
-}
-
-// Integral: limits and integrand, then the sign stretched to the item's height.
-void EPSIntegral(LineStruct* line, ItemStruct* item, int AY, int AX) {
-  SubLine(item->ItemPtr1, AY, AX);
-  SubLine(item->ItemPtr2, AY, AX);
-  SubLine(item->ItemPtr3, AY, AX);
-  WriteEPSParentes(item->Xpos, item->Font, item->Size, (unsigned char)item->Parentes, line, item->Height, item);
-}
-
-// Fraction: numerator, denominator, and for Parentes 1 a bar of N div 2
-// strokes at (H div 2) / 1.5 above the base line, f in from either side.
-void EPSFraction(LineStruct*, ItemStruct* item, int AY, int AX) {
-  SubLine(item->ItemPtr1, AY, AX);
-  SubLine(item->ItemPtr2, AY, AX);
-  if (item->Parentes != 1) return;
-  int f = (int)forhold;
-  int size = (int)Clamp(item->Size, NumSizes);
-  Out("LD\n");
-  for (int m = 0; m < Strokes(size) / 2; m++) {
-    int x0 = AX + item->Xpos + f;
-    int y = (int)(AY + (Heights[size] / 2) / 1.5 + C() - m);
-    int x1 = item->Width ? x0 + item->Width - 2 * f : x0 + Heights[2];
-    MoveTo(x0, y);
-    LineTo(x1, y);
-    Out("stroke\n");
+  // One character: a move to its base-line origin, its font key and the glyph (code 0 as a blank).
+  void Glyph(const Primitive& p) {
+    MoveTo(p.x, C + p.y);
+    FontKey(p.font, p.size);
+    ShowByte(p.font, p.code ? (unsigned char)p.code : ' ');
   }
-}
 
-// Sum or product: limits and body, then the operator as an ordinary character.
-void EPSSumma(LineStruct* line, ItemStruct* item, int AY, int AX) {
-  SubLine(item->ItemPtr1, AY, AX);
-  SubLine(item->ItemPtr2, AY, AX);
-  SubLine(item->ItemPtr3, AY, AX);
-  WriteEPS(item->Xpos, item->Ypos, item->Font, item->Size, (unsigned char)item->Value, line);
-}
-
-// Limit: the limit line and the expression, then "lim" in the normal face.
-void EPSLim(LineStruct* line, ItemStruct* item, int AY, int AX) {
-  SubLine(item->ItemPtr1, AY, AX);
-  SubLine(item->ItemPtr2, AY, AX);
-  long size = item->Size;
-  int wl = (int)Width(FontNormal, size, 'l'), wi = (int)Width(FontNormal, size, 'i');
-  WriteEPS(item->Xpos, item->Ypos, FontNormal, size, 'l', line);
-  WriteEPS(item->Xpos + wl, item->Ypos, FontNormal, size, 'i', line);
-  WriteEPS(item->Xpos + wl + wi, item->Ypos, FontNormal, size, 'm', line);
-}
-
-// Matrix: rows times columns cells along the cell chain.
-void EPSMatrix(LineStruct*, ItemStruct* item, int AY, int AX) {
-  LineStruct* cell = item->ItemPtr1;
-  unsigned cells = item->Value * item->Parentes;
-  for (unsigned k = 0; k < cells && cell; k++) {
-    SubLine(cell, AY, AX);
-    if (cell->NextLine) cell = cell->NextLine;
+  // One growing glyph: the key's face stretched by mk to the size's width and the item's height.
+  void Stretched(const Primitive& p) {
+    MoveTo(p.x, StretchedBase(p, C));
+    FontKey(p.font, p.size);
+    Out("[%.4f 0 0 %.4f 0 0] mk\n", m.heights[Clamp(p.size, NumSizes)] / 5.0, p.height / 5.0);
+    Out("%% Linien ovenover laver en font der er x points bred og y points hxj\n");
+    Out("%% Hilsen Orvan\n");
+    Out("\n");
+    ShowByte(p.font, (unsigned char)p.code);
   }
-}
 
-// Script: superscript, then subscript, where present.
-void EPSScript(LineStruct*, ItemStruct* item, int AY, int AX) {
-  SubLine(item->ItemPtr1, AY, AX);
-  SubLine(item->ItemPtr2, AY, AX);
-}
-
-// Root: index and radicand, then N copies of the radical: a short down-stroke
-// to the radicand's bottom, the long up-stroke, the bar and the end tick.
-void EPSRoot(LineStruct*, ItemStruct* item, int AY, int AX) {
-  SubLine(item->ItemPtr1, AY, AX);
-  SubLine(item->ItemPtr2, AY, AX);
-  LineStruct* R = item->ItemPtr2;
-  if (!R || !R->FirstItem) return;
-  int f = (int)forhold, d = (int)dpiforhold;
-  int w = (int)Width(FontNormal, R->FirstItem->Size, 'W');
-  int a = w / 2, b = w / 3;
-  Out("LD\n");
-  for (int m = 0; m < Strokes(item->Size); m++) {
-    int x = R->Xpos - 2 * a;
-    int y = R->Ypos + C() - R->Ymin - m + a;
-    int top = y - a + R->Height;
-    int xe = x + 3 * b + R->Width + f;
-    MoveTo(x, y);
-    LineTo(x + b, y - a);
-    LineTo(x + 3 * b, top);
-    LineTo(xe, top);
-    LineTo(xe, top - d);
-    Out("stroke\n");
+  // Fraction bar: half the strokes of the screen, f in from either side.
+  void FractionBar(const Primitive& p) {
+    const int f = (int)m.forhold;
+    Out("LD\n");
+    for (int k = 0; k < Strokes(p.size) / 2; k++) {
+      const int y = BarRow(p, m, C, k);
+      const int x1 = p.w ? p.x + p.w - 2 * f : p.x + m.heights[2];
+      MoveTo(p.x, y);
+      LineTo(x1, y);
+      Out("stroke\n");
+    }
   }
-}
 
-// Line accent: the accented line, then N copies of arrow, bar, hat or check
-// at the line's top, one unit apart downward.
-void EPSLineAccent(LineStruct*, ItemStruct* item, int AY, int AX) {
-  SubLine(item->ItemPtr1, AY, AX);
-  Out("LT\n");
-  LineStruct* P = item->ItemPtr1;
-  if (!P || item->Accent < AccentArrow || item->Accent > AccentCheck) return;
-  int f = (int)forhold, d = (int)dpiforhold;
-  int W = item->Width ? item->Width : Heights[2];
-  for (int m = 0; m < Strokes(item->Size); m++) {
-    int x0 = AX + item->Xpos;
-    int yT = C() + AY + P->Ytop - m;
-    switch (item->Accent) {
-      case AccentArrow:
-        MoveTo(x0, yT);
-        LineTo(x0 + W, yT);
-        LineTo(x0 + W - 2 * d, yT - d);
-        MoveTo(x0 + W - 2 * d, yT + d);
-        LineTo(x0 + W, yT);
-        break;
-      case AccentBar:
-        MoveTo(x0, yT);
-        LineTo(x0 + W, yT);
-        break;
-      case AccentHat: {
-        int h = item->Width ? item->Width / 2 - 1 : Heights[2] / 2;
-        int y = yT - f;
-        MoveTo(x0, y);
-        LineTo(x0 + h, y + 2 * d);
-        LineTo(x0 + 2 * h, y);
-        break;
-      }
-      case AccentCheck: {
-        int h = item->Width ? item->Width / 2 : Heights[2] / 2;
-        int y = yT + 2 * d;
-        MoveTo(x0, y);
-        LineTo(x0 + h, y - 2 * d);
-        LineTo(x0 + 2 * h, y);
-        break;
-      }
+  // Radical: its path once a stroke.
+  void Radical(const Primitive& p) {
+    Out("LD\n");
+    for (int k = 0; k < Strokes(p.size); k++) {
+      POINTL pts[5];
+      RadicalPath(p, m, C, k, pts);
+      MoveTo(pts[0].x, pts[0].y);
+      for (int i = 1; i < 5; i++) LineTo(pts[i].x, pts[i].y);
+      Out("stroke\n");
+    }
+  }
+
+  // Line accent: LT, then the arrow, bar, hat or check once a stroke, each one unit lower.
+  void LineAccent(const Primitive& p) {
+    Out("LT\n");
+    if (p.code < AccentArrow || p.code > AccentCheck) return;
+    for (int k = 0; k < Strokes(p.size); k++) {
+      POINTL pts[5];
+      bool move[5];
+      const int count = AccentPath(p, m, C, k, pts, move);
+      for (int i = 0; i < count; i++) move[i] ? MoveTo(pts[i].x, pts[i].y) : LineTo(pts[i].x, pts[i].y);
+      Out("stroke\n");
+    }
+  }
+
+  // Dot: one stroke f long; double dot: two, 2f apart, centred over the character.
+  void Dots(const Primitive& p) {
+    const int f = (int)m.forhold, y = C + p.y;
+    Out("LD\n");
+    if (p.code == AccentDot) {
+      const int x0 = p.x - f / 2;
+      MoveTo(x0, y);
+      LineTo(x0 + f, y);
+    } else {
+      const int x0 = p.x - 2 * f;
+      MoveTo(x0, y);
+      LineTo(x0 + f, y);
+      MoveTo(x0 + 3 * f, y);
+      LineTo(x0 + 4 * f, y);
     }
     Out("stroke\n");
   }
+};
+
+}  // namespace
+
+// The body of a display list and the trailer.
+void PaintEPS(const DisplayList& list) {
+  EpsPainter p{list.metrics, (int)list.size.cy};
+  for (const Primitive& prim : list.prims) {
+    switch (prim.kind) {
+      case PrimKind::Glyph: p.Glyph(prim); break;
+      case PrimKind::Stretched: p.Stretched(prim); break;
+      case PrimKind::FractionBar: p.FractionBar(prim); break;
+      case PrimKind::Radical: p.Radical(prim); break;
+      case PrimKind::LineAccent: p.LineAccent(prim); break;
+      case PrimKind::Dots: p.Dots(prim); break;
+      case PrimKind::LineEnd: Out("%%%% Line %u Done\n", prim.code); break;
+    }
+  }
+  Out("%%%%Trailer\n");
+  Out(" end\n");
+  Out(" showpage\n");
 }
 
-// Brackets: the enclosed line, the opening glyph stretched to the item's
-// height and, for a pair, the closing glyph after the content.
-void EPSParentes(LineStruct* line, ItemStruct* item, int AY, int AX) {
-  SubLine(item->ItemPtr3, AY, AX);
-  WriteEPSParentes(item->Xpos, item->Font, item->Size, (unsigned char)item->Parentes, line, item->Height, item);
-  if (item->Value != 0) {
-    int inner = item->ItemPtr3 ? item->ItemPtr3->Width : 0;
-    int x = item->Xpos + inner + (int)Width(item->Font, item->Size, item->Parentes);
-    WriteEPSParentes(x, item->Font, item->Size, (unsigned char)item->Value, line, item->Height, item);
-  }
-}
+namespace {
 
 // The header comments and the prolog, with the additions described above.
-void WritePrologue(const char* path, unsigned year, unsigned month, unsigned day, const std::string& family) {
+// The path as the text of a comment line: control characters (line breaks
+// above all, which would end the comment and put the rest into the program)
+// are left out.
+std::string CommentText(const char* text) {
+  std::string out;
+  for (const char* p = text; p && *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != 0x7F) out += static_cast<char>(c);
+  }
+  return out;
+}
+
+void WritePrologue(const char* path, unsigned year, unsigned month, unsigned day, const std::string& family,
+                   const DisplayList& list) {
   for (int n = 1; n <= 118; n++) {
     const char* text = PrologLines[n - 1];
     switch (n) {
-      case 3: Out("%%%%Title: %s\n", path); break;
+      case 3: Out("%%%%Title: %s\n", CommentText(path).c_str()); break;
       case 4: Out("%%%%CreationDate: %u %u %u\n", year, month, day); break;
       case 5: Out("%%%%DocumentFonts: %s\n", family.c_str()); break;
       case 6: Out("%%%%+ %s Italic\n", family.c_str()); break;
       case 7: Out("%%%%+ %s Bold\n", family.c_str()); break;
       case 8: Out("%%%%+ %s Bold Italic\n", family.c_str()); break;
-      case 10: Out("%%%%BoundingBox: 0 0 %ld %ld\n", (long)(FormelSize.cx / 5 + 1), (long)(FormelSize.cy / 5 + Heights[1] / 5)); break;
+      case 10: Out("%%%%BoundingBox: 0 0 %ld %ld\n", (long)(list.size.cx / 5 + 1), (long)(list.size.cy / 5 + list.metrics.heights[1] / 5)); break;
       case 84:
         Out("%s\n", SymbolAlias);
         if (family == "TimesNewRoman")
@@ -411,88 +343,54 @@ void WritePrologue(const char* path, unsigned year, unsigned month, unsigned day
 
 }  // namespace
 
-void SaveError(const char* txt) { WinMessageBox(HWND_DESKTOP, MainDlgHD, txt, "Save Error:", 0, MB_OK | MB_ERROR); }
+// The text, then the file and the system's reason when the output layer has one.
+void SaveError(const char* txt) {
+  WinMessageBox(HWND_DESKTOP, MainDlgHD, ExportErrorText(txt).c_str(), "Save Error:", 0, MB_OK | MB_ERROR);
+}
+
+ExportStatus WriteEPSFile(const char* path) {
+  if (!OpenExportFile(path)) return {false, ExportErrorText("Unable to open file !!")};
+  LaidOutCopy copy(MetricsAt(360));
+  if (!copy.ok) {
+    AbandonExportFile();
+    return {false, NoMemoryText};
+  }
+  DATETIME date{};
+  DosGetDateTime(&date);
+  WriteEPSPrologue(path, date.year, date.month, date.day, copy.list);
+  PaintEPS(copy.list);
+  if (!CloseExportFile()) return {false, ExportErrorText(WriteErrorText)};
+  return {};
+}
 
 void SaveAsEPS() {
   FILEDLG dlg{};
   if (!AskExportPath("Save as an EPS file.", &dlg)) return;
-  if (!OpenExportFile(dlg.szFullFile)) {
-    SaveError("Unable to open file !!");
-    return;
+  const ExportStatus status = WriteEPSFile(dlg.szFullFile);
+  if (!status.ok) SaveError(status.message.c_str());
+}
+
+void WriteEPSPrologue(const char* path, unsigned year, unsigned month, unsigned day, const DisplayList& list) {
+  // The family name: FontName without its blanks, and without anything else
+  // that cannot stand in a PostScript name or a comment line (control and
+  // non-ASCII bytes, the delimiters ( ) < > [ ] { } / and the comment sign %).
+  std::string family;
+  for (size_t i = 0; i < sizeof FontName && FontName[i] && family.size() < 49; i++) {
+    const unsigned char c = static_cast<unsigned char>(FontName[i]);
+    if (c > 0x20 && c < 0x7F && !std::strchr("()<>[]{}/%", c)) family += static_cast<char>(c);
   }
-  unsigned screen = Resolution;
-  SwitchResolution(360);
-  DATETIME date{};
-  DosGetDateTime(&date);
-  WriteEPSPrologue(dlg.szFullFile, date.year, date.month, date.day);
-  WriteEPSLines();
-  SwitchResolution(screen);
-  if (!CloseExportFile()) SaveError(WriteErrorText);
+  WritePrologue(path, year, month, day, family, list);
 }
 
 void WriteEPSPrologue(const char* path, unsigned year, unsigned month, unsigned day) {
-  // The family name: FontName without its blanks.
-  std::string family;
-  for (size_t i = 0; i < sizeof FontName && FontName[i] && family.size() < 49; i++)
-    if (FontName[i] != ' ') family += FontName[i];
-  WritePrologue(path, year, month, day, family);
+  DisplayList window;
+  window.metrics = ScreenMetrics();
+  window.size = FormelSize;
+  WriteEPSPrologue(path, year, month, day, window);
 }
 
 void WriteEPSLines() {
-  WinShowCursor(EqHD, FALSE);
-  LineStruct* line = Formel->FirstLine;
-  for (unsigned j = 0; j < Formel->NrOfLines && line; j++) {
-    WriteEPSLine(line, line->Ypos, line->Xpos);
-    if (line->NextLine) line = line->NextLine;
-    Out("%%%% Line %u Done\n", j);
-  }
-  Out("%%%%Trailer\n");
-  Out(" end\n");
-  Out(" showpage\n");
-}
-
-void WriteEPSLine(LineStruct* line, int Ypos, int Xpos) {
-  ItemStruct* item = line->FirstItem;
-  for (unsigned i = 0; i < line->NrOfItems && item; i++, item = item->NextItem) {
-    line->Ypos = Ypos;
-    line->Xpos = Xpos;
-    switch (item->Type) {
-      case TypeChar: EPSChar(line, item, Ypos, Xpos); break;
-      case TypeIntegral: EPSIntegral(line, item, Ypos, Xpos); break;
-      case TypeFraction: EPSFraction(line, item, Ypos, Xpos); break;
-      case TypeSumma: EPSSumma(line, item, Ypos, Xpos); break;
-      case TypeLim: EPSLim(line, item, Ypos, Xpos); break;
-      case TypeMatrix: EPSMatrix(line, item, Ypos, Xpos); break;
-      case TypeScript: EPSScript(line, item, Ypos, Xpos); break;
-      case TypeRoot: EPSRoot(line, item, Ypos, Xpos); break;
-      case TypeLineAccent: EPSLineAccent(line, item, Ypos, Xpos); break;
-      case TypeParentes: EPSParentes(line, item, Ypos, Xpos); break;
-      default: break;
-    }
-  }
-}
-
-// One character: a move to its base-line origin, its font key and the glyph
-// (code 0, a line's end item, as a blank).
-void WriteEPS(int x, int y, long font, long size, unsigned char str, LineStruct* line) {
-  MoveTo(line->Xpos + x, C() + line->Ypos - y);
-  FontKey(font, size);
-  ShowByte(font, str ? str : ' ');
-}
-
-// One growing glyph: the face of the key stretched by mk to the size's width
-// and the item's height; its base line a quarter of the height above the
-// bottom of the enclosed line, less d; the integral sign 0.3 of its height lower.
-void WriteEPSParentes(int x, long font, long size, unsigned char str, LineStruct* line, int Height, ItemStruct* item) {
-  int ymin = item && item->ItemPtr3 ? item->ItemPtr3->Ymin : 0;
-  int X = line->Xpos + x;
-  int Y = C() + line->Ypos - ymin + Height / 4 - (int)dpiforhold;
-  if (str == GlyphIntegral) Y = (int)(Y - 0.3 * Height);
-  MoveTo(X, Y);
-  FontKey(font, size);
-  Out("[%.4f 0 0 %.4f 0 0] mk\n", Heights[Clamp(size, NumSizes)] / 5.0, Height / 5.0);
-  Out("%% Linien ovenover laver en font der er x points bred og y points hxj\n");
-  Out("%% Hilsen Orvan\n");
-  Out("\n");
-  ShowByte(font, str);
+  DisplayList list;
+  BuildDisplayList(*Formel, ScreenMetrics(), FormelSize, &list);
+  PaintEPS(list);
 }

@@ -18,7 +18,12 @@
 //
 // Speed: one FT_Size per (face, box width, box height) and one rasterised
 // one-bit glyph per (face, box width, box height, code) are kept, so drawing
-// a character is a table lookup and a few byte operations.
+// a character is a table lookup and a few byte operations. Face names are
+// resolved through the font cache (fontcache.cpp) when it is valid, so that a
+// warm start does not start fontconfig; fontconfig's answer for a name not in
+// the cache is added to it. The configuration is fontconfig's current one,
+// which the desktop program shares with Qt (Qt loads it first); only a test's
+// own configuration file is loaded separately, and is never cached.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -28,9 +33,11 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 
+#include "platform/fault.h"
 #include "platform/gpi_internal.h"
 
 namespace gpi {
@@ -47,6 +54,7 @@ constexpr const char* kSymbolFamily = "Standard Symbols PS";
 constexpr const char* kDefaultFamily = "serif";
 constexpr int kMaxBox = 8192;              // largest character box side in pixels
 constexpr size_t kMaxGlyphs = 200000;      // glyph cache limit (then it starts afresh)
+constexpr size_t kMaxGlyphBytes = 64u << 20;  // bitmap bytes the cache holds, likewise
 constexpr size_t kMaxGlyphTables = 4096;   // (face, box) tables of 2 KB each, likewise
 constexpr size_t kMaxSizesPerFace = 512;   // FT_Size limit per face (then it starts afresh)
 
@@ -72,7 +80,9 @@ struct Resolved {
 
 struct FontState {
   FT_Library lib = nullptr;
-  FcConfig* config = nullptr;
+  FcConfig* config = nullptr;  // a reference held (current) or owned (test file)
+  bool cacheRead = false;
+  std::vector<gpi::CachedFace> cached;  // the font cache's faces, oldest first
   std::string configFile;
   std::string missingFace;
   std::vector<Face> faces;
@@ -84,6 +94,8 @@ struct FontState {
   using GlyphTable = std::array<std::unique_ptr<Glyph>, 256>;
   std::unordered_map<uint64_t, GlyphTable> glyphs;
   size_t glyphCount = 0;
+  size_t glyphBytes = 0;        // bitmap bytes of the cached glyphs
+  unsigned long rasterised = 0; // glyphs made since start (a test counter)
   struct Recent {
     uint64_t key = ~0ull;
     GlyphTable* table = nullptr;
@@ -107,7 +119,7 @@ FcConfig* Config() {
   FontState& s = S();
   if (!s.config) {
     if (s.configFile.empty()) {
-      s.config = FcInitLoadConfigAndFonts();
+      s.config = FcConfigReference(nullptr);  // the current configuration, loaded if nobody has yet
     } else {
       s.config = FcConfigCreate();
       if (s.config && (!FcConfigParseAndLoad(s.config, (const FcChar8*)s.configFile.c_str(), FcTrue) ||
@@ -249,6 +261,60 @@ Resolved ResolveSymbol(bool forceFallback) {
   return r;
 }
 
+constexpr size_t kMaxCachedFaces = 64;  // the oldest faces leave the cache first
+
+// Every path the font cache is stamped with: the configuration's files and
+// directories, its font directories and its cache directories.
+std::vector<std::string> ConfigPaths(FcConfig* cfg) {
+  std::vector<std::string> out;
+  for (FcStrList* list : {FcConfigGetConfigFiles(cfg), FcConfigGetConfigDirs(cfg), FcConfigGetFontDirs(cfg),
+                          FcConfigGetCacheDirs(cfg)}) {
+    if (!list) continue;
+    while (FcChar8* p = FcStrListNext(list)) out.emplace_back((const char*)p);
+    FcStrListDone(list);
+  }
+  return out;
+}
+
+// The cached answer for a face name, when the cache is valid and holds it.
+bool FromCache(const std::string& faceName, Resolved* r) {
+  FontState& s = S();
+  if (!s.cacheRead) {
+    s.cacheRead = true;
+    gpi::ReadFontCache((unsigned)FcGetVersion(), &s.cached);
+  }
+  for (const gpi::CachedFace& e : s.cached) {
+    if (e.name != faceName) continue;
+    r->face = e.file.empty() ? -1 : LoadFace(e.file, e.index, e.symbol);
+    r->exact = e.exact && r->face >= 0;
+    return true;
+  }
+  return false;
+}
+
+// Adds fontconfig's answer for a face name to the cache and writes it.
+void ToCache(const std::string& faceName, const Resolved& r) {
+  FontState& s = S();
+  gpi::CachedFace e;
+  e.name = faceName;
+  if (r.face >= 0) {
+    const Face& f = s.faces[(size_t)r.face];
+    e.file = f.file;
+    e.index = f.index;
+    e.symbol = f.symbol;
+  }
+  e.exact = r.exact;
+  s.cached.erase(std::remove_if(s.cached.begin(), s.cached.end(),
+                                [&](const gpi::CachedFace& c) { return c.name == faceName; }),
+                 s.cached.end());
+  s.cached.push_back(std::move(e));
+  if (s.cached.size() > kMaxCachedFaces) s.cached.erase(s.cached.begin());
+  gpi::WriteFontCache((unsigned)FcGetVersion(), ConfigPaths(Config()), s.cached);
+}
+
+// A face name's font: remembered for the process, then from the font cache,
+// then through fontconfig (see the file comment). A face reported missing by
+// the test hook always goes through fontconfig.
 Resolved Resolve(const std::string& faceName) {
   FontState& s = S();
   bool missing = !s.missingFace.empty() && s.missingFace == faceName;
@@ -256,6 +322,11 @@ Resolved Resolve(const std::string& faceName) {
   auto it = s.resolved.find(key);
   if (it != s.resolved.end()) return it->second;
   Resolved r;
+  const bool cacheable = !missing && s.configFile.empty();
+  if (cacheable && FromCache(faceName, &r)) {
+    s.resolved[key] = r;
+    return r;
+  }
   if (faceName == kSymbolFace) {
     r = ResolveSymbol(missing);
   } else {
@@ -264,6 +335,7 @@ Resolved Resolve(const std::string& faceName) {
     ParseFaceName(faceName, &family, &bold, &italic);
     r = ResolveText(family, bold, italic, missing);
   }
+  if (cacheable) ToCache(faceName, r);
   s.resolved[key] = r;
   return r;
 }
@@ -273,6 +345,7 @@ void ClearGlyphCache() {
   FontState& s = S();
   s.glyphs.clear();
   s.glyphCount = 0;
+  s.glyphBytes = 0;
   s.recent.fill({});
   for (Face& f : s.faces) {
     for (auto& kv : f.sizes) FT_Done_Size(kv.second);
@@ -312,42 +385,55 @@ FontState::GlyphTable& TableFor(FontState& s, uint64_t key) {
   return *r.table;
 }
 
-// The glyph of a byte code in a face at a box, rasterised once.
-const Glyph* GlyphFor(int faceIndex, int w, int h, unsigned code) {
+// The glyph of a byte code in a face at a box, rasterised once: a bracket or
+// integral stretched to a tall box is one more (face, width, height) table, so
+// a redraw finds it again. The cache is bounded in glyphs, tables, sizes and
+// bitmap bytes, and starts afresh past any bound. Null for a code the face
+// cannot serve, and with *oom set when the glyph's memory could not be had
+// (nothing is cached then, so a later call tries again).
+const Glyph* GlyphFor(int faceIndex, int w, int h, unsigned code, bool* oom = nullptr) {
   FontState& s = S();
   if (faceIndex < 0 || faceIndex >= (int)s.faces.size() || code > 255) return nullptr;
   const uint64_t key = ((uint64_t)faceIndex << 32) | ((uint64_t)w << 16) | (uint64_t)h;
-  if (const Glyph* cached = TableFor(s, key)[code].get()) return cached;
-  if (s.glyphCount >= kMaxGlyphs) ClearGlyphCache();
-  Face& f = s.faces[faceIndex];
-  auto made = std::make_unique<Glyph>();
-  Glyph& g = *made;
-  FT_UInt gi = (f.symbol || code >= 0x20) ? FT_Get_Char_Index(f.ft, code) : 0;
-  FT_Size size = gi ? SizeFor(f, w, h) : nullptr;
-  if (size) {
-    FT_Activate_Size(size);
-    if (!FT_Load_Glyph(f.ft, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)) {
-      FT_GlyphSlot slot = f.ft->glyph;
-      g.advance = (int)((slot->advance.x + 32) >> 6);
-      const FT_Bitmap& bm = slot->bitmap;
-      if (bm.pixel_mode == FT_PIXEL_MODE_MONO && bm.rows > 0 && bm.width > 0) {
-        g.left = slot->bitmap_left;
-        g.top = slot->bitmap_top;
-        g.width = (int)bm.width;
-        g.rows = (int)bm.rows;
-        g.pitch = (g.width + 7) / 8;
-        g.bits.resize((size_t)g.pitch * g.rows);
-        for (int r = 0; r < g.rows; ++r) {
-          const uint8_t* src = bm.pitch >= 0 ? bm.buffer + (size_t)r * bm.pitch
-                                             : bm.buffer + (size_t)(g.rows - 1 - r) * (-bm.pitch);
-          std::memcpy(g.bits.data() + (size_t)r * g.pitch, src, g.pitch);
+  try {
+    if (const Glyph* cached = TableFor(s, key)[code].get()) return cached;
+    if (s.glyphCount >= kMaxGlyphs || s.glyphBytes >= kMaxGlyphBytes) ClearGlyphCache();
+    if (fault::GlyphFails()) throw std::bad_alloc();
+    Face& f = s.faces[faceIndex];
+    auto made = std::make_unique<Glyph>();
+    Glyph& g = *made;
+    FT_UInt gi = (f.symbol || code >= 0x20) ? FT_Get_Char_Index(f.ft, code) : 0;
+    FT_Size size = gi ? SizeFor(f, w, h) : nullptr;
+    if (size) {
+      FT_Activate_Size(size);
+      if (!FT_Load_Glyph(f.ft, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)) {
+        FT_GlyphSlot slot = f.ft->glyph;
+        g.advance = (int)((slot->advance.x + 32) >> 6);
+        const FT_Bitmap& bm = slot->bitmap;
+        if (bm.pixel_mode == FT_PIXEL_MODE_MONO && bm.rows > 0 && bm.width > 0) {
+          g.left = slot->bitmap_left;
+          g.top = slot->bitmap_top;
+          g.width = (int)bm.width;
+          g.rows = (int)bm.rows;
+          g.pitch = (g.width + 7) / 8;
+          g.bits.resize((size_t)g.pitch * g.rows);
+          for (int r = 0; r < g.rows; ++r) {
+            const uint8_t* src = bm.pitch >= 0 ? bm.buffer + (size_t)r * bm.pitch
+                                               : bm.buffer + (size_t)(g.rows - 1 - r) * (-bm.pitch);
+            std::memcpy(g.bits.data() + (size_t)r * g.pitch, src, g.pitch);
+          }
         }
       }
     }
+    ++s.glyphCount;
+    ++s.rasterised;
+    s.glyphBytes += g.bits.size();
+    // Looked up again: making the size may have cleared the cache.
+    return (TableFor(s, key)[code] = std::move(made)).get();
+  } catch (const std::bad_alloc&) {
+    if (oom) *oom = true;
+    return nullptr;
   }
-  ++s.glyphCount;
-  // Looked up again: making the size may have cleared the cache.
-  return (TableFor(s, key)[code] = std::move(made)).get();
 }
 
 // The face serving the selected font of a presentation space.
@@ -483,8 +569,9 @@ LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, const char* 
   Bitmap* bm = gpi::TargetOf(ps);
   int face = CurrentFace(*ps), w = BoxPixels(ps->boxW), h = BoxPixels(ps->boxH);
   long x = pptlPoint->x, y = pptlPoint->y;
+  bool oom = false;
   for (LONG i = 0; i < lCount; ++i) {
-    const Glyph* g = GlyphFor(face, w, h, (unsigned char)pchString[i]);
+    const Glyph* g = GlyphFor(face, w, h, (unsigned char)pchString[i], &oom);
     if (!g) continue;
     if (bm && g->rows)
       gpi::DrawMono(*bm, (int)(x + g->left), (int)(y + g->top - 1), g->width, g->rows, g->pitch, g->bits.data());
@@ -492,7 +579,7 @@ LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, const char* 
   }
   ps->pos = POINTL{(LONG)x, (LONG)y};
   gpi::Changed(ps);
-  return 1;
+  return oom ? GPI_ERROR : 1;  // a glyph without memory is missing from the picture
 }
 
 BOOL GpiQueryWidthTable(HPS hps, LONG lFirstChar, LONG lCount, LONG* alData) {
@@ -500,11 +587,12 @@ BOOL GpiQueryWidthTable(HPS hps, LONG lFirstChar, LONG lCount, LONG* alData) {
   if (!ps || !alData || lFirstChar < 0 || lCount < 0) return FALSE;
   int face = CurrentFace(*ps), w = BoxPixels(ps->boxW), h = BoxPixels(ps->boxH);
   if (face < 0) return FALSE;
+  bool oom = false;
   for (LONG i = 0; i < lCount; ++i) {
-    const Glyph* g = GlyphFor(face, w, h, (unsigned)(lFirstChar + i));
+    const Glyph* g = GlyphFor(face, w, h, (unsigned)(lFirstChar + i), &oom);
     alData[i] = g ? g->advance : 0;
   }
-  return TRUE;
+  return oom ? FALSE : TRUE;
 }
 
 BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, FONTMETRICS* pfmMetrics) {
@@ -547,8 +635,14 @@ void SetFontConfigFile(const char* path) {
   s.config = nullptr;
   s.configFile = path ? path : "";
   s.resolved.clear();
+  s.cacheRead = false;  // the font cache is read again on the next look-up
+  s.cached.clear();
 }
 
 void SetMissingFace(const char* face) { S().missingFace = face ? face : ""; }
+
+unsigned long GlyphsRasterised() { return S().rasterised; }
+
+void DropGlyphCache() { ClearGlyphCache(); }
 
 }  // namespace platform

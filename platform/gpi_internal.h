@@ -1,6 +1,7 @@
 // Internal records of the drawing layer, shared by its source files only
 // (gpi_bitmap.cpp: handles, bitmaps, copies and strokes; ftfonts.cpp: logical
-// fonts, glyph cache and text). Nothing outside platform/ includes this.
+// fonts, glyph cache and text; fontcache.cpp: the file of resolved face
+// names). Nothing outside platform/ includes this.
 //
 // Handles are numbers into the tables below. Every kind draws from one
 // counter, so a handle of one kind never names an object of another.
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/pmgpi.h"
@@ -68,5 +70,25 @@ void SetSpan(Bitmap& bm, int y, int x0, int x1, int value);
 
 // Drops every logical font of a presentation space (ftfonts.cpp).
 void ReleaseFonts(PresSpace& ps);
+
+// A face name as fontconfig resolved it, the way the font cache keeps it.
+struct CachedFace {
+  std::string name;  // the face name asked for
+  std::string file;  // the font file serving it, "" when nothing matched
+  int index = 0;     // the face within the file
+  bool symbol = false;  // read in the font's own encoding
+  bool exact = false;   // installed (see ftfonts.cpp), not a fallback
+};
+// The cache file of this program and user ("" when there is no cache directory).
+std::string FontCachePath();
+// The faces of the cache file, in the order written, when the file is valid
+// for fontconfig version fcVersion and the font configuration as it is now;
+// false (and no faces) otherwise (fontcache.cpp).
+bool ReadFontCache(unsigned fcVersion, std::vector<CachedFace>* faces);
+// Writes the cache: faces, stamped with configPaths (the files and directories
+// the loaded configuration read, scanned and caches in) and the faces' files.
+// A failure leaves no file and is not reported: the cache only saves time.
+void WriteFontCache(unsigned fcVersion, const std::vector<std::string>& configPaths,
+                    const std::vector<CachedFace>& faces);
 
 }  // namespace gpi

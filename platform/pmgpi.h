@@ -94,6 +94,13 @@ extern unsigned long BeepCount;
 extern void (*BeepHook)(ULONG frequency, ULONG duration);
 
 // Test hooks: point fontconfig at another configuration, report a face missing.
+// SetFontConfigFile also forgets every resolved face name and reads the font
+// cache again; a configuration file of its own is never cached.
 void SetFontConfigFile(const char* path);
 void SetMissingFace(const char* face);  // nullptr clears
+// Glyphs rasterised into the glyph cache since start: a redraw that finds
+// every glyph cached leaves it unchanged.
+unsigned long GlyphsRasterised();
+// Empties the glyph cache, so that the next drawing rasterises afresh (tests).
+void DropGlyphCache();
 }  // namespace platform

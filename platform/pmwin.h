@@ -38,6 +38,9 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren);
 // equation window's paint routine paints into hpsVurk over EqRecl.
 extern HPS (*BeginPaintHook)(HWND hwnd, RECTL* update);
 extern void (*EndPaintHook)(HPS hps);
+// Called by the window half when it has handed an event to the window
+// procedures and they are done with it; null for nothing.
+extern void (*DispatchDoneHook)();
 
 struct WinBackend {
   ULONG (*MessageBox)(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG id, ULONG style);

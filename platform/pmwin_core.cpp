@@ -15,6 +15,7 @@
 
 HPS (*BeginPaintHook)(HWND hwnd, RECTL* update) = nullptr;
 void (*EndPaintHook)(HPS hps) = nullptr;
+void (*DispatchDoneHook)() = nullptr;
 
 namespace {
 bool clipboardOpen = false;

@@ -49,6 +49,8 @@ std::vector<HWND> gModal;  // windows running a modal loop, innermost last
 bool gAutoAnswer = false;
 bool gOwnApp = false;
 QApplication* gApp = nullptr;
+int gDispatchDepth = 0;  // window procedures running, one inside another
+int gLoopBase = 0;       // the dispatch depth at which the innermost modal loop runs
 int gArgc = 1;
 char gArg0[] = "vurk2";
 char* gArgvDefault[] = {gArg0, nullptr};
@@ -334,7 +336,10 @@ ULONG RunModal(HWND hwnd) {
     QEventLoop loop;
     w->loop = &loop;
     gModal.push_back(hwnd);
+    const int outerBase = gLoopBase;
+    gLoopBase = gDispatchDepth;  // events of this loop are done when dispatch falls back to here
     loop.exec();
+    gLoopBase = outerBase;
     gModal.erase(std::remove(gModal.begin(), gModal.end(), hwnd), gModal.end());
     w = FindWin(hwnd);
     if (w) w->loop = nullptr;
@@ -463,11 +468,17 @@ Win* WinOfWidget(const QWidget* top) {
 
 HWND NewHandle() { return ++gNextHandle; }
 
+// Hands a message to its window procedure. When the event the loop is
+// handling is done with (dispatch back at the depth of the loop running),
+// the dispatch-done hook runs: the editor brings its view up to date there.
 MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   Win* w = FindWin(hwnd);
   if (!w) return 0;
   PFNWP proc = w->proc;
-  return proc ? proc(hwnd, msg, mp1, mp2) : WinDefDlgProc(hwnd, msg, mp1, mp2);
+  ++gDispatchDepth;
+  const MRESULT result = proc ? proc(hwnd, msg, mp1, mp2) : WinDefDlgProc(hwnd, msg, mp1, mp2);
+  if (--gDispatchDepth == gLoopBase && DispatchDoneHook) DispatchDoneHook();
+  return result;
 }
 
 void PostToProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

@@ -7,12 +7,21 @@
 // The whole command line is checked before anything is replayed, so that a
 // bad token or number ends the run before any output exists. Exit status: 0
 // success; 1 bad input (unknown token, bad number) or an output that could not
-// be written; 2 an unknown option or a missing option argument.
+// be written, or input nesting structures deeper than the limit of the formula
+// model (MaxDepth); 2 an unknown option or a missing option argument.
+//
+// With --list FILE every line of FILE is one formula, replayed from an empty
+// formula, and every output name is a pattern numbered by the line (out%04d.bmp):
+// a thousand formulas cost one start-up. A bad line is reported with its line
+// number and skipped; the exit status is then 1.
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,12 +36,15 @@
 #include "editor/Matrix.h"
 #include "editor/Process.h"
 #include "editor/structs.h"
+#include "export/OutFile.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
 #include "export/WriteTeX.h"
+#include "export/WriteMathML.h"
 #include "macros/Macro.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
+#include "shell/KeyScript.h"
 
 #ifndef VURK2_VERSION
 #define VURK2_VERSION "unknown"
@@ -62,14 +74,20 @@ const char* const Usage =
     "Input (replayed in the order given):\n"
     "  --keys SCRIPT        type SCRIPT; '<' starts a key token (below)\n"
     "  --markup TEXT        replay TEXT the way a chosen macro is replayed\n"
+    "  --list FILE          one formula a line of FILE, each from an empty formula;\n"
+    "                       every output name then holds one %d (with flags and\n"
+    "                       width, e.g. out/f%04d.bmp), numbered by the line from 1;\n"
+    "                       %% is a literal %\n"
+    "  --list-kind KIND     how the lines of --list are read: keys (default) or markup\n"
     "Settings:\n"
     "  --resolution DPI     screen resolution: 100, 150 or 300 (default 100)\n"
     "  --font FAMILY        text font family (default Times New Roman)\n"
     "  --paren              typed ( [ { build bracket structures\n"
-    "Output (written after the replay, any number):\n"
-    "  --dump FILE          the formula as JSON after a last layout pass; - is stdout\n"
+    "Output (written after the replay, any number; FILE - is standard output):\n"
+    "  --dump FILE          the formula as JSON after a last layout pass\n"
     "  --eps FILE           Encapsulated PostScript\n"
     "  --tex FILE           a LaTeX fragment\n"
+    "  --mathml FILE        presentation MathML (UTF-8 XML)\n"
     "  --bmp FILE           a monochrome BMP file\n"
     "  --bmp-res DPI        resolution of BMP files: 100, 150 or 300 (default 300)\n"
     "  --help               print this help and exit\n"
@@ -95,226 +113,144 @@ const char* const Usage =
     "  <macro N>            built-in macro N, 0 to 17\n"
     "  <click X Y>          mouse click at window coordinates (640 x 480, y up)\n"
     "\n"
-    "Exit status: 0 success, 1 bad input or an output not written, 2 an unknown option\n"
-    "or a missing option argument.\n";
+    "Exit status: 0 success, 1 bad input (nesting deeper than 100 levels included) or an\n"
+    "output not written (with --list: some line failed), 2 an unknown option, a missing\n"
+    "option argument or --list together with --keys or --markup.\n";
 
 // ---- reading the command line -------------------------------------------
 
-// Decodes UTF-8 into bytes; characters above U+00FF cannot be typed.
-bool Latin1(const std::string& utf8, const char* what, std::string* result) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    unsigned cp;
-    size_t len;
-    if (c < 0x80) {
-      cp = c;
-      len = 1;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      len = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      len = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      len = 4;
-    } else {
-      return Fail(1, std::string("invalid UTF-8 in ") + what);
-    }
-    if (i + len > utf8.size()) return Fail(1, std::string("invalid UTF-8 in ") + what);
-    for (size_t k = 1; k < len; ++k) {
-      unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
-      if ((cc & 0xC0) != 0x80) return Fail(1, std::string("invalid UTF-8 in ") + what);
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (cp > 0xFF) {
-      char buf[96];
-      std::snprintf(buf, sizeof buf, "character U+%04X in %s is not in Latin-1", cp, what);
-      return Fail(1, buf);
-    }
-    out += static_cast<char>(cp);
-    i += len;
-  }
-  *result = out;
+using Action = KeyAction;
+
+// ---- formula lists -------------------------------------------------------
+
+// One line of a --list file into actions, by the kind of the list.
+bool KeysLine(const std::string& utf8, std::vector<Action>& out) {
+  std::string error;
+  return ReadKeyScript(utf8, out, &error) || Fail(1, error);
+}
+
+bool MarkupLine(const std::string& utf8, std::vector<Action>& out) {
+  std::string text, error;
+  if (!Latin1(utf8, "--markup", &text, &error)) return Fail(1, error);
+  out.push_back([text] { ProcessMarkup(text); });
   return true;
 }
 
-// A whole decimal number within [lo, hi].
-bool Number(const std::string& s, unsigned lo, unsigned hi, const std::string& where, unsigned* result) {
-  bool ok = !s.empty() && s.size() <= 9;
-  for (char c : s) ok = ok && c >= '0' && c <= '9';
-  unsigned long v = ok ? std::strtoul(s.c_str(), nullptr, 10) : 0;
-  if (!ok || v < lo || v > hi) return Fail(1, "bad number '" + s + "' in " + where);
-  *result = static_cast<unsigned>(v);
-  return true;
-}
+// The kinds --list-kind names; a kind without a reader is known but refused
+// ("latex" until LaTeX input exists). A new kind is a new row.
+struct ListKind {
+  const char* name;
+  bool (*read)(const std::string& utf8, std::vector<Action>& out);
+};
+constexpr ListKind ListKinds[] = {
+    {"keys", KeysLine},
+    {"markup", MarkupLine},
+    {"latex", nullptr},
+};
 
-std::vector<std::string> Words(const std::string& s) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && s[i] == ' ') ++i;
-    size_t j = i;
-    while (j < s.size() && s[j] != ' ') ++j;
-    if (j > i) out.push_back(s.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
+// An output name pattern of a --list run: literal text around one integer
+// conversion, which is formatted here by printf's rules for a positive number
+// (the user's text is never a format string).
+struct NamePattern {
+  std::string prefix, suffix;  // %% already made %
+  bool left = false, zero = false, plus = false, space = false;
+  unsigned width = 0;
+  int precision = -1;  // -1: none
+};
 
-using Action = std::function<void()>;
+constexpr unsigned MaxPatternField = 64;  // the largest width or precision
 
-bool Key(std::vector<Action>& out, uint8_t key1, uint8_t key2, unsigned type = 0) {
-  out.push_back([=] { ProcessKeyboard(key1, key2, type); });
-  return true;
-}
-
-bool Do(std::vector<Action>& out, Action a) {
-  out.push_back(std::move(a));
-  return true;
-}
-
-// One key token (the text between < and >, in Latin-1) into its action.
-bool KeyToken(const std::string& tok, std::vector<Action>& out) {
-  const std::string where = "<" + tok + ">";
-  struct Grey {
-    const char* name;
-    uint8_t code;
-  };
-  static const Grey greys[] = {{"Left", 0x4B}, {"Right", 0x4D}, {"Up", 0x48},  {"Down", 0x50},
-                               {"Home", 0x47}, {"End", 0x4F},   {"Del", 0x53}};
-  for (const Grey& g : greys)
-    if (tok == g.name) return Key(out, 0xE0, g.code);
-  if (tok.size() == 2 && tok[0] == 'F' && tok[1] >= '1' && tok[1] <= '9')
-    return Key(out, 0, static_cast<uint8_t>(0x3B + (tok[1] - '1')));
-  if (tok == "BS") return Key(out, 8, 0);
-  if (tok == "Enter") return Key(out, 0x0D, 0);
-  if (tok == "lt") return Key(out, '<', 0);
-  // Ctrl with a grey Home or End: the main dialog moves the cursor, then
-  // passes the key on, which only places the caret again.
-  if (tok == "C-Home") {
-    return Do(out, [] {
-      CTRLCursorHome();
-      ProcessKeyboard(0xE0, 0x77, 0);
-    });
-  }
-  if (tok == "C-End") {
-    return Do(out, [] {
-      CTRLCursorEnd();
-      ProcessKeyboard(0xE0, 0x75, 0);
-    });
-  }
-  if (tok.size() >= 3 && tok.size() <= 4 && tok[0] == '0' && (tok[1] == 'x' || tok[1] == 'X')) {
-    const std::string hex = tok.substr(2);
-    bool ok = true;
-    for (char c : hex) ok = ok && std::strchr("0123456789abcdefABCDEF", c) != nullptr;
-    if (!ok) return Fail(1, "bad number '" + tok + "' in " + where);
-    return Key(out, static_cast<uint8_t>(std::strtoul(hex.c_str(), nullptr, 16)), 0);
-  }
-  if (tok == "lim") return Do(out, CreateLim);
-  if (tok == "sum") return Do(out, [] { CreateSumma(GlyphSumma); });
-  if (tok == "prod") return Do(out, [] { CreateSumma(GlyphProduct); });
-  if (tok == "root") return Do(out, SetRoot);
-  if (tok == "int") return Do(out, CreateIntegral);
-  // Brackets take exactly one character after the blank, '>' included.
-  for (const char* name : {"paren ", "sparen "}) {
-    const size_t n = std::strlen(name);
-    if (tok.compare(0, n, name) == 0) {
-      if (tok.size() != n + 1) return Fail(1, "bad bracket in " + where);
-      const int par = static_cast<unsigned char>(tok[n]);
-      if (name[0] == 'p') return Do(out, [par] { CreateParentes(par); });
-      return Do(out, [par] { CreateSingleParentes(par); });
-    }
-  }
-  const std::vector<std::string> w = Words(tok);
-  if (w.empty()) return Fail(1, "unknown token " + where + " in --keys");
-  const std::string& name = w[0];
-  // The numeric arguments of a token, each within its range.
-  unsigned a = 0, b = 0;
-  auto args = [&](unsigned lo1, unsigned hi1, unsigned lo2 = 0, unsigned hi2 = 0, bool two = false) {
-    if (w.size() != (two ? 3u : 2u)) return Fail(1, "wrong number of arguments in " + where);
-    return Number(w[1], lo1, hi1, where, &a) && (!two || Number(w[2], lo2, hi2, where, &b));
-  };
-  if (name == "pal") {
-    if (!args(1, 4, 0, 255, true)) return false;
-    return Key(out, static_cast<uint8_t>(b), 0, a);
-  }
-  if (name == "acc") {
-    if (!args(AccentArrow, AccentCheck)) return false;
-    return Do(out, [a] { CreateLineAccent(a); });
-  }
-  if (name == "iacc") {
-    if (!args(AccentDot, AccentDoubleDot)) return false;
-    return Do(out, [a] { CreateItemAccent(a); });
-  }
-  if (name == "matrix") {
-    // Any count is passed on: the builder itself refuses sizes outside its limits.
-    if (!args(0, 1000, 0, 1000, true)) return false;
-    return Do(out, [a, b] { CreateRowsColumn(a, b); });
-  }
-  if (name == "font") {
-    if (!args(FontNormal, FontGreek)) return false;
-    return Do(out, [a] { CurrentFont = a; });
-  }
-  if (name == "size") {
-    if (!args(SizeLarge, SizeScript)) return false;
-    return Do(out, [a] { CurrentSize = a; });
-  }
-  if (name == "macro") {
-    if (!args(0, 17)) return false;
-    return Do(out, [a] {
-      Selected = a;
-      ProcessSelected();
-    });
-  }
-  if (name == "click") {
-    if (!args(0, 100000, 0, 100000, true)) return false;
-    return Do(out, [a, b] {
-      FindCursorPos(a, b);
-      PlaceCursor();
-    });
-  }
-  return Fail(1, "unknown token " + where + " in --keys");
-}
-
-// A whole --keys script into actions.
-bool KeyScript(const std::string& utf8, std::vector<Action>& out) {
-  std::string s;
-  if (!Latin1(utf8, "--keys", &s)) return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '<') {
-      Key(out, static_cast<uint8_t>(s[i]), 0);
+// Reads PATTERN: exactly one %d or %i with flags - 0 + blank, a width and a
+// precision of at most MaxPatternField; %% is a %; any other % is refused.
+bool ReadPattern(const std::string& text, const std::string& option, NamePattern* p) {
+  const std::string bad = "bad name pattern '" + text + "' for " + option + ": ";
+  NamePattern r;
+  bool seen = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    std::string& lit = seen ? r.suffix : r.prefix;
+    if (text[i] != '%') {
+      lit += text[i];
       continue;
     }
-    // A bracket token may hold '>' as its character: "<paren >>".
-    size_t end = s.find('>', i + 1);
-    for (const char* name : {"<paren ", "<sparen "}) {
-      const size_t n = std::strlen(name);
-      if (s.compare(i, n, name) == 0 && i + n + 1 < s.size() && s[i + n + 1] == '>') end = i + n + 1;
+    if (i + 1 < text.size() && text[i + 1] == '%') {
+      lit += '%';
+      ++i;
+      continue;
     }
-    if (end == std::string::npos) return Fail(1, "unterminated token in --keys: " + s.substr(i));
-    if (!KeyToken(s.substr(i + 1, end - i - 1), out)) return false;
-    i = end;
+    size_t j = i + 1;
+    for (; j < text.size() && std::strchr("-0+ ", text[j]); ++j) {
+      r.left |= text[j] == '-';
+      r.zero |= text[j] == '0';
+      r.plus |= text[j] == '+';
+      r.space |= text[j] == ' ';
+    }
+    auto field = [&](unsigned* v) {
+      size_t k = j;
+      unsigned long n = 0;
+      while (j < text.size() && text[j] >= '0' && text[j] <= '9' && j - k < 4) n = n * 10 + (text[j++] - '0');
+      *v = static_cast<unsigned>(n);
+      return n <= MaxPatternField && !(j < text.size() && text[j] >= '0' && text[j] <= '9');
+    };
+    if (!field(&r.width)) return Fail(1, bad + "width or precision above " + std::to_string(MaxPatternField));
+    if (j < text.size() && text[j] == '.') {
+      ++j;
+      unsigned prec = 0;
+      if (!field(&prec)) return Fail(1, bad + "width or precision above " + std::to_string(MaxPatternField));
+      r.precision = static_cast<int>(prec);
+    }
+    if (j >= text.size() || (text[j] != 'd' && text[j] != 'i'))
+      return Fail(1, bad + "only %d (with flags, width and precision) and %% may follow a %");
+    if (seen) return Fail(1, bad + "it must hold exactly one %d");
+    seen = true;
+    i = j;
   }
+  if (!seen) return Fail(1, bad + "it must hold exactly one %d");
+  *p = r;
   return true;
 }
 
-enum class Export { Eps, Tex, Bmp };
+// The name of formula n (from 1): printf's %d of the pattern for n >= 0.
+std::string Expand(const NamePattern& p, unsigned long n) {
+  std::string digits = std::to_string(n);
+  if (p.precision >= 0 && digits.size() < static_cast<size_t>(p.precision))
+    digits.insert(0, static_cast<size_t>(p.precision) - digits.size(), '0');
+  if (p.precision == 0 && n == 0) digits.clear();
+  const std::string sign = p.plus ? "+" : p.space ? " " : "";
+  std::string field = sign + digits;
+  if (field.size() < p.width) {
+    const size_t pad = p.width - field.size();
+    if (p.left)
+      field.append(pad, ' ');
+    else if (p.zero && p.precision < 0)
+      field.insert(sign.size(), pad, '0');
+    else
+      field.insert(0, pad, ' ');
+  }
+  return p.prefix + field + p.suffix;
+}
+
+enum class Export { Eps, Tex, Bmp, MathML };
 struct Output {
   Export kind;
   std::string path;
+  const char* option;  // "--eps" ...
+  NamePattern pattern;  // with --list
 };
+
 
 struct Options {
   std::vector<Action> actions;
   std::vector<Output> outputs;
   std::string dump;  // "" none, "-" stdout
+  NamePattern dumpPattern;  // with --list
   unsigned resolution = 100;
   unsigned bmpRes = 300;
   std::string font = "Times New Roman";
   bool paren = false;
   bool help = false, version = false;
+  std::string list;  // "" none
+  const ListKind* listKind = &ListKinds[0];
+  bool replays = false;  // --keys or --markup given
 };
 
 bool ReadOptions(int argc, char** argv, Options& o) {
@@ -328,7 +264,7 @@ bool ReadOptions(int argc, char** argv, Options& o) {
     if (!value(i)) return false;
     if (v.empty()) return Fail(1, std::string("empty file name for ") + argv[i - 1]);
     if (v.size() >= static_cast<size_t>(CCHMAXPATH)) return Fail(1, "file name too long: " + v);
-    o.outputs.push_back({kind, v});
+    o.outputs.push_back({kind, v, argv[i - 1], {}});
     return true;
   };
   auto dpi = [&](int& i, unsigned* result) {
@@ -346,11 +282,26 @@ bool ReadOptions(int argc, char** argv, Options& o) {
     } else if (a == "--version") {
       o.version = true;
     } else if (a == "--keys") {
-      ok = value(i) && KeyScript(v, o.actions);
+      o.replays = true;
+      std::string error;
+      ok = value(i) && (ReadKeyScript(v, o.actions, &error) || Fail(1, error));
     } else if (a == "--markup") {
-      std::string text;
-      ok = value(i) && Latin1(v, "--markup", &text);
+      o.replays = true;
+      std::string text, error;
+      ok = value(i) && (Latin1(v, "--markup", &text, &error) || Fail(1, error));
       if (ok) o.actions.push_back([text] { ProcessMarkup(text); });
+    } else if (a == "--list") {
+      ok = value(i);
+      if (ok && v.empty()) ok = Fail(1, "empty file name for --list");
+      o.list = v;
+    } else if (a == "--list-kind") {
+      ok = value(i);
+      const ListKind* kind = nullptr;
+      for (const ListKind& k : ListKinds)
+        if (ok && v == k.name) kind = &k;
+      if (ok && !kind) ok = Fail(1, "unknown list kind '" + v + "' for --list-kind (keys or markup)");
+      if (ok && !kind->read) ok = Fail(1, "--list-kind " + v + " is not supported yet");
+      if (ok) o.listKind = kind;
     } else if (a == "--resolution") {
       ok = dpi(i, &o.resolution);
     } else if (a == "--bmp-res") {
@@ -369,6 +320,8 @@ bool ReadOptions(int argc, char** argv, Options& o) {
       ok = path(i, Export::Eps);
     } else if (a == "--tex") {
       ok = path(i, Export::Tex);
+    } else if (a == "--mathml") {
+      ok = path(i, Export::MathML);
     } else if (a == "--bmp") {
       ok = path(i, Export::Bmp);
     } else {
@@ -376,7 +329,12 @@ bool ReadOptions(int argc, char** argv, Options& o) {
     }
     if (!ok) return false;
   }
-  return true;
+  if (o.list.empty()) return true;
+  // A list run: every output name is a pattern, checked before any line runs.
+  if (o.replays) return Fail(2, "--list cannot be combined with --keys or --markup");
+  for (Output& out : o.outputs)
+    if (!ReadPattern(out.path, out.option, &out.pattern)) return false;
+  return o.dump.empty() || ReadPattern(o.dump, "--dump", &o.dumpPattern);
 }
 
 // ---- the JSON dump ------------------------------------------------------
@@ -422,14 +380,38 @@ void DumpSub(const LineStruct* line, std::string& out) {
     out += "null";
 }
 
+// Appends a number in decimal (as %d, %u, %ld or %lu print it: the caller
+// passes the type the field has in the dump).
+template <typename T>
+void Num(std::string& out, T v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+// Appends "KEY":NUMBER, with the comma before it unless first.
+template <typename T>
+void Field(std::string& out, const char* key, T v, bool first = false) {
+  if (!first) out += ',';
+  out += '"';
+  out += key;
+  out += "\":";
+  Num(out, v);
+}
+
 void DumpItem(const ItemStruct* it, std::string& out) {
-  char buf[320];
-  std::snprintf(buf, sizeof buf,
-                "{\"type\":%u,\"font\":%u,\"size\":%d,\"value\":%u,\"accent\":%u,\"parentes\":%u,"
-                "\"xpos\":%d,\"ypos\":%d,\"width\":%d,\"height\":%d,\"current\":%s,",
-                it->Type, it->Font, it->Size, it->Value, it->Accent, it->Parentes, it->Xpos, it->Ypos, it->Width,
-                it->Height, it == CurrentItem ? "true" : "false");
-  out += buf;
+  out += '{';
+  Field(out, "type", static_cast<unsigned>(it->Type), true);
+  Field(out, "font", static_cast<unsigned>(it->Font));
+  Field(out, "size", static_cast<int>(it->Size));
+  Field(out, "value", static_cast<unsigned>(it->Value));
+  Field(out, "accent", static_cast<unsigned>(it->Accent));
+  Field(out, "parentes", static_cast<unsigned>(it->Parentes));
+  Field(out, "xpos", static_cast<int>(it->Xpos));
+  Field(out, "ypos", static_cast<int>(it->Ypos));
+  Field(out, "width", static_cast<int>(it->Width));
+  Field(out, "height", static_cast<int>(it->Height));
+  out += it == CurrentItem ? ",\"current\":true," : ",\"current\":false,";
   if (it->Type == TypeMatrix) {
     out += "\"cells\":[";
     for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine) {
@@ -449,13 +431,15 @@ void DumpItem(const ItemStruct* it, std::string& out) {
 }
 
 void DumpLine(const LineStruct* line, std::string& out) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf,
-                "{\"xpos\":%d,\"ypos\":%d,\"ytop\":%d,\"ymin\":%d,\"width\":%d,\"height\":%d,\"nrOfItems\":%u,"
-                "\"current\":%s,\"items\":[",
-                line->Xpos, line->Ypos, line->Ytop, line->Ymin, line->Width, line->Height, line->NrOfItems,
-                line == CurrentLine ? "true" : "false");
-  out += buf;
+  out += '{';
+  Field(out, "xpos", static_cast<int>(line->Xpos), true);
+  Field(out, "ypos", static_cast<int>(line->Ypos));
+  Field(out, "ytop", static_cast<int>(line->Ytop));
+  Field(out, "ymin", static_cast<int>(line->Ymin));
+  Field(out, "width", static_cast<int>(line->Width));
+  Field(out, "height", static_cast<int>(line->Height));
+  Field(out, "nrOfItems", static_cast<unsigned>(line->NrOfItems));
+  out += line == CurrentLine ? ",\"current\":true,\"items\":[" : ",\"current\":false,\"items\":[";
   const ItemStruct* it = line->FirstItem;
   for (unsigned n = 0; n < line->NrOfItems && it; ++n, it = it->NextItem) {
     if (n) out += ',';
@@ -466,14 +450,17 @@ void DumpLine(const LineStruct* line, std::string& out) {
 
 std::string Dump(unsigned long beeps) {
   CalcFormular();
-  std::string out;
-  char buf[256];
-  std::snprintf(buf, sizeof buf,
-                "{\"resolution\":%u,\"formelSize\":{\"cx\":%ld,\"cy\":%ld},\"currentFont\":%u,\"currentSize\":%u,"
-                "\"accent\":%u,\"beeps\":%lu,\"messages\":[",
-                Resolution, static_cast<long>(FormelSize.cx), static_cast<long>(FormelSize.cy), CurrentFont,
-                CurrentSize, Accent, beeps);
-  out += buf;
+  std::string out = "{";
+  Field(out, "resolution", static_cast<unsigned>(Resolution), true);
+  out += ",\"formelSize\":{";
+  Field(out, "cx", static_cast<long>(FormelSize.cx), true);
+  Field(out, "cy", static_cast<long>(FormelSize.cy));
+  out += '}';
+  Field(out, "currentFont", static_cast<unsigned>(CurrentFont));
+  Field(out, "currentSize", static_cast<unsigned>(CurrentSize));
+  Field(out, "accent", static_cast<unsigned>(Accent));
+  Field(out, "beeps", beeps);
+  out += ",\"messages\":[";
   for (size_t i = 0; i < headless::Boxes.size(); ++i) {
     if (i) out += ',';
     out += "{\"title\":" + Quote(headless::Boxes[i].title) + ",\"text\":" + Quote(headless::Boxes[i].text) + "}";
@@ -488,36 +475,13 @@ std::string Dump(unsigned long beeps) {
   return out;
 }
 
-// Writes the text to a temporary file beside the target and renames it over
-// the target, so that a failed write leaves no partial file.
+// Writes the dump through the exports' output path, so that it treats its
+// target by kind the same way ("-" standard output, a device written in place,
+// a regular file replaced atomically with its mode kept).
 bool WriteWhole(const std::string& path, const std::string& text) {
-  if (path == "-") {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-      return Fail(1, "cannot write the dump to standard output");
-    return true;
-  }
-  std::string tmp = path + ".tmpXXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) return Fail(1, "cannot write " + path + ": " + std::strerror(errno));
-  // The temporary file is private; the dump gets the usual mode of a new file.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  FILE* f = fdopen(fd, "wb");
-  bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = f && std::fclose(f) == 0 && ok;
-  if (!f) close(fd);
-  int err = errno;
-  if (ok && std::rename(name.data(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    std::remove(name.data());
-    return Fail(1, "cannot write " + path + ": " + std::strerror(err));
-  }
+  if (!OpenExportFile(path.c_str())) return Fail(1, "cannot write " + ExportFailure());
+  OutBytes(text.data(), text.size());
+  if (!CloseExportFile()) return Fail(1, "cannot write " + ExportFailure());
   return true;
 }
 
@@ -535,16 +499,12 @@ HWND NoDialog(HWND, HWND, PFNWP, HMODULE, ULONG, void*) { return 1; }
 BOOL NoDismiss(HWND, ULONG) { return TRUE; }
 BOOL NoMenu(HWND, HWND, HWND, LONG, LONG, LONG, ULONG) { return TRUE; }
 
-// Runs one export through its file dialog, answered with the path; a
-// "Save Error:" box means the file was not written.
-bool RunExport(const Output& out) {
+// An export through its file dialog, answered with the path; a "Save Error:"
+// box means the file was not written.
+bool RunDialogExport(const Output& out, void (*save)()) {
   const size_t boxes = headless::Boxes.size();
   headless::FileAnswers.assign(1, out.path);
-  switch (out.kind) {
-    case Export::Eps: SaveAsEPS(); break;
-    case Export::Tex: SaveAsTEX(); break;
-    case Export::Bmp: SaveAsBitmap(); break;
-  }
+  save();
   const bool asked = headless::FileAnswers.empty();
   headless::FileAnswers.clear();
   for (size_t i = boxes; i < headless::Boxes.size(); ++i)
@@ -553,36 +513,142 @@ bool RunExport(const Output& out) {
   return true;
 }
 
-bool Run(const Options& o) {
+// Runs one export; its status says whether the file was written, and a
+// failure is printed as the editor's "Save Error:" box would show it.
+bool RunExport(const Output& out) {
+  ExportStatus status;
+  switch (out.kind) {
+    case Export::Eps: status = WriteEPSFile(out.path.c_str()); break;
+    case Export::Bmp: status = WriteBitmapFile(out.path.c_str(), SaveRes); break;
+    case Export::Tex: return RunDialogExport(out, SaveAsTEX);
+    case Export::MathML: return RunDialogExport(out, SaveAsMathML);
+  }
+  if (!status.ok) {
+    PrintBox({"Save Error:", status.message, MB_OK | MB_ERROR});
+    return Fail(1, out.path + " was not written");
+  }
+  return true;
+}
+
+// The settings of the run and the window-less backend, once per process.
+void Setup(const Options& o) {
   std::snprintf(FontName, sizeof FontName, "%s", o.font.c_str());
   Resolution = o.resolution;
   SaveRes = o.bmpRes;
   Paren = o.paren ? 1 : 0;
   Ruler = 0;
-
-  headless::Reset();
-  headless::OnMessageBox = PrintBox;
-  WinBackend backend{};
+  static WinBackend backend{};
   backend.LoadDlg = NoDialog;
   backend.DismissDlg = NoDismiss;
   backend.PopupMenu = NoMenu;
   WinSetBackend(&backend);
+  // Each output is whole through its temporary file and rename; a batch of
+  // files is not flushed to the disk one by one.
+  SyncExportFiles = false;
+}
+
+// One formula from the empty one, as the editor starts: the start-up pair (a
+// space and a Backspace) sets the fonts up and lays out the empty formula;
+// then the actions, the exports and the dump.
+bool Replay(const Options& o, const std::vector<Action>& actions, const std::vector<Output>& outputs,
+            const std::string& dump) {
+  Resolution = o.resolution;
+  SaveRes = o.bmpRes;
+  Paren = o.paren ? 1 : 0;
+  headless::Reset();
+  headless::OnMessageBox = PrintBox;
   const unsigned long beeps0 = platform::BeepCount;
 
+  LazyWidths = true;  // measure only the characters the formula uses
   if (!StartHeadless()) return Fail(1, "the empty formula could not be made");
-  // As the editor starts: a space and a Backspace set the fonts up and lay out
-  // the empty formula.
   FirstTime = 1;
   ProcessKeyboard(0x20, 0, 0);
   ProcessKeyboard(8, 0, 0);
-  // A text family that cannot be loaded (its box is printed) fails the run.
-  for (const headless::Box& box : headless::Boxes)
-    if (box.title == "Unable to load current font:") return Fail(1, "the font family '" + o.font + "' cannot be loaded");
 
-  for (const Action& a : o.actions) a();
-  for (const Output& out : o.outputs)
+  const unsigned long depthRefusals0 = DepthRefusals;
+  {
+    ViewBatch replay;  // the view is brought up to date once, after the last action
+    for (const Action& a : actions) a();
+  }
+  // A structure refused at the nesting limit leaves the rest of the input at
+  // the wrong level: the run fails before any output exists.
+  if (DepthRefusals != depthRefusals0) {
+    char buf[160];
+    const unsigned long n = DepthRefusals - depthRefusals0;
+    std::snprintf(buf, sizeof buf, "nesting deeper than %u levels refused (%lu time%s); nothing written", MaxDepth, n,
+                  n == 1 ? "" : "s");
+    return Fail(1, buf);
+  }
+  for (const Output& out : outputs)
     if (!RunExport(out)) return false;
-  return o.dump.empty() || WriteWhole(o.dump, Dump(platform::BeepCount - beeps0));
+  return dump.empty() || WriteWhole(dump, Dump(platform::BeepCount - beeps0));
+}
+
+// The text family named by --font could not be loaded (its box, "24.FAMILY",
+// was printed): the outputs are written with the fallback face and the run
+// fails with status 1.
+bool FontFamilyMissing(const Options& o) {
+  for (const headless::Box& box : headless::Boxes)
+    if (box.title == "Unable to load current font:" && box.text.size() > o.font.size() &&
+        box.text.compare(box.text.size() - o.font.size() - 1, std::string::npos, "." + o.font) == 0)
+      return Fail(1, "the font family '" + o.font + "' cannot be loaded");
+  return true;
+}
+
+bool Run(const Options& o) {
+  Setup(o);
+  return Replay(o, o.actions, o.outputs, o.dump) && FontFamilyMissing(o);
+}
+
+// The output names of formula n of a list, or false when one is too long.
+bool ListNames(const Options& o, unsigned long n, std::vector<Output>* outputs, std::string* dump) {
+  *outputs = o.outputs;
+  for (Output& out : *outputs) {
+    out.path = Expand(out.pattern, n);
+    if (out.path.size() >= static_cast<size_t>(CCHMAXPATH)) return Fail(1, "file name too long: " + out.path);
+  }
+  *dump = o.dump.empty() ? "" : Expand(o.dumpPattern, n);
+  return true;
+}
+
+// A --list run: each line is read, replayed and written on its own; a failed
+// line is reported as FILE:LINE: message and the next line goes on.
+bool RunList(const Options& o) {
+  std::string text;
+  if (FILE* f = std::fopen(o.list.c_str(), "rb")) {
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    const bool bad = std::ferror(f);
+    std::fclose(f);
+    if (bad) return Fail(1, "cannot read " + o.list + ": read error");
+  } else {
+    return Fail(1, "cannot read " + o.list + ": " + std::strerror(errno));
+  }
+  Setup(o);
+  unsigned long line = 0, failed = 0;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string formula = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!formula.empty() && formula.back() == '\r') formula.pop_back();
+    ++line;
+    failure = {};
+    std::vector<Action> actions;
+    std::vector<Output> outputs;
+    std::string dump;
+    bool ok = o.listKind->read(formula, actions) && ListNames(o, line, &outputs, &dump) &&
+              Replay(o, actions, outputs, dump);
+    if (!ok) {
+      ++failed;
+      std::fprintf(stderr, "%s: %s:%lu: %s\n", Program, o.list.c_str(), line, failure.message.c_str());
+    }
+  }
+  failure = {};
+  if (failed)
+    return Fail(1, std::to_string(failed) + " of " + std::to_string(line) + " formulas of " + o.list + " failed");
+  return FontFamilyMissing(o);
 }
 
 }  // namespace
@@ -603,7 +669,17 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", Program, VURK2_VERSION);
     return 0;
   }
-  if (ok) ok = Run(o);
+  // No exception leaves the converter: memory that runs out where the core
+  // does not check it ends the run with a message and no further output.
+  try {
+    if (ok) ok = o.list.empty() ? Run(o) : RunList(o);
+  } catch (const std::bad_alloc&) {
+    AbandonExportFile();
+    ok = Fail(1, "out of memory");
+  } catch (const std::exception& e) {
+    AbandonExportFile();
+    ok = Fail(1, std::string("internal error: ") + e.what());
+  }
   WinSetBackend(nullptr);
   ReleaseFormula();
   if (ok) return 0;

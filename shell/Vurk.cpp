@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "display/Fonts.h"
 #include "display/Globals.h"
+#include "editor/Commands.h"
 #include "editor/structs.h"
+#include "platform/pmwin.h"
 #include "platform/pmwin_qt.h"
 #include "shell/Prefs.h"
 #include "shell/Shell.h"
@@ -98,6 +101,10 @@ int main(int argc, char** argv) {
       "convert formulas without one with vurk2-batch");
   hand_ab = WinInitialize(0);
   if (!hand_ab) return 0;
+  // The view is brought up to date once for each event, after it is handled.
+  DeferViewAlways(true);
+  LazyWidths = true;  // widths measured as characters are first used
+  DispatchDoneHook = FlushView;
   HMQ hmq = WinCreateMsgQueue(hand_ab, 0);
   QueryScreenSize();
   OnlineDlgProc = online_func;

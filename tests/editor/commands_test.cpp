@@ -75,14 +75,13 @@ TEST_F(PlaceTest, HomeFromScrolledView) {
   EXPECT_EQ(headless::CaretPos.x, 0);
 }
 
-// Below the window the view moves up one size-0 height per placement, and
-// back to 0 when the caret is inside again.
+// Below the window the view moves up in size-0 heights until the caret is
+// inside, in one placement, and back to 0 when the caret is inside again.
 TEST_F(PlaceTest, VerticalScroll) {
   for (int i = 0; i < 21; ++i) Type("\n");  // line 21: base line at 459 - 21 * 25 = -66
-  const int expected[] = {24, 48, 72, 72};
-  for (int want : expected) {
+  for (int i = 0; i < 2; ++i) {
     PlaceCursor();
-    EXPECT_EQ(ySkip, want);
+    EXPECT_EQ(ySkip, 72);
   }
   EXPECT_EQ(headless::CaretPos.y, -66 + 72);
   CTRLCursorHome();
@@ -92,17 +91,16 @@ TEST_F(PlaceTest, VerticalScroll) {
 }
 
 // A caret low in the window (base line at most 24) under a view scrolled far
-// down: the view comes back one size-0 height per placement until the caret
-// is no closer than 24 pixels to the top.
+// down: the view comes back in size-0 heights, in one placement, until the
+// caret is no closer than 24 pixels to the top.
 TEST_F(PlaceTest, VerticalScrollBackTowardsTheTop) {
   for (int i = 0; i < 40; ++i) Type("\n");  // line 40: base line at 459 - 40 * 25 = -541
-  for (int i = 0; i < 30; ++i) PlaceCursor();
+  PlaceCursor();
   ASSERT_EQ(ySkip, 552);
   for (int i = 0; i < 22; ++i) CursorUp();  // line 18: base line at 9
-  const int expected[] = {528, 504, 480, 456, 432, 432};
-  for (int want : expected) {
+  for (int i = 0; i < 2; ++i) {
     PlaceCursor();
-    EXPECT_EQ(ySkip, want);
+    EXPECT_EQ(ySkip, 432);
   }
   EXPECT_EQ(headless::CaretPos.y, 9 + 432);
 }

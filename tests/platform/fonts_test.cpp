@@ -366,3 +366,35 @@ TEST(GlyphCache, StartsAfreshAndStillDraws) {
   EXPECT_EQ(std::memcmp(a.bits, b.bits, (size_t)a.stride * a.height), 0);
 }
 }  // namespace
+
+namespace {
+
+// Every width of the screen tables and of another resolution's metrics.
+std::vector<long> AllWidths(const Metrics& m) {
+  std::vector<long> out;
+  for (unsigned f = 0; f < NumFonts; ++f)
+    for (unsigned s = 0; s < NumSizes; ++s)
+      for (unsigned c = 0; c <= 255; ++c) out.push_back(m.W(f, s, c));
+  return out;
+}
+
+}  // namespace
+
+// Widths measured on demand are the widths a whole measurement gives, at the
+// screen's resolution and at an export's; until asked for, an entry is not
+// measured, and the notices of a failing font still come when the fonts are made.
+TEST_F(FontSet, LazyWidthsEqualTheWholeMeasurement) {
+  ASSERT_EQ(GetVurkFonts(), 1);
+  const std::vector<long> eager = AllWidths(ScreenMetrics()), eager300 = AllWidths(MetricsAt(300));
+  LazyWidths = true;
+  ASSERT_EQ(GetVurkFonts(), 1);
+  EXPECT_EQ(FontWidth[0][0]['W'], Unmeasured);
+  EXPECT_EQ(CharWidth(0, 0, 'W'), 23);
+  EXPECT_EQ(FontWidth[0][0]['W'], 23);
+  EXPECT_EQ(FontWidth[0][0]['V'], Unmeasured);
+  EXPECT_EQ(AllWidths(ScreenMetrics()), eager);
+  EXPECT_EQ(AllWidths(MetricsAt(300)), eager300);
+  EXPECT_EQ(CharWidth(2, 1, 254), 0);
+  LazyWidths = false;
+  EXPECT_TRUE(headless::Boxes.empty());
+}

@@ -13,7 +13,9 @@
 #include "display/Globals.h"
 #include "display/Write.h"
 #include "platform/pmwin.h"
+#include "editor/Commands.h"
 #include "editor/Cursor.h"
+#include "editor/structs.h"
 #include "platform/pmgpi.h"
 #include "support/platform_support.h"
 #include "support/render_support.h"
@@ -285,18 +287,27 @@ TEST_F(Render, TwoRedrawsAfterLayoutAreIdentical) {
   EXPECT_GT(platformtest::InkOf(bmpMemory).count, 500);
 }
 
-TEST_F(Render, DrawingStoresAbsolutePositionsAndLayoutRestoresThem) {
+// Drawing reads the display list and leaves the tree's relative positions
+// alone; the list holds the absolute ones (a sub-line's offset added to the
+// line above it).
+TEST_F(Render, DrawingLeavesRelativePositionsAndTheListHoldsAbsoluteOnes) {
   LineStruct* sup = Line({Char('2', SizeSmall)});
-  LineStruct* l2 = Line({Char('x'), tb::Script(sup, nullptr)});
+  ItemStruct* script = tb::Script(sup, nullptr);
+  LineStruct* l2 = Line({Char('x'), script});
   tb::Install({Line({Char('a')}), l2});
   CalcFormular();
   const int relY = sup->Ypos, relX = sup->Xpos, lineY = l2->Ypos;
   WriteLines(0);
-  EXPECT_EQ(l2->Ypos, lineY);  // top-level lines are already absolute
-  EXPECT_EQ(sup->Ypos, lineY + relY);
-  EXPECT_EQ(sup->Xpos, relX);
-  CalcFormular();
+  EXPECT_EQ(l2->Ypos, lineY);
   EXPECT_EQ(sup->Ypos, relY);
+  EXPECT_EQ(sup->Xpos, relX);
+  const ItemBox* two = FindBox(ScreenList, sup->FirstItem);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(two->y, lineY + relY);
+  EXPECT_EQ(two->x, l2->Xpos + relX);
+  const ItemBox* sc = FindBox(ScreenList, script);
+  ASSERT_NE(sc, nullptr);
+  EXPECT_LT(two - ScreenList.boxes.data(), sc - ScreenList.boxes.data());  // nested lines first
 }
 
 TEST_F(Render, OutOfRangeMatrixAndOddCodesDoNotCrash) {
@@ -527,3 +538,89 @@ TEST_F(RenderWindow, PaintCopiesTheRulerAboveTheDrawingRectangle) {
 }
 
 }  // namespace
+
+// A formula many windows wide and high: the window's image is only the part
+// in view (with a margin), yet every window pixel is what a copy from the
+// whole image gives, wherever the view is scrolled to.
+TEST_F(RenderWindow, PartInViewEqualsTheWholeImage) {
+  std::vector<LineStruct*> lines;
+  for (int r = 0; r < 12; ++r) {
+    std::vector<ItemStruct*> items;
+    for (int i = 0; i < 40; ++i) {
+      items.push_back(tb::Char((unsigned)('a' + (i + r) % 26)));
+      items.push_back(tb::Fraction(tb::Line({tb::Char('1')}), tb::Line({tb::Char((unsigned)('0' + i % 10))})));
+      items.push_back(tb::Brackets(tb::Line({tb::Char('x'), tb::Script(tb::Line({tb::Char('2', SizeSmall)}), nullptr)}), '(', ')'));
+    }
+    lines.push_back(tb::Line(items));
+  }
+  tb::Install(lines);
+  CalcFormular();
+  struct View {
+    unsigned x;
+    int y;
+  } views[] = {{0, 0}, {517, 0}, {2003, 96}, {7, 480}, {FormelSize.cx > 250 ? (unsigned)FormelSize.cx - 150 : 0u, 600}};
+  for (const View& v : views) {
+    SCOPED_TRACE(std::to_string(v.x) + "," + std::to_string(v.y));
+    xSkip = v.x;
+    ySkip = v.y;
+    CalcFormular();  // with a window the list holds only the lines near the view
+    EXPECT_FALSE(ScreenList.whole);
+    WriteLines(hpsVurk);
+    platform::BitmapView part;
+    ASSERT_TRUE(platform::ViewBitmap(bmpMemory, &part));
+    EXPECT_LT(part.width, bmpRecl.xRight);
+    WriteLines(0);  // the whole image, as a reference
+    EXPECT_TRUE(ScreenList.whole);
+    HPS ref = platform::CreateSurfacePS(200, 100, nullptr, nullptr);
+    POINTL pts[3] = {{0, 0}, {200, 100}, {(LONG)xSkip, bmpRecl.yTop - 100 - ySkip}};
+    GpiBitBlt(ref, hpsMemory, 3, pts, ROP_NOTSRCCOPY, BBO_IGNORE);
+    int ink = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const bool want = rendertest::IsInk(platform::BitmapOfPS(ref), x, y);
+        ink += want;
+        ASSERT_EQ(rendertest::IsInk(Window(), x, y), want) << x << "," << y;
+      }
+    EXPECT_GT(ink, 0);
+    GpiDestroyPS(ref);
+  }
+  xSkip = 0;
+  ySkip = 0;
+}
+
+// With a window the list holds only the lines near the view: a click in a
+// scrolled view still finds the item under it, and the caret of an item far
+// outside the view stands where the whole list puts it.
+TEST_F(RenderWindow, ClicksAndCaretWithAPartialList) {
+  std::vector<LineStruct*> lines;
+  for (int r = 0; r < 30; ++r) lines.push_back(tb::Line(tb::Text("abcdefgh")));
+  tb::Install(lines);
+  ItemStruct* far = lines[29]->FirstItem->NextItem->NextItem;  // the 'c' of the last line
+  CalcFormular();
+  WriteLines(0);
+  const ItemBox* whole = FindBox(ScreenList, far);
+  ASSERT_NE(whole, nullptr);
+  const ItemBox farBox = *whole;
+  ySkip = 0;
+  CalcFormular();
+  ASSERT_FALSE(ScreenList.whole);
+  EXPECT_EQ(FindBox(ScreenList, far), nullptr);  // far below the view
+  CurrentLine = lines[29];
+  CurrentItem = far;
+  PlaceCursor();  // scrolls down to it
+  EXPECT_GT(ySkip, 0);
+  EXPECT_EQ(headless::CaretPos.x, EqRecl.xLeft + farBox.x - (long)xSkip);
+  EXPECT_EQ(headless::CaretPos.y, EqRecl.yTop + farBox.y + ySkip);
+  // A click on the 'e' of the last line, now in view.
+  ItemStruct* e = far->NextItem->NextItem;
+  CurrentLine = lines[0];
+  CurrentItem = lines[0]->FirstItem;
+  CalcFormular();
+  const ItemBox* eb = FindBox(ScreenList, e);
+  ASSERT_NE(eb, nullptr);
+  FindCursorPos((unsigned)(eb->x - (long)xSkip + 1), (unsigned)(EqRecl.yTop + eb->y + ySkip + 2));
+  EXPECT_EQ(CurrentItem, e);
+  EXPECT_EQ(CurrentLine, lines[29]);
+  xSkip = 0;
+  ySkip = 0;
+}

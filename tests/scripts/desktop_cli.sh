@@ -50,11 +50,12 @@ done
 [ "$(head -1 err.txt)" = "Usage: vurk2-batch [options]" ] || fail "no usage: '$(head -1 err.txt)'"
 [ ! -s out.txt ] || fail "the usage went to standard output"
 
-# A font family that cannot be loaded: its message and status 1, no output file.
+# A font family that cannot be loaded: its message and status 1 (the outputs
+# are written with the fallback face, the notice in the dump).
 "$batch" --font NoSuchFont --keys x --dump out.json >out.txt 2>err.txt; rc=$?
 [ "$rc" = 1 ] || fail "vurk2-batch --font NoSuchFont exited $rc"
 grep -qxF "vurk2-batch: the font family 'NoSuchFont' cannot be loaded" err.txt || fail "font message: $(cat err.txt)"
-[ ! -e out.json ] || fail "a run that failed wrote its dump"
+grep -qF '"text":"24.NoSuchFont"' out.json || fail "the dump lacks the font notice"
 # The default family still works.
 "$batch" --keys x --dump ok.json 2>err.txt || fail "the default font fails: $(cat err.txt)"
 echo "vurk2 --help/--version print and exit; no display server: one line, status 1; vurk2-batch usage 2, bad font 1"

@@ -1,11 +1,12 @@
 #!/bin/bash
 # The window layer's tests on a real X server (Xvfb, no window manager): the
 # same binary as on the offscreen platform, plus the clipboard read back by
-# xclip from another process. A missing xvfb-run or test binary fails.
+# xclip from another process. A missing xvfb-run or test
+# binary is a failure.
 set -u
 bin="${VURK2_BUILD_DIR:?}/tests/test_wincore"
 if ! command -v xvfb-run >/dev/null 2>&1; then
-  echo "FAIL: xvfb-run is not installed (scripts/install-deps.sh installs it)"
+  echo "FAIL: xvfb-run is not installed (scripts/install-deps.sh)"
   exit 1
 fi
 if [ ! -x "$bin" ]; then

@@ -1,0 +1,59 @@
+// The batch converter's replay of a long formula, in-process: the subscripted
+// sum x<F2>1<Right>+x<F2>2<Right>+...+x<F2>N<Right> typed key by key through
+// the keyboard interpreter as vurk2-batch replays --keys, then one layout pass
+// and one off-screen redraw (what its exports and --dump start from). Each
+// iteration starts from the empty formula as vurk2-batch does (a space and a
+// Backspace set the fonts up); that start is not timed.
+// Results and the command that reproduces them: bench/README.md.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "display/Calc.h"
+#include "display/Fonts.h"
+#include "display/Globals.h"
+#include "display/Write.h"
+#include "editor/Process.h"
+#include "editor/structs.h"
+
+namespace {
+
+// The empty formula after the editor's start-up pair of keys.
+void StartEmpty() {
+  Resolution = 100;
+  Ruler = 0;
+  StartHeadless();
+  FirstTime = 1;
+  ProcessKeyboard(0x20, 0, 0);
+  ProcessKeyboard(8, 0, 0);
+}
+
+// x F2 k Right, joined by +, for k = 1 .. terms: the keys vurk2-batch sends.
+void TypeSum(long terms) {
+  for (long k = 1; k <= terms; ++k) {
+    ProcessKeyboard('x', 0, 0);
+    ProcessKeyboard(0, 0x3C, 0);  // F2: subscript
+    for (char c : std::to_string(k)) ProcessKeyboard(static_cast<uint8_t>(c), 0, 0);
+    ProcessKeyboard(0xE0, 0x4D, 0);  // grey Right
+    if (k < terms) ProcessKeyboard('+', 0, 0);
+  }
+}
+
+void BM_ReplaySum(benchmark::State& state) {
+  const long terms = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    StartEmpty();
+    state.ResumeTiming();
+    TypeSum(terms);
+    CalcFormular();
+    WriteLines(0);
+    benchmark::DoNotOptimize(FormelSize);
+  }
+  state.counters["terms"] = static_cast<double>(terms);
+  ReleaseFormula();
+}
+
+BENCHMARK(BM_ReplaySum)->ArgName("terms")->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,292 @@
+// The walk from a laid-out formula to its display list: each line at its
+// absolute origin (the sum of the relative offsets the layout gave it and the
+// lines above it), each item type by its own rule, nothing in the tree
+// changed. Called by CalcFormular for the screen and by every export for a
+// formula laid out at the export's own resolution.
+#include "display/DisplayList.h"
+
+#include <new>
+
+#include "display/Calc.h"
+
+DisplayList ScreenList;
+
+namespace {
+
+struct Walk {
+  const Metrics& m;
+  DisplayList& out;
+  int d, f;
+
+  void Line(LineStruct* line, int B, int L);
+  void Sub(LineStruct* sub, int B, int L) {
+    if (sub) Line(sub, B + sub->Ypos, L + sub->Xpos);
+  }
+  void Push(const Primitive& p) { out.prims.push_back(p); }
+  // A primitive of a kind, filled in place by the caller.
+  Primitive& New(PrimKind kind, unsigned font, int size, unsigned code, int x, int y) {
+    Primitive& p = out.prims.emplace_back();
+    p.kind = kind;
+    p.font = (std::uint8_t)font;
+    p.size = (std::int8_t)size;
+    p.code = code;
+    p.x = x;
+    p.y = y;
+    return p;
+  }
+  void Glyph(int x, int y, unsigned font, int size, unsigned code) { New(PrimKind::Glyph, font, size, code & 0xFF, x, y); }
+
+  // A glyph as wide as its size and `height` high, its base line a quarter of
+  // its height above the enclosed line's bottom less d.
+  void Stretched(int x, int B, const ItemStruct* it, unsigned code) {
+    const LineStruct* p3 = it->ItemPtr3;
+    const int y = B - (p3 ? p3->Ymin : 0) + it->Height / 4 - d;
+    Push({PrimKind::Stretched, (std::uint8_t)it->Font, (std::int8_t)it->Size, code & 0xFF, x, y, 0, 0, it->Height, 0, 0});
+  }
+
+  // Character with its dot accents, d below the top of the character's height.
+  void Char(ItemStruct* it, int B, int L) {
+    Glyph(L + it->Xpos, B - it->Ypos, it->Font, it->Size, it->Value);
+    if (it->Accent != AccentDot && it->Accent != AccentDoubleDot) return;
+    Push({PrimKind::Dots, 0, (std::int8_t)it->Size, it->Accent, L + it->Xpos + it->Width / 2, B + it->Height - d, 0, 0, 0,
+          0, 0});
+  }
+
+  // Integral: the limits and the integrand, then the sign stretched to the item's height.
+  void Integral(ItemStruct* it, int B, int L) {
+    Sub(it->ItemPtr1, B, L);
+    Sub(it->ItemPtr2, B, L);
+    Sub(it->ItemPtr3, B, L);
+    Stretched(L + it->Xpos, B, it, it->Parentes);
+  }
+
+  // Fraction: both parts, then (with a bar) the bar f in from both ends.
+  void Fraction(ItemStruct* it, int B, int L) {
+    Sub(it->ItemPtr1, B, L);
+    Sub(it->ItemPtr2, B, L);
+    if (it->Parentes != 1) return;
+    const int x0 = L + it->Xpos + f;
+    Push({PrimKind::FractionBar, 0, (std::int8_t)it->Size, 0, x0, B, L + it->Xpos + it->Width - f, it->Width, 0, 0, 0});
+  }
+
+  // Sum or product: limits and body, then the operator glyph at the item's size, not stretched.
+  void Summa(ItemStruct* it, int B, int L) {
+    Sub(it->ItemPtr1, B, L);
+    Sub(it->ItemPtr2, B, L);
+    Sub(it->ItemPtr3, B, L);
+    Glyph(L + it->Xpos, B - it->Ypos, it->Font, it->Size, it->Value);
+  }
+
+  // Limit: the limit line and the expression, then "lim" in the normal face at the item's size.
+  void Lim(ItemStruct* it, int B, int L) {
+    Sub(it->ItemPtr1, B, L);
+    Sub(it->ItemPtr2, B, L);
+    const int s = it->Size;
+    const int wl = s < 0 ? 0 : (int)m.W(FontNormal, (unsigned)s, 'l');
+    const int wi = s < 0 ? 0 : (int)m.W(FontNormal, (unsigned)s, 'i');
+    const int x = L + it->Xpos, y = B - it->Ypos;
+    Glyph(x, y, FontNormal, s, 'l');
+    Glyph(x + wl, y, FontNormal, s, 'i');
+    Glyph(x + wl + wi, y, FontNormal, s, 'm');
+  }
+
+  // Matrix: its Value x Parentes cells along the cell chain.
+  void Matrix(ItemStruct* it, int B, int L) {
+    const unsigned long long cells = (unsigned long long)it->Value * it->Parentes;
+    LineStruct* cell = it->ItemPtr1;
+    for (unsigned long long i = 0; i < cells && cell; ++i, cell = cell->NextLine) Sub(cell, B, L);
+  }
+
+  // Script: the superscript, then the subscript, where present.
+  void Script(ItemStruct* it, int B, int L) {
+    Sub(it->ItemPtr1, B, L);
+    Sub(it->ItemPtr2, B, L);
+  }
+
+  // Root: index and radicand, then the radical over the radicand.
+  void Root(ItemStruct* it, int B, int L) {
+    Sub(it->ItemPtr1, B, L);
+    LineStruct* p2 = it->ItemPtr2;
+    if (!p2) return;
+    Sub(p2, B, L);
+    const int px = L + p2->Xpos, py = B + p2->Ypos;
+    const int s = p2->FirstItem ? p2->FirstItem->Size : 0;
+    const int wW = s < 0 ? 0 : (int)m.W(FontNormal, (unsigned)s, 'W');
+    const int w2 = wW / 2, w3 = wW / 3;
+    Push({PrimKind::Radical, 0, (std::int8_t)it->Size, 0, px - 2 * w2, py - p2->Ymin + w2, 0, p2->Width, p2->Height, w2,
+          w3});
+  }
+
+  // Line accent: the line, then the accent figure at its top.
+  void LineAccent(ItemStruct* it, int B, int L) {
+    LineStruct* p1 = it->ItemPtr1;
+    if (!p1) return;
+    Sub(p1, B, L);
+    Push({PrimKind::LineAccent, 0, (std::int8_t)it->Size, it->Accent, L + it->Xpos, B + p1->Ytop, 0, it->Width, 0, 0, 0});
+  }
+
+  // Brackets: the enclosed line, the opening glyph stretched to the item's height, and the closing one after the content unless single.
+  void Parentes(ItemStruct* it, int B, int L) {
+    LineStruct* p3 = it->ItemPtr3;
+    Sub(p3, B, L);
+    Stretched(L + it->Xpos, B, it, it->Parentes);
+    if (it->Value != 0) {
+      const int b = it->Size < 0 ? 0 : (int)m.W(it->Font, (unsigned)it->Size, it->Parentes);
+      Stretched(L + it->Xpos + (p3 ? p3->Width : 0) + b, B, it, it->Value);
+    }
+  }
+
+  void Item(ItemStruct* it, int B, int L) {
+    switch (it->Type) {
+      case TypeChar: Char(it, B, L); break;
+      case TypeIntegral: Integral(it, B, L); break;
+      case TypeFraction: Fraction(it, B, L); break;
+      case TypeSumma: Summa(it, B, L); break;
+      case TypeLim: Lim(it, B, L); break;
+      case TypeMatrix: Matrix(it, B, L); break;
+      case TypeScript: Script(it, B, L); break;
+      case TypeRoot: Root(it, B, L); break;
+      case TypeLineAccent: LineAccent(it, B, L); break;
+      case TypeParentes: Parentes(it, B, L); break;
+      default: break;  // TypeNone and unknown codes draw nothing
+    }
+  }
+};
+
+// One line at absolute base line B and origin L: its items in order, each
+// after its nested lines' boxes and before the next item.
+void Walk::Line(LineStruct* line, int B, int L) {
+  ItemStruct* it = line->FirstItem;
+  for (unsigned i = 0; i < line->NrOfItems && it; ++i, it = it->NextItem) {
+    Item(it, B, L);
+    // Filled in place: a box built aside and copied in stalls on its own stores.
+    ItemBox& box = out.boxes.emplace_back();
+    box.item = it;
+    box.line = line;
+    box.x = L + it->Xpos;
+    box.y = B - it->Ypos;
+    box.height = it->Height;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+void Build(const FormelStruct& formel, const Metrics& metrics, SIZEL size, DisplayList* out, bool whole, int bandTop,
+           int bandBottom) {
+  out->metrics = metrics;
+  out->size = size;
+  out->prims.clear();
+  out->boxes.clear();
+  out->lines.clear();
+  out->whole = whole;
+  out->bandTop = bandTop;
+  out->bandBottom = bandBottom;
+  Walk w{out->metrics, *out, (int)metrics.dpiforhold, (int)metrics.forhold};
+  // What a line draws may reach a little past its extent (glyph overhang, the
+  // radical's tail): lines that near the band count as in it.
+  const int slack = 4 * metrics.H(0) + 8;
+  LineStruct* line = formel.FirstLine;
+  for (unsigned i = 0; i < formel.NrOfLines && line; ++i, line = line->NextLine) {
+    const size_t first = out->prims.size();
+    const int top = line->Ypos + line->Ytop, bottom = line->Ypos - line->Ymin;
+    if (whole || (top + slack >= bandBottom && bottom - slack <= bandTop)) w.Line(line, line->Ypos, line->Xpos);
+    out->prims.push_back({PrimKind::LineEnd, 0, 0, i, 0, 0, 0, 0, 0, 0, 0});
+    out->lines.push_back({first, out->prims.size(), top, bottom});
+  }
+}
+
+}  // namespace
+
+void BuildDisplayList(const FormelStruct& formel, const Metrics& metrics, SIZEL size, DisplayList* out) {
+  Build(formel, metrics, size, out, true, 0, 0);
+}
+
+void BuildDisplayList(const FormelStruct& formel, const Metrics& metrics, SIZEL size, DisplayList* out, int bandTop,
+                      int bandBottom) {
+  Build(formel, metrics, size, out, false, bandTop, bandBottom);
+}
+
+const ItemBox* FindBox(const DisplayList& list, const ItemStruct* item) {
+  for (const ItemBox& b : list.boxes)
+    if (b.item == item) return &b;
+  return nullptr;
+}
+
+int StrokeCount(const Metrics& m, int size) {
+  const unsigned h3 = m.heights[3];
+  return h3 ? (int)((unsigned)m.H(size) * m.dpimult / h3) : 0;
+}
+
+int StretchedBase(const Primitive& p, int offset) {
+  int y = offset + p.y;
+  if (p.code == GlyphIntegral) y = (int)(y - 0.3 * p.height);
+  return y;
+}
+
+int BarRow(const Primitive& p, const Metrics& m, int offset, int k) {
+  return (int)(p.y + (m.H(p.size) / 2) / 1.5 + offset - k);
+}
+
+void RadicalPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL pts[5]) {
+  const int x = p.x, y = offset + p.y - k;
+  const int xe = x + 3 * p.b + p.w + (int)m.forhold, yt = y - p.a + p.height;
+  pts[0] = {x, y};
+  pts[1] = {x + p.b, y - p.a};
+  pts[2] = {x + 3 * p.b, yt};
+  pts[3] = {xe, yt};
+  pts[4] = {xe, yt - (int)m.dpiforhold};
+}
+
+int AccentPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL pts[5], bool move[5]) {
+  const int d = (int)m.dpiforhold, f = (int)m.forhold;
+  const int x0 = p.x, yk = offset + p.y - k;
+  const int W = p.w ? p.w : m.heights[2];  // a line accent is never narrower than a small letter
+  int n = 0;
+  auto at = [&](int x, int y, bool start) {
+    pts[n] = {x, y};
+    move[n++] = start;
+  };
+  switch (p.code) {
+    case AccentArrow:
+      at(x0, yk, true);
+      at(x0 + W, yk, false);
+      at(x0 + W - 2 * d, yk - d, false);
+      at(x0 + W - 2 * d, yk + d, true);
+      at(x0 + W, yk, false);
+      break;
+    case AccentBar:
+      at(x0, yk, true);
+      at(x0 + W, yk, false);
+      break;
+    case AccentHat: {
+      const int h = p.w ? p.w / 2 - 1 : m.heights[2] / 2, y = yk - f;
+      at(x0, y, true);
+      at(x0 + h, y + 2 * d, false);
+      at(x0 + 2 * h, y, false);
+      break;
+    }
+    case AccentCheck: {
+      const int h = p.w ? p.w / 2 : m.heights[2] / 2, y = yk + 2 * d;
+      at(x0, y, true);
+      at(x0 + h, y - 2 * d, false);
+      at(x0 + 2 * h, y, false);
+      break;
+    }
+    default: break;
+  }
+  return n;
+}
+
+LaidOutCopy::LaidOutCopy(const Metrics& metrics, const FormelStruct& from) {
+  if (!CloneFormel(from, &formel)) return;
+  try {
+    BuildDisplayList(formel, metrics, LayoutFormel(&formel, metrics), &list);
+    ok = true;
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+}
+
+LaidOutCopy::~LaidOutCopy() { ReleaseFormel(&formel); }

@@ -1,0 +1,117 @@
+// The display list: a laid-out formula as an ordered list of absolutely placed
+// primitives, in the order they are drawn, plus the box of every item for the
+// caret and the hit test. Built from a formula whose layout has run
+// (LayoutFormel) and the metrics it ran with; every picture of a formula (the
+// screen image, the bitmap export, the clipboard, EPS) is drawn from one by a
+// painter, so the geometry is walked once for all of them.
+//
+// Coordinates are layout pixels at the list's resolution, x to the right from
+// the formula's left edge, y upward with the first line's top at 0 (so the
+// formula lies at y from -height to 0). A painter adds its own vertical
+// offset: the screen image its height, EPS the formula's height.
+//
+// Primitive kinds (the fields each one uses):
+//   Glyph       font, size, code at base-line origin (x, y), an em box of H(size).
+//   Stretched   font, size, code: a bracket or integral sign in a box H(size)
+//               wide and `height` high; its base line StretchedBase(p, offset).
+//   FractionBar size; strokes from x to x2 at BarRow(p, metrics, offset, k).
+//   Radical     size; the radical sign over a radicand of width w and height
+//               `height`: RadicalPath gives its five points for stroke k.
+//   LineAccent  size, code (the accent 1..4, others drawn as nothing); the
+//               figure over a line of width w whose top is y.
+//   Dots        code (AccentDot or AccentDoubleDot); centred at x, row y.
+//   LineEnd     the end of top-level line number `code` (EPS marks it).
+// Thick figures are drawn as StrokeCount(size) strokes one pixel apart; the
+// EPS painter draws fraction bars with half as many.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "display/Fonts.h"
+#include "formula/Formula.h"
+#include "platform/pmtypes.h"
+
+enum class PrimKind : std::uint8_t { Glyph, Stretched, FractionBar, Radical, LineAccent, Dots, LineEnd };
+
+struct Primitive {
+  PrimKind kind = PrimKind::Glyph;
+  std::uint8_t font = 0;
+  std::int8_t size = 0;
+  unsigned code = 0;
+  int x = 0, y = 0;
+  int x2 = 0;      // FractionBar: right end
+  int w = 0;       // Radical: radicand width; LineAccent: line width; FractionBar: item width
+  int height = 0;  // Stretched: box height; Radical: radicand height
+  int a = 0, b = 0;  // Radical: half and third of the radicand's 'W' advance
+};
+
+// An item's box: its left edge x and base line y (absolute) and its height;
+// its width is the item's (the hit test measures the table width of its
+// Value code instead).
+struct ItemBox {
+  ItemStruct* item = nullptr;
+  LineStruct* line = nullptr;
+  int x = 0, y = 0;
+  int height = 0;
+};
+
+// A top-level line's run of primitives and its extent (y of its top and bottom).
+struct LineSpan {
+  size_t first = 0, end = 0;
+  int top = 0, bottom = 0;
+};
+
+struct DisplayList {
+  Metrics metrics;
+  SIZEL size = {0, 0};  // the formula's width and height
+  std::vector<Primitive> prims;
+  std::vector<LineSpan> lines;  // one a top-level line, in order
+  // A list may hold the primitives and boxes of only the top-level lines that
+  // reach into a band of y (the window's list: what can be seen); whole when
+  // it holds every line.
+  bool whole = true;
+  int bandTop = 0, bandBottom = 0;
+  std::vector<ItemBox> boxes;  // in hit-test order: an item's nested lines before its own box
+};
+
+// Builds the list of a laid-out formula (reusing out's storage): every line,
+// or, with a band (y from bandBottom to bandTop), the lines reaching into it.
+void BuildDisplayList(const FormelStruct& formel, const Metrics& metrics, SIZEL size, DisplayList* out);
+void BuildDisplayList(const FormelStruct& formel, const Metrics& metrics, SIZEL size, DisplayList* out, int bandTop,
+                      int bandBottom);
+
+// The list of the formula in the window, rebuilt by every CalcFormular.
+extern DisplayList ScreenList;
+
+// The box of an item in a list, or null.
+const ItemBox* FindBox(const DisplayList& list, const ItemStruct* item);
+
+// A formula copied and laid out with other metrics (an export's resolution),
+// with its display list; the original, its layout and the screen's state stay
+// as they are. ok is false when memory ran out.
+struct LaidOutCopy {
+  explicit LaidOutCopy(const Metrics& metrics, const FormelStruct& from = *Formel);
+  ~LaidOutCopy();
+  LaidOutCopy(const LaidOutCopy&) = delete;
+  LaidOutCopy& operator=(const LaidOutCopy&) = delete;
+  bool ok = false;
+  FormelStruct formel = {nullptr, 0};
+  DisplayList list;
+};
+
+// Geometry both painters share.
+// Strokes of a thick figure at a size: H(size) x dpimult / H(3).
+int StrokeCount(const Metrics& m, int size);
+// Base line of a stretched glyph with the painter's offset added; the integral
+// sign 0.3 of its height lower (floating point, then truncated).
+int StretchedBase(const Primitive& p, int offset);
+// Row of fraction-bar stroke k: (H/2)/1.5 above the base line, k below that.
+int BarRow(const Primitive& p, const Metrics& m, int offset, int k);
+// The radical's stroke k: a short stroke down to the radicand's bottom, the
+// long one up to its top, the bar over it and the end tick (five points).
+void RadicalPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL pts[5]);
+// Line-accent stroke k at the line's top, k pixels lower: the arrow, bar, hat
+// or check as up to five points, move[i] true where a new stroke starts.
+// Returns the number of points (0 for a code that draws nothing).
+int AccentPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL pts[5], bool move[5]);
