@@ -93,12 +93,29 @@ void FillMenu(QMenu* m, const std::vector<MenuEntry>& entries, HWND menu) {
   }
 }
 
-void CopyOut(const QString& s, char* buf, size_t size) {
-  if (!buf || !size) return;
+// Copies the text into the buffer in the system's encoding, cut short when
+// it does not fit; false when it was cut.
+bool CopyOut(const QString& s, char* buf, size_t size) {
+  if (!buf || !size) return false;
   QByteArray b = s.toLocal8Bit();
   size_t n = std::min(size - 1, (size_t)b.size());
   std::memcpy(buf, b.constData(), n);
   buf[n] = 0;
+  return n == (size_t)b.size();
+}
+
+// A chosen path is taken whole or not at all: one longer than the system
+// takes is refused with a box rather than cut into another file's name.
+void TakePath(HWND owner, const QString& path, FILEDLG* fd) {
+  if (CopyOut(path, fd->szFullFile, sizeof fd->szFullFile)) {
+    fd->lReturn = DID_OK;
+    return;
+  }
+  fd->szFullFile[0] = 0;
+  fd->lReturn = DID_CANCEL;
+  const std::string text = "The file name is longer than the system takes (" +
+                           std::to_string(sizeof fd->szFullFile - 1) + " bytes):\n" + path.toStdString();
+  QtMessageBox(HWND_DESKTOP, owner, text.c_str(), "Save Error:", 0, MB_OK | MB_ICONHAND);
 }
 
 struct Choice { QMessageBox::StandardButton button; ULONG id; };
@@ -172,12 +189,8 @@ HWND QtFileDlg(HWND, HWND owner, FILEDLG* fd) {
     headless::FileDlgTitles.push_back(title.toStdString());
     std::string path;
     PopFront(headless::FileAnswers, &path);
-    if (path.empty()) {
-      fd->lReturn = DID_CANCEL;
-    } else {
-      CopyOut(QString::fromStdString(path), fd->szFullFile, sizeof fd->szFullFile);
-      fd->lReturn = DID_OK;
-    }
+    if (path.empty()) fd->lReturn = DID_CANCEL;
+    else TakePath(owner, QString::fromStdString(path), fd);
     return owner ? owner : 1;
   }
   bool save = (fd->fl & FDS_SAVEAS_DIALOG) != 0;
@@ -197,8 +210,7 @@ HWND QtFileDlg(HWND, HWND owner, FILEDLG* fd) {
   if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
     QString path = dlg.selectedFiles().first();
     if (!suffix.isEmpty() && !QFileInfo(path).fileName().contains(QLatin1Char('.'))) path += suffix;
-    CopyOut(path, fd->szFullFile, sizeof fd->szFullFile);
-    fd->lReturn = DID_OK;
+    TakePath(owner, path, fd);
   } else {
     fd->lReturn = DID_CANCEL;
   }

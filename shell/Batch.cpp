@@ -693,9 +693,20 @@ bool Replay(const Options& o, const std::vector<Action>& actions, const std::vec
   return dump.empty() || WriteWhole(dump, Dump(platform::BeepCount - beeps0));
 }
 
+// The text family named by --font could not be loaded (its box, "24.FAMILY",
+// was printed): the outputs are written with the fallback face and the run
+// fails with status 1.
+bool FontFamilyMissing(const Options& o) {
+  for (const headless::Box& box : headless::Boxes)
+    if (box.title == "Unable to load current font:" && box.text.size() > o.font.size() &&
+        box.text.compare(box.text.size() - o.font.size() - 1, std::string::npos, "." + o.font) == 0)
+      return Fail(1, "the font family '" + o.font + "' cannot be loaded");
+  return true;
+}
+
 bool Run(const Options& o) {
   Setup(o);
-  return Replay(o, o.actions, o.outputs, o.dump);
+  return Replay(o, o.actions, o.outputs, o.dump) && FontFamilyMissing(o);
 }
 
 // The output names of formula n of a list, or false when one is too long.
@@ -746,12 +757,17 @@ bool RunList(const Options& o) {
   failure = {};
   if (failed)
     return Fail(1, std::to_string(failed) + " of " + std::to_string(line) + " formulas of " + o.list + " failed");
-  return true;
+  return FontFamilyMissing(o);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc < 2) {
+    // Nothing to do: how to use it, as for any other command-line mistake.
+    std::fputs(Usage, stderr);
+    return 2;
+  }
   Options o;
   bool ok = ReadOptions(argc, argv, o);
   if (ok && o.help) {

@@ -8,8 +8,9 @@
 # the image back with xclip from another process, and the other types it
 # lists (image/png, image/svg+xml, application/pdf, text/plain); end through
 # Quit, which asks about the unsaved formula, and No, which exits 0 and leaves
-# the configuration file as start-up wrote it.
-# A missing X tool or program is a failure.
+# the configuration file as start-up wrote it in the user's configuration
+# directory ($XDG_CONFIG_HOME/vurk2), with nothing written into the working
+# directory. A missing X tool or program fails.
 set -u
 build="${VURK2_BUILD_DIR:?}"
 src="${VURK2_SOURCE_DIR:-.}"
@@ -17,7 +18,7 @@ app="$build/shell/vurk2"
 batch="$build/shell/vurk2-batch"
 for tool in xvfb-run xdotool xclip xwd convert compare identify rsvg-convert pdftoppm; do
   if ! command -v $tool >/dev/null 2>&1; then
-    echo "FAIL: $tool is not installed (scripts/install-deps.sh)"
+    echo "FAIL: $tool is not installed (scripts/install-deps.sh installs it)"
     exit 1
   fi
 done
@@ -29,6 +30,7 @@ scratch="$build/test-scratch/shell_e2e"
 rm -rf "$scratch" && mkdir -p "$scratch"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$src/tests/lsan.supp:print_suppressions=0}"
 cd "$scratch" || exit 1
+export XDG_CONFIG_HOME="$scratch/config"
 
 # The picture to expect: the formula's ink, and its size on the clipboard.
 "$batch" --keys 'x<F3>2<Right>+<F5>1<Right>2<pal 1 0>' --bmp-res 100 --bmp batch.bmp --dump batch.json || exit 1
@@ -81,8 +83,11 @@ poll 20 has_window 'WYSIWYG formula editor' || fail "no main dialog"
 poll 10 has_window '^Eq-Window$' || fail "no equation window"
 main=$(window 'WYSIWYG formula editor')
 eq=$(window '^Eq-Window$')
-poll 10 test -s vurk2.cfg || fail "start-up wrote no configuration file"
-cfg_before=$(md5sum <vurk2.cfg; stat -c '%i %y' vurk2.cfg)
+cfg="$XDG_CONFIG_HOME/vurk2/vurk2.cfg"
+poll 10 test -s "$cfg" || fail "start-up wrote no configuration file"
+cfg_before=$(md5sum <"$cfg"; stat -c '%i %y' "$cfg")
+[ ! -e vurk2.cfg ] || fail "start-up wrote vurk2.cfg into the working directory"
+
 
 xdotool windowfocus --sync "$main"
 xdotool type x; xdotool key F3; xdotool type 2; xdotool key Right
@@ -114,7 +119,7 @@ wait "$pid"
 rc=$?
 pid=
 [ "$rc" = 0 ] || fail "vurk2 exited with $rc after Quit and No ($(tail -3 app.log))"
-[ "$(md5sum <vurk2.cfg; stat -c '%i %y' vurk2.cfg)" = "$cfg_before" ] || fail "quitting changed vurk2.cfg"
+[ "$(md5sum <"$cfg"; stat -c '%i %y' "$cfg")" = "$cfg_before" ] || fail "quitting changed vurk2.cfg"
 exit 0
 INNER
 

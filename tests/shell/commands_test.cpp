@@ -187,12 +187,14 @@ TEST_F(ShellTest, PopupMenu) {
 // read back at start-up; the entry again turns it off.
 TEST_F(ShellTest, SmoothDisplayEntry) {
   // Grey pixels of the formula's area (EqRecl within the window's grey border;
-  // the ruler above it is grey itself).
+  // the ruler above it is grey itself, and so is the size grip in the lower
+  // right corner, left out).
   auto grey = [](const QImage& img) {
     int n = 0;
     for (int y = img.height() - EqRecl.yTop + 1; y < img.height() - EqRecl.yBottom - 1; y++)
       for (int x = EqRecl.xLeft + 1; x < EqRecl.xRight - 1; x++)
-        n += x >= 0 && y >= 0 && x < img.width() && y < img.height() && qGray(img.pixel(x, y)) > 40 &&
+        n += x >= 0 && y >= 0 && x < img.width() && y < img.height() &&
+             !(x >= img.width() - 20 && y >= img.height() - 20) && qGray(img.pixel(x, y)) > 40 &&
              qGray(img.pixel(x, y)) < 215;
     return n;
   };
