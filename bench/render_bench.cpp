@@ -172,6 +172,28 @@ BENCHMARK(BM_RecordStep)
     ->ArgNames({"items", "record", "oneline"})
     ->ArgsProduct({{100, 1000, 10000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+
+// One key stroke at the bottom of brackets nested to the given depth (up to
+// the nesting limit): every level draws its own tall bracket glyphs, which the
+// glyph cache keeps, so a redraw rasterises none ("rasterised" per redraw).
+void BM_RedrawNestedBrackets(benchmark::State& state) {
+  Prepare(100);
+  LineStruct* line = tb::Line(tb::Text("x"));
+  for (long d = 0; d < state.range(0); ++d) line = tb::Line({tb::Brackets(line), tb::Char('+')});
+  tb::Install({line});
+  CalcFormular();
+  WriteLines(0);
+  const unsigned long before = platform::GlyphsRasterised();
+  for (auto _ : state) {
+    CalcFormular();
+    WriteLines(0);
+  }
+  state.counters["rasterised"] =
+      benchmark::Counter((double)(platform::GlyphsRasterised() - before), benchmark::Counter::kAvgIterations);
+  tb::Clear();
+}
+
+BENCHMARK(BM_RedrawNestedBrackets)->ArgName("depth")->Arg(10)->Arg(50)->Arg(99)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Redraw)->ArgNames({"items", "dpi"})->ArgsProduct({{100, 1000, 10000}, {100, 300}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout)->ArgNames({"items", "dpi"})->ArgsProduct({{100, 1000, 10000}, {100, 300}})->Unit(benchmark::kMicrosecond);
 

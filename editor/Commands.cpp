@@ -91,7 +91,10 @@ bool ScrollToCaret(long x, long y) {
 
 }  // namespace
 
+bool DeferLayout = false;
+
 void RequestView(unsigned work) {
+  if (DeferLayout) return;  // a reader building into a scratch formula: it updates the view itself
   Pending |= work;
   if (DeferDepth == 0 && !DeferAlways) FlushView();
 }

@@ -40,6 +40,7 @@ void CreateRowsColumn(unsigned rows, unsigned cols) {
     RefuseBeep();
     return;
   }
+  if (!SubLinesFit()) return;
   ItemStruct* before = CurrentItem;
   AllocNewItem();
   if (CurrentItem == before) return;

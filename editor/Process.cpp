@@ -43,6 +43,16 @@ const std::array<uint8_t, 21> ArrowChars = {0xAB, 0xAC, 0xAE, 0xAD, 0xAF, 0xDB, 
 
 void RefuseBeep() { host::Beep(); }
 
+unsigned long DepthRefusals = 0;
+
+// The new sub-lines would be one level below the cursor's line.
+bool SubLinesFit() {
+  if (LineDepth(CurrentLine) < MaxDepth) return true;
+  ++DepthRefusals;
+  RefuseBeep();
+  return false;
+}
+
 namespace {
 
 
@@ -170,6 +180,7 @@ void EnterSubLine(LineStruct* line, unsigned sizeAfter) {
 // A script line (superscript into ItemPtr1, subscript into ItemPtr2) at the
 // script step; a script item lacking the other script line takes it too.
 void SetScript(bool super) {
+  if (!SubLinesFit()) return;
   bool found;
   ItemStruct* item = StructureItem(TypeScript, &found);
   if (!item) return;
@@ -189,6 +200,7 @@ void SetScript(bool super) {
 // A bracket structure around an empty line (ItemPtr3): a pair closed by the
 // matching glyph, or a single opening bracket drawn from the symbol font.
 void MakeParentes(int par, bool single) {
+  if (!SubLinesFit()) return;
   if (par < 0 || par >= NumCodes) {  // not a glyph of the width table
     RefuseBeep();
     return;
@@ -428,6 +440,7 @@ void SetSubScriptSize() { SetScript(false); }
 // Numerator and denominator at the fraction step inside sub-lines and cells,
 // at the full size in a top-level line.
 void SetFraction(uint8_t type) {
+  if (!SubLinesFit()) return;
   bool found;
   ItemStruct* item = StructureItem(TypeFraction, &found);
   if (!item) return;
@@ -446,6 +459,7 @@ void SetFraction(uint8_t type) {
 
 // Index at the script step, radicand at the old size; the cursor in the index.
 void SetRoot() {
+  if (!SubLinesFit()) return;
   bool found;
   ItemStruct* item = StructureItem(TypeRoot, &found);
   if (!item) return;
@@ -463,6 +477,7 @@ void SetRoot() {
 
 // An accent over a whole sub-line at the current size.
 void CreateLineAccent(unsigned acc) {
+  if (!SubLinesFit()) return;
   bool found;
   ItemStruct* item = StructureItem(TypeLineAccent, &found);
   if (!item) return;
@@ -500,6 +515,7 @@ void CreateSingleParentes(int par) { MakeParentes(par, true); }
 
 // Limits at the script step in the normal face, the integrand at the old size.
 void CreateIntegral() {
+  if (!SubLinesFit()) return;
   bool found;
   ItemStruct* item = StructureItem(TypeIntegral, &found);
   if (!item) return;
@@ -521,6 +537,7 @@ void CreateIntegral() {
 
 // A big operator (summation or product glyph) with limits in script size.
 void CreateSumma(int type) {
+  if (!SubLinesFit()) return;
   if (type < 0 || type >= NumCodes) {  // not a glyph of the width table
     RefuseBeep();
     return;
@@ -546,6 +563,7 @@ void CreateSumma(int type) {
 
 // "lim" with the limit in script size under it and the expression after it.
 void CreateLim() {
+  if (!SubLinesFit()) return;
   bool found;
   ItemStruct* item = StructureItem(TypeLim, &found);
   if (!item) return;

@@ -1,10 +1,14 @@
 // What the three file writers (EPS, LaTeX, bitmap) share: the output file and
 // the switch of the working resolution.
 //
-// The output file is written beside its target under a temporary name and
-// renamed over the target only when every write and the close succeeded, so
-// that a failed export never leaves a truncated file that passes for a good
-// one. The writers reach it through `fp` and Out/OutBytes.
+// The output is treated by the kind of its target: a regular file (or a new
+// one) is written beside the target under a temporary name and renamed over it
+// only when every write and the close succeeded, so that a failed export never
+// leaves a truncated file that passes for a good one, and the old file's mode
+// is kept; a symlink is followed and its final target treated so; a device,
+// FIFO or socket is written in place; "-" is standard output. The writers
+// reach it through `fp` and Out/OutBytes; the batch converter's dump uses the
+// same path.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +23,8 @@ bool AskExportPath(const char* title, FILEDLG* dlg);
 
 extern FILE* fp;  // the export output stream
 
-// Opens a temporary file in the target's directory and makes it `fp`.
-// False (and `fp` null) when it cannot be created.
+// Opens the output for path as its kind asks (above) and makes it `fp`.
+// False (and `fp` null) when it cannot be opened; ExportFailure then says why.
 bool OpenExportFile(const char* path);
 // printf-style write to `fp`; a failed write marks the export as failed and
 // makes the following writes no-ops.
@@ -29,13 +33,9 @@ void Out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void OutBytes(const void* data, size_t count);
 // True while every write since OpenExportFile succeeded.
 bool ExportWritesOk();
-// Whether CloseExportFile asks the disk to hold the file (fsync) before the
-// rename: true in the editor; the batch converter, writing many files, sets it
-// false (the temporary file and the rename keep each file whole either way).
-extern bool ExportSync;
-// Flushes and closes `fp`; on success renames the temporary file over the
-// target and returns true, else removes it and returns false. The target is
-// untouched on failure.
+// Flushes and closes `fp`; on success renames a temporary file over the
+// target and returns true, else removes it and returns false (ExportFailure
+// says why). A replaced target is untouched on failure.
 bool CloseExportFile();
 // Drops an opened export without writing the target (the temporary file goes).
 void AbandonExportFile();
@@ -49,6 +49,18 @@ struct ExportStatus {
 
 // The text of a failed allocation during an export.
 extern const char* const NoMemoryText;  // "Not Enough Memory to Proceed"
+
+// Whether a replaced file is synced to disk before the rename: on for the
+// editor's saves, off for the batch converter, which writes many files and
+// leaves durability to the file system.
+extern bool SyncExportFiles;
+// The reason of the last failed open or close, "PATH: system reason", or ""
+// when the last one succeeded; ExportErrorText uses it up.
+const std::string& ExportFailure();
+// The message text for a failed export: txt, then on a second line the file
+// and the system's reason when the output layer recorded one (which it then
+// forgets, so that an unrelated later message gets none).
+std::string ExportErrorText(const char* txt);
 
 // The text shown by SaveError when a write or the close failed.
 extern const char* const WriteErrorText;  // "Unable to write file !! The file was not saved."

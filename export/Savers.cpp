@@ -127,9 +127,9 @@ ExportStatus WriteBitmapFile(const char* path, unsigned dpi) {
     if (!DrawListImage(copy.list, &img)) return {false, NoMemoryText};
     const std::vector<BYTE> file = BitmapFile(img);
     if (file.empty()) return {false, NoMemoryText};
-    if (!OpenExportFile(path)) return {false, "Unable to open file !!"};
+    if (!OpenExportFile(path)) return {false, ExportErrorText("Unable to open file !!")};
     OutBytes(file.data(), file.size());
-    if (!CloseExportFile()) return {false, WriteErrorText};
+    if (!CloseExportFile()) return {false, ExportErrorText(WriteErrorText)};
     return {};
   } catch (const std::bad_alloc&) {
     AbandonExportFile();

@@ -304,12 +304,24 @@ void PaintEPS(const DisplayList& list) {
 namespace {
 
 // The header comments and the prolog, with the additions described above.
+// The path as the text of a comment line: control characters (line breaks
+// above all, which would end the comment and put the rest into the program)
+// are left out.
+std::string CommentText(const char* text) {
+  std::string out;
+  for (const char* p = text; p && *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != 0x7F) out += static_cast<char>(c);
+  }
+  return out;
+}
+
 void WritePrologue(const char* path, unsigned year, unsigned month, unsigned day, const std::string& family,
                    const DisplayList& list) {
   for (int n = 1; n <= 118; n++) {
     const char* text = PrologLines[n - 1];
     switch (n) {
-      case 3: Out("%%%%Title: %s\n", path); break;
+      case 3: Out("%%%%Title: %s\n", CommentText(path).c_str()); break;
       case 4: Out("%%%%CreationDate: %u %u %u\n", year, month, day); break;
       case 5: Out("%%%%DocumentFonts: %s\n", family.c_str()); break;
       case 6: Out("%%%%+ %s Italic\n", family.c_str()); break;
@@ -337,10 +349,13 @@ void WritePrologue(const char* path, unsigned year, unsigned month, unsigned day
 
 }  // namespace
 
-void SaveError(const char* txt) { WinMessageBox(HWND_DESKTOP, MainDlgHD, txt, "Save Error:", 0, MB_OK | MB_ERROR); }
+// The text, then the file and the system's reason when the output layer has one.
+void SaveError(const char* txt) {
+  WinMessageBox(HWND_DESKTOP, MainDlgHD, ExportErrorText(txt).c_str(), "Save Error:", 0, MB_OK | MB_ERROR);
+}
 
 ExportStatus WriteEPSFile(const char* path) {
-  if (!OpenExportFile(path)) return {false, "Unable to open file !!"};
+  if (!OpenExportFile(path)) return {false, ExportErrorText("Unable to open file !!")};
   LaidOutCopy copy(MetricsAt(360));
   if (!copy.ok) {
     AbandonExportFile();
@@ -350,7 +365,7 @@ ExportStatus WriteEPSFile(const char* path) {
   DosGetDateTime(&date);
   WriteEPSPrologue(path, date.year, date.month, date.day, copy.list);
   PaintEPS(copy.list);
-  if (!CloseExportFile()) return {false, WriteErrorText};
+  if (!CloseExportFile()) return {false, ExportErrorText(WriteErrorText)};
   return {};
 }
 
@@ -362,10 +377,14 @@ void SaveAsEPS() {
 }
 
 void WriteEPSPrologue(const char* path, unsigned year, unsigned month, unsigned day, const DisplayList& list) {
-  // The family name: FontName without its blanks.
+  // The family name: FontName without its blanks, and without anything else
+  // that cannot stand in a PostScript name or a comment line (control and
+  // non-ASCII bytes, the delimiters ( ) < > [ ] { } / and the comment sign %).
   std::string family;
-  for (size_t i = 0; i < sizeof FontName && FontName[i] && family.size() < 49; i++)
-    if (FontName[i] != ' ') family += FontName[i];
+  for (size_t i = 0; i < sizeof FontName && FontName[i] && family.size() < 49; i++) {
+    const unsigned char c = static_cast<unsigned char>(FontName[i]);
+    if (c > 0x20 && c < 0x7F && !std::strchr("()<>[]{}/%", c)) family += static_cast<char>(c);
+  }
   WritePrologue(path, year, month, day, family, list);
 }
 

@@ -5,9 +5,16 @@
 //
 // The file is UTF-8, as LaTeX reads it: symbol-font signs are written as math
 // commands of base LaTeX or amssymb, text-font bytes above 0x7F as the UTF-8
-// form of their ISO Latin-1 character (inside \mbox, as text).
+// form of their ISO Latin-1 character (inside \mbox, as text). Letters keep
+// their face: normal as \mathrm, bold as \mathbf, bold italic as amsmath's
+// \boldsymbol, italic as plain math letters; a normal-face run that spells a
+// standard function is its command (\sin). Every text character LaTeX treats
+// as special is written in a form that compiles in math mode, control
+// characters are left out, and every \right has its \left, so that each
+// fragment compiles in an article with amsmath and amssymb.
 #include "export/WriteTeX.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -125,9 +132,72 @@ const char* SymbolSign(unsigned char c) {
 }
 
 void Text(const char* s) { Out("%s", s); }
+void TexItems(LineStruct* line);
 
+// True while the atom written last carries a script (or a prime or degree
+// sign, which LaTeX sets as a superscript): a further script or prime then
+// needs an empty base of its own. Writes of nothing or of blanks leave it.
+bool scripted = false;
+
+// Starts a new atom: an empty base first when the last one carries a script.
+void EmptyBaseIfScripted() {
+  if (scripted) Text("{}");
+}
+
+// A sub-line written as a group of its own (a script after its start has an
+// empty base there, not the atom before the group).
 void SubLine(LineStruct* sub) {
   if (sub) WriteTexLine(sub);
+}
+
+// True when the line or any line below it holds an item for which `wanted`
+// is true (matrix cells included).
+bool LineHolds(const LineStruct* line, bool (*wanted)(const ItemStruct*)) {
+  if (!line) return false;
+  const ItemStruct* item = line->FirstItem;
+  for (unsigned i = 0; i < line->NrOfItems && item; i++, item = item->NextItem) {
+    if (wanted(item)) return true;
+    if (item->Type == TypeMatrix) {
+      const LineStruct* cell = item->ItemPtr1;
+      for (unsigned k = 0; k < item->Value * item->Parentes && cell; k++, cell = cell->NextLine)
+        if (LineHolds(cell, wanted)) return true;
+      continue;
+    }
+    if (LineHolds(item->ItemPtr1, wanted) || LineHolds(item->ItemPtr2, wanted) || LineHolds(item->ItemPtr3, wanted))
+      return true;
+  }
+  return false;
+}
+
+// An item written with one of amsmath's accents (\dot, \ddot, \widehat, \check).
+bool IsAmsAccent(const ItemStruct* item) {
+  if (item->Type == TypeChar) return item->Accent == AccentDot || item->Accent == AccentDoubleDot;
+  return item->Type == TypeLineAccent && (item->Accent == AccentHat || item->Accent == AccentCheck);
+}
+
+bool IsMatrix(const ItemStruct* item) { return item->Type == TypeMatrix; }
+
+// Standard function names that LaTeX sets upright as commands.
+constexpr const char* FunctionNames[] = {"sin", "cos", "tan",  "cot", "sec", "csc", "arcsin", "arccos", "arctan",
+                                         "sinh", "cosh", "tanh", "log", "ln",  "lg",  "exp",    "lim",    "max",
+                                         "min", "sup", "inf",  "det", "dim", "ker", "deg",    "gcd",    "arg"};
+
+// The face command of a text font around a run of its letters; null for the
+// italic face, whose letters are plain math letters.
+const char* FaceCommand(unsigned font) {
+  switch (font) {
+    case FontNormal: return "\\mathrm{";
+    case FontBold: return "\\mathbf{";
+    case FontBoldItalic: return "\\boldsymbol{";
+    default: return nullptr;
+  }
+}
+
+// A character that takes part in its face's command: an ASCII letter, or a
+// digit of a bold face (normal and italic digits are upright either way).
+bool FaceChar(unsigned font, unsigned c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  return (font == FontBold || font == FontBoldItalic) && c >= '0' && c <= '9';
 }
 
 // The opening text of a bracket glyph, or null for a byte that is no bracket.
@@ -140,12 +210,41 @@ const char* OpeningText(unsigned c) {
   }
 }
 
-// Character: the glyph, inside \dot or \ddot when it carries a dot accent.
+// Character: the glyph in its face, inside \dot or \ddot when it carries a
+// dot accent.
 void TexChar(ItemStruct* item) {
   const char* accent = item->Accent == AccentDot ? "\\dot{" : item->Accent == AccentDoubleDot ? "\\ddot{" : nullptr;
   if (accent) Text(accent);
   WriteTex(item->Font, (unsigned char)item->Value);
-  if (accent) Text("}");
+  if (accent) {
+    Text("}");
+    scripted = false;
+  }
+}
+
+// A run of letters of one face, from `first` on: the items of the line it
+// spans (at least one). Normal letters that spell a standard function as a
+// whole become its command, others go in one face command; italic letters
+// are written as they are.
+unsigned TexFaceRun(ItemStruct* first, unsigned left) {
+  const unsigned font = first->Font;
+  std::string run;
+  unsigned n = 0;
+  for (ItemStruct* it = first; it && n < left; it = it->NextItem, n++) {
+    if (it->Type != TypeChar || it->Font != font || it->Accent || !FaceChar(font, it->Value)) break;
+    run += (char)it->Value;
+  }
+  if (n == 0) return 0;
+  scripted = false;
+  if (font == FontNormal && IsFunctionName(run)) {
+    Out("\\%s ", run.c_str());
+    return n;
+  }
+  const char* face = FaceCommand(font);
+  if (face) Text(face);
+  Text(run.c_str());
+  if (face) Text("}");
+  return n;
 }
 
 // An operator with limits: the opening text (which opens the lower limit),
@@ -213,10 +312,11 @@ void TexMatrix(ItemStruct* item) {
 }
 
 // Script: ^{superscript} and _{subscript} where present, then a blank. A
-// script right after another script gets an empty base of its own, which
-// LaTeX needs to take a second superscript or subscript.
+// script right after another script (or a prime or degree sign) gets an
+// empty base of its own, which LaTeX needs to take a second superscript or
+// subscript.
 void TexScript(ItemStruct* item) {
-  if (item->PrevItem && item->PrevItem->Type == TypeScript) Text("{}");
+  EmptyBaseIfScripted();
   if (item->ItemPtr1) {
     Text("^{");
     WriteTexLine(item->ItemPtr1);
@@ -228,25 +328,34 @@ void TexScript(ItemStruct* item) {
     Text("}");
   }
   Text(" ");
+  scripted = true;
 }
 
-// Root: \sqrt with the index as its optional argument.
+// Root: \sqrt with the index as its optional argument, braced so that a
+// bracket or root inside the index cannot end it early; an index holding a
+// matrix is braced twice (the root strips one pair, and an alignment sign
+// of the matrix would then stop it inside an outer matrix).
 void TexRoot(ItemStruct* item) {
-  Text("\\sqrt[");
+  const bool twice = LineHolds(item->ItemPtr1, IsMatrix);
+  Text(twice ? "\\sqrt[{{" : "\\sqrt[{");
   SubLine(item->ItemPtr1);
-  Text("]{");
+  Text(twice ? "}}]{" : "}]{");
   SubLine(item->ItemPtr2);
   Text("} ");
 }
 
-// Line accent: arrow, bar, wide hat or check over the whole line.
+// Line accent: arrow, bar, wide hat or check over the whole line. A hat or
+// check over a line that holds another such accent (or a dot) is the plain
+// TeX accent of the same glyph: amsmath's accents stop on several of theirs
+// nested or side by side inside one.
 void TexLineAccent(ItemStruct* item) {
   const char* cmd = nullptr;
+  const bool nested = LineHolds(item->ItemPtr1, IsAmsAccent);
   switch (item->Accent) {
     case AccentArrow: cmd = " \\overrightarrow{"; break;
     case AccentBar: cmd = " \\overline{"; break;
-    case AccentHat: cmd = " \\widehat{"; break;
-    case AccentCheck: cmd = " \\check{"; break;
+    case AccentHat: cmd = nested ? " \\mathaccent\"0362{" : " \\widehat{"; break;
+    case AccentCheck: cmd = nested ? " \\mathaccent\"7014{" : " \\check{"; break;
     default: return;
   }
   Text(cmd);
@@ -254,17 +363,41 @@ void TexLineAccent(ItemStruct* item) {
   Text("} ");
 }
 
+// The text of a closing bracket glyph set where an opening one stands (a
+// lone closing bracket before its content), or null.
+const char* LoneClosingText(unsigned c) {
+  switch (c) {
+    case ')': return "\\left) ";
+    case ']': return "\\left] ";
+    case '}': return "\\left\\} ";
+    default: return nullptr;
+  }
+}
+
 // Brackets: \left and \right around the content; a single bracket is closed
-// by the invisible \right. so that the pair balances.
+// by the invisible \right. so that the pair balances. A lone closing bracket
+// stands left of its content as drawn, so it opens with \left and the
+// invisible \right. closes it too.
 void TexParentes(ItemStruct* item) {
-  bool opened = OpeningText(item->Parentes) != nullptr;
-  WriteTexParentes((unsigned char)item->Parentes);
-  SubLine(item->ItemPtr3);
+  const char* lone = LoneClosingText(item->Parentes);
+  bool opened = OpeningText(item->Parentes) != nullptr || lone;
+  if (lone)
+    Text(lone);
+  else
+    WriteTexParentes((unsigned char)item->Parentes);
+  // The content of known brackets is a group of its own; that of an unknown
+  // glyph (written as nothing) continues the line.
+  if (opened) scripted = false;
+  if (opened)
+    SubLine(item->ItemPtr3);
+  else if (item->ItemPtr3)
+    TexItems(item->ItemPtr3);
   if (!opened) return;
-  if (item->Value != 0 && (item->Value == ')' || item->Value == ']' || item->Value == '}'))
+  if (!lone && item->Value != 0 && (item->Value == ')' || item->Value == ']' || item->Value == '}'))
     WriteTexParentes((unsigned char)item->Value);
   else
     Text("\\right. ");
+  scripted = false;
 }
 
 // Latin-1 letters and signs that LaTeX's default OT1 text encoding lacks:
@@ -281,25 +414,70 @@ const char* NotInOT1(unsigned char c) {
   }
 }
 
-// A text-font byte: ASCII as itself, code 0 as a blank, 0xA0 to 0xFF as the
-// UTF-8 form of the ISO Latin-1 character in an \mbox (LaTeX sets accented
+// The text-mode face of a text font for \mbox: upright, bold, italic, or
+// bold italic.
+const char* TextFace(unsigned font) {
+  switch (font) {
+    case FontBold: return "\\bfseries ";
+    case FontItalic: return "\\itshape ";
+    case FontBoldItalic: return "\\bfseries\\itshape ";
+    default: return "";
+  }
+}
+
+// ASCII that LaTeX treats as special: the form that sets the character
+// itself in math mode; null for a byte that means itself there.
+const char* EscapedSpecial(unsigned char c) {
+  switch (c) {
+    case '#': return "\\# ";
+    case '$': return "\\$ ";
+    case '%': return "\\% ";
+    case '&': return "\\& ";
+    case '_': return "\\_ ";
+    case '{': return "\\{ ";
+    case '}': return "\\} ";
+    case '\\': return "\\backslash ";
+    case '^': return "\\mbox{\\textasciicircum} ";
+    case '~': return "\\mbox{\\textasciitilde} ";
+    default: return nullptr;
+  }
+}
+
+// A text-font byte: a letter (and a bold digit) in its face command, LaTeX's
+// specials escaped, code 0 and a blank as a blank, other control characters
+// left out, a prime as a superscript prime; 0xA0 to 0xFF as the UTF-8 form of
+// the ISO Latin-1 character in an \mbox in its face (LaTeX sets accented
 // letters and text signs only in text mode); 0x80 to 0x9F (no character
 // there) as a blank.
-void TextByte(unsigned char c) {
+void TextByte(unsigned font, unsigned char c) {
   if (const char* sub = NotInOT1(c)) {
     Text(sub);
-  } else if (c == 0) {
+  } else if (c == 0 || c == ' ' || (c >= 0x80 && c < 0xA0)) {
     Text(" ");
+    return;
+  } else if (c < 0x20 || c == 0x7F) {
+    return;
+  } else if (c == '\'') {
+    EmptyBaseIfScripted();
+    Text("'");
+    scripted = true;
+    return;
+  } else if (const char* esc = EscapedSpecial(c)) {
+    Text(esc);
+  } else if (FaceChar(font, c) && FaceCommand(font)) {
+    Text(FaceCommand(font));
+    OutBytes(&c, 1);
+    Text("}");
   } else if (c < 0x80) {
     OutBytes(&c, 1);
-  } else if (c < 0xA0) {
-    Text(" ");
   } else {
     unsigned char utf8[2] = {(unsigned char)(0xC0 | (c >> 6)), (unsigned char)(0x80 | (c & 0x3F))};
     Text("\\mbox{");
+    Text(TextFace(font));
     OutBytes(utf8, 2);
     Text("}");
   }
+  scripted = false;
 }
 
 }  // namespace
@@ -315,6 +493,7 @@ void SaveAsTEX() {
   Text("% This file is created by Vurk/2 \n");
   Text("%\n");
   Text("% Vurk/2 formula editor, 2026\n");
+  Text("% Needs the LaTeX packages amsmath and amssymb.\n");
   Text("%\n");
   // The formula itself, for Load, as comment lines after the header comments.
   for (const std::string& l : EmbeddedFormulaLines(*Formel)) Out("%s\n", l.c_str());
@@ -329,17 +508,38 @@ void WriteTexLines() {
   LineStruct* line = Formel->FirstLine;
   for (unsigned j = 0; j < Formel->NrOfLines && line; j++) {
     Text("  \\[ ");
+    scripted = false;
     WriteTexLine(line);
     Text(" \\] \n\n");
     if (line->NextLine) line = line->NextLine;
   }
 }
 
+// A line as a group of its own: a script at its start has an empty base
+// there, and the atom the group makes carries no script of its own.
 void WriteTexLine(LineStruct* line) {
+  scripted = false;
+  TexItems(line);
+  scripted = false;
+}
+
+namespace {
+
+// The items of a line, in the current group; a run of letters of one face
+// goes through TexFaceRun.
+void TexItems(LineStruct* line) {
   ItemStruct* item = line->FirstItem;
   for (unsigned i = 0; i < line->NrOfItems && item; i++, item = item->NextItem) {
     switch (item->Type) {
-      case TypeChar: TexChar(item); break;
+      case TypeChar:
+        if (item->Font < FontGreek && !item->Accent && FaceChar(item->Font, item->Value)) {
+          unsigned n = TexFaceRun(item, line->NrOfItems - i);
+          for (unsigned k = 1; k < n; k++) item = item->NextItem;
+          i += n - 1;
+        } else {
+          TexChar(item);
+        }
+        break;
       case TypeIntegral: TexIntegral(item); break;
       case TypeFraction: TexFraction(item); break;
       case TypeSumma: TexSumma(item); break;
@@ -354,15 +554,24 @@ void WriteTexLine(LineStruct* line) {
   }
 }
 
+}  // namespace
+
+bool IsFunctionName(const std::string& run) {
+  for (const char* name : FunctionNames)
+    if (run == name) return true;
+  return false;
+}
+
 void WriteTex(long font, unsigned char str) {
   if (font == FontGreek)
     WriteGreek(str);
   else
-    TextByte(str);
+    TextByte((unsigned)font, str);
 }
 
 // Letters through the Greek tables (one-letter names as themselves, longer
-// ones as a command and a blank); every other sign through SymbolSign.
+// ones as a command and a blank); every other sign through SymbolSign. The
+// degree sign is a superscript, with an empty base after a script.
 void WriteGreek(unsigned char str) {
   const char* name = nullptr;
   if (str >= 'a' && str <= 'z') name = LowerTexGreeks[str - 'a'];
@@ -372,6 +581,7 @@ void WriteGreek(unsigned char str) {
       Text(name);
     else
       Out("\\%s ", name);
+    scripted = false;
     return;
   }
   if (str == 0) {
@@ -379,10 +589,15 @@ void WriteGreek(unsigned char str) {
     return;
   }
   const char* sign = SymbolSign(str);
+  if (str == 0xB0) EmptyBaseIfScripted();
   if (sign)
     Text(sign);
   else
     OutBytes(&str, 1);
+  if (str == 0xB0)
+    scripted = true;
+  else if (!sign || std::strcmp(sign, " ") != 0)
+    scripted = false;
 }
 
 void WriteTexParentes(unsigned char str) {

@@ -1,6 +1,8 @@
 // The LaTeX writer: one displayed equation per top-level line.
 #pragma once
 
+#include <string>
+
 #include "editor/structs.h"
 
 void SaveAsTEX();
@@ -9,6 +11,11 @@ void WriteTexLine(LineStruct* line);
 void WriteTex(long font, unsigned char str);
 void WriteGreek(unsigned char str);
 void WriteTexParentes(unsigned char str);
+
+// True when a run of normal-face letters spells a standard function as a
+// whole (sin, cos, ..., arg: the names LaTeX has as commands); the LaTeX and
+// MathML writers set such a run as the function's name.
+bool IsFunctionName(const std::string& run);
 
 extern const char* const LowerTexGreeks[26];
 extern const char* const UpperTexGreeks[26];

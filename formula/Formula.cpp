@@ -51,35 +51,65 @@ LineStruct* NewLine() {
   return line;
 }
 
-// An item owns its sub-lines; a matrix owns its whole cell chain (ItemPtr2 is
-// the chain's last cell, reached twice, so it is not released separately).
-void ReleaseItem(ItemStruct* item) {
-  if (!item) return;
-  if (item->Type == TypeMatrix) {
-    LineStruct* cell = item->ItemPtr1;
-    while (cell) {
-      LineStruct* next = cell->NextLine;
-      ReleaseLine(cell);
-      cell = next;
-    }
-  } else {
-    ReleaseLine(item->ItemPtr1);
-    ReleaseLine(item->ItemPtr2);
-  }
-  ReleaseLine(item->ItemPtr3);
-  delete item;
+namespace {
+// Release walks the tree without recursion, whatever its depth: lines still to
+// be released wait in a work list chained through their own NextLine fields
+// (each is dropped anyway, and no line is reached twice).
+
+// Puts a line (and for a matrix its whole cell chain) on the work list.
+void Push(LineStruct* first, LineStruct*& work) {
+  if (!first) return;
+  LineStruct* last = first;
+  while (last->NextLine) last = last->NextLine;
+  last->NextLine = work;
+  work = first;
 }
 
-// A line owns its items, the end item included; its NextLine is not touched.
+// An item owns its sub-lines; a matrix owns its whole cell chain (ItemPtr2 is
+// the chain's last cell, reached through the chain, so it is not pushed again).
+void PushSubLines(ItemStruct* item, LineStruct*& work) {
+  if (item->Type == TypeMatrix) {
+    Push(item->ItemPtr1, work);
+  } else {
+    if (item->ItemPtr1) item->ItemPtr1->NextLine = nullptr;
+    if (item->ItemPtr2) item->ItemPtr2->NextLine = nullptr;
+    Push(item->ItemPtr1, work);
+    Push(item->ItemPtr2, work);
+  }
+  if (item->ItemPtr3) item->ItemPtr3->NextLine = nullptr;
+  Push(item->ItemPtr3, work);
+}
+
+// Releases every line on the work list with all its items.
+void ReleaseWork(LineStruct* work) {
+  while (work) {
+    LineStruct* line = work;
+    work = line->NextLine;
+    ItemStruct* item = line->FirstItem;
+    while (item) {
+      ItemStruct* next = item->NextItem;
+      PushSubLines(item, work);
+      delete item;
+      item = next;
+    }
+    delete line;
+  }
+}
+}  // namespace
+
+void ReleaseItem(ItemStruct* item) {
+  if (!item) return;
+  LineStruct* work = nullptr;
+  PushSubLines(item, work);
+  delete item;
+  ReleaseWork(work);
+}
+
+// A line owns its items, the end item included; its NextLine is not followed.
 void ReleaseLine(LineStruct* line) {
   if (!line) return;
-  ItemStruct* item = line->FirstItem;
-  while (item) {
-    ItemStruct* next = item->NextItem;
-    ReleaseItem(item);
-    item = next;
-  }
-  delete line;
+  line->NextLine = nullptr;
+  ReleaseWork(line);
 }
 
 void ReleaseFormel(FormelStruct* formel) {

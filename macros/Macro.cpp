@@ -23,6 +23,7 @@
 #include "editor/Process.h"
 #include "editor/Undo.h"
 #include "editor/structs.h"
+#include "platform/pmwin.h"
 
 // Descriptions shown in the macro list, in list order; entry 18 ends the table.
 const char* const Descript[19] = {
@@ -69,6 +70,10 @@ const char* const Macros[19] = {
     nullptr};
 
 unsigned Selected = 0;
+
+const char* const MarkupTooDeepText =
+    "The markup nests structures more than 100 levels deep; the replay stopped at that level.";
+static_assert(MaxDepth == 100, "MarkupTooDeepText names the nesting limit");
 
 namespace {
 
@@ -125,12 +130,20 @@ bool BuilderRefuses(unsigned type, LineStruct* ItemStruct::*slot) {
 
 // Runs a structure builder. A builder that succeeds always moves the cursor
 // into a new sub-line; one that would refuse only beeps and the replay goes
-// on; any other outcome is a failed allocation, which ends the replay.
+// on; one refused at the nesting limit ends the replay with a message (the
+// rest of the markup would land at the wrong level); any other outcome is a
+// failed allocation, which ends the replay.
 template <typename Builder>
 void BuildMacroStructure(unsigned type, LineStruct* ItemStruct::*slot, Builder build) {
   bool refuses = BuilderRefuses(type, slot);
   LineStruct* before = CurrentLine;
+  const unsigned long depthRefusals = DepthRefusals;
   build();
+  if (DepthRefusals != depthRefusals) {
+    WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, MarkupTooDeepText, "Macro Error:", 0, MB_OK | MB_ERROR | MB_MOVEABLE);
+    Stopped = true;
+    return;
+  }
   if (!refuses && CurrentLine == before) Stopped = true;
 }
 

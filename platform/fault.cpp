@@ -1,6 +1,7 @@
-// Fault injection for tests: the record allocator (editor/structs.cpp) and the
-// file writers (exports, configuration file) ask here before each operation
-// whether it should fail. Nothing is armed unless a test arms it.
+// Fault injection for tests: the record allocator (formula/Formula.cpp), the
+// file writers (exports, configuration file), the graphics layer's bitmaps and
+// image buffers (platform/gpi_bitmap.cpp) and the glyph loader
+// (platform/ftfonts.cpp) ask here before each operation whether it should fail. Nothing is armed unless a test arms it.
 //
 // An armed count fails exactly the n-th call from the moment of arming and
 // then disarms itself; the random mode fails each call with probability p
@@ -13,6 +14,8 @@ namespace fault {
 namespace {
 long allocCountdown = 0;
 long writeCountdown = 0;
+long bitmapCountdown = 0;
+long glyphCountdown = 0;
 double allocProbability = 0;
 std::mt19937 allocRandom;
 
@@ -45,4 +48,11 @@ bool WriteFails() {
   if (OnWrite) OnWrite();
   return CountDown(writeCountdown);
 }
+void FailBitmapAt(long n) { bitmapCountdown = n > 0 ? n : 0; }
+
+bool BitmapFails() { return CountDown(bitmapCountdown); }
+
+void FailGlyphAt(long n) { glyphCountdown = n > 0 ? n : 0; }
+
+bool GlyphFails() { return CountDown(glyphCountdown); }
 }  // namespace fault

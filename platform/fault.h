@@ -1,5 +1,7 @@
-// Fault injection for tests: the record allocator and the file writers ask
-// here whether their next operation should fail. Off unless a test arms it.
+// Fault injection for tests: the record allocator, the file writers, the
+// bitmap and image-buffer allocations of the graphics layer and the glyph
+// loader ask here whether their next operation should fail. Off unless a test
+// arms it.
 #pragma once
 
 namespace fault {
@@ -13,4 +15,12 @@ void FailWriteAt(long n);
 bool WriteFails();
 // Called at every write asked about (tests watch state while a file is written); null for none.
 extern void (*OnWrite)();
+// The n-th bitmap or image buffer the graphics layer makes from now fails as
+// an exhausted memory would; 0 disarms.
+void FailBitmapAt(long n);
+bool BitmapFails();
+// The n-th glyph rasterised into the glyph cache from now fails for want of
+// memory; 0 disarms.
+void FailGlyphAt(long n);
+bool GlyphFails();
 }  // namespace fault

@@ -33,9 +33,11 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 
+#include "platform/fault.h"
 #include "platform/gpi_internal.h"
 
 namespace gpi {
@@ -52,6 +54,7 @@ constexpr const char* kSymbolFamily = "Standard Symbols PS";
 constexpr const char* kDefaultFamily = "serif";
 constexpr int kMaxBox = 8192;              // largest character box side in pixels
 constexpr size_t kMaxGlyphs = 200000;      // glyph cache limit (then it starts afresh)
+constexpr size_t kMaxGlyphBytes = 64u << 20;  // bitmap bytes the cache holds, likewise
 constexpr size_t kMaxGlyphTables = 4096;   // (face, box) tables of 2 KB each, likewise
 constexpr size_t kMaxSizesPerFace = 512;   // FT_Size limit per face (then it starts afresh)
 
@@ -91,6 +94,8 @@ struct FontState {
   using GlyphTable = std::array<std::unique_ptr<Glyph>, 256>;
   std::unordered_map<uint64_t, GlyphTable> glyphs;
   size_t glyphCount = 0;
+  size_t glyphBytes = 0;        // bitmap bytes of the cached glyphs
+  unsigned long rasterised = 0; // glyphs made since start (a test counter)
   struct Recent {
     uint64_t key = ~0ull;
     GlyphTable* table = nullptr;
@@ -340,6 +345,7 @@ void ClearGlyphCache() {
   FontState& s = S();
   s.glyphs.clear();
   s.glyphCount = 0;
+  s.glyphBytes = 0;
   s.recent.fill({});
   for (Face& f : s.faces) {
     for (auto& kv : f.sizes) FT_Done_Size(kv.second);
@@ -379,42 +385,55 @@ FontState::GlyphTable& TableFor(FontState& s, uint64_t key) {
   return *r.table;
 }
 
-// The glyph of a byte code in a face at a box, rasterised once.
-const Glyph* GlyphFor(int faceIndex, int w, int h, unsigned code) {
+// The glyph of a byte code in a face at a box, rasterised once: a bracket or
+// integral stretched to a tall box is one more (face, width, height) table, so
+// a redraw finds it again. The cache is bounded in glyphs, tables, sizes and
+// bitmap bytes, and starts afresh past any bound. Null for a code the face
+// cannot serve, and with *oom set when the glyph's memory could not be had
+// (nothing is cached then, so a later call tries again).
+const Glyph* GlyphFor(int faceIndex, int w, int h, unsigned code, bool* oom = nullptr) {
   FontState& s = S();
   if (faceIndex < 0 || faceIndex >= (int)s.faces.size() || code > 255) return nullptr;
   const uint64_t key = ((uint64_t)faceIndex << 32) | ((uint64_t)w << 16) | (uint64_t)h;
-  if (const Glyph* cached = TableFor(s, key)[code].get()) return cached;
-  if (s.glyphCount >= kMaxGlyphs) ClearGlyphCache();
-  Face& f = s.faces[faceIndex];
-  auto made = std::make_unique<Glyph>();
-  Glyph& g = *made;
-  FT_UInt gi = (f.symbol || code >= 0x20) ? FT_Get_Char_Index(f.ft, code) : 0;
-  FT_Size size = gi ? SizeFor(f, w, h) : nullptr;
-  if (size) {
-    FT_Activate_Size(size);
-    if (!FT_Load_Glyph(f.ft, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)) {
-      FT_GlyphSlot slot = f.ft->glyph;
-      g.advance = (int)((slot->advance.x + 32) >> 6);
-      const FT_Bitmap& bm = slot->bitmap;
-      if (bm.pixel_mode == FT_PIXEL_MODE_MONO && bm.rows > 0 && bm.width > 0) {
-        g.left = slot->bitmap_left;
-        g.top = slot->bitmap_top;
-        g.width = (int)bm.width;
-        g.rows = (int)bm.rows;
-        g.pitch = (g.width + 7) / 8;
-        g.bits.resize((size_t)g.pitch * g.rows);
-        for (int r = 0; r < g.rows; ++r) {
-          const uint8_t* src = bm.pitch >= 0 ? bm.buffer + (size_t)r * bm.pitch
-                                             : bm.buffer + (size_t)(g.rows - 1 - r) * (-bm.pitch);
-          std::memcpy(g.bits.data() + (size_t)r * g.pitch, src, g.pitch);
+  try {
+    if (const Glyph* cached = TableFor(s, key)[code].get()) return cached;
+    if (s.glyphCount >= kMaxGlyphs || s.glyphBytes >= kMaxGlyphBytes) ClearGlyphCache();
+    if (fault::GlyphFails()) throw std::bad_alloc();
+    Face& f = s.faces[faceIndex];
+    auto made = std::make_unique<Glyph>();
+    Glyph& g = *made;
+    FT_UInt gi = (f.symbol || code >= 0x20) ? FT_Get_Char_Index(f.ft, code) : 0;
+    FT_Size size = gi ? SizeFor(f, w, h) : nullptr;
+    if (size) {
+      FT_Activate_Size(size);
+      if (!FT_Load_Glyph(f.ft, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)) {
+        FT_GlyphSlot slot = f.ft->glyph;
+        g.advance = (int)((slot->advance.x + 32) >> 6);
+        const FT_Bitmap& bm = slot->bitmap;
+        if (bm.pixel_mode == FT_PIXEL_MODE_MONO && bm.rows > 0 && bm.width > 0) {
+          g.left = slot->bitmap_left;
+          g.top = slot->bitmap_top;
+          g.width = (int)bm.width;
+          g.rows = (int)bm.rows;
+          g.pitch = (g.width + 7) / 8;
+          g.bits.resize((size_t)g.pitch * g.rows);
+          for (int r = 0; r < g.rows; ++r) {
+            const uint8_t* src = bm.pitch >= 0 ? bm.buffer + (size_t)r * bm.pitch
+                                               : bm.buffer + (size_t)(g.rows - 1 - r) * (-bm.pitch);
+            std::memcpy(g.bits.data() + (size_t)r * g.pitch, src, g.pitch);
+          }
         }
       }
     }
+    ++s.glyphCount;
+    ++s.rasterised;
+    s.glyphBytes += g.bits.size();
+    // Looked up again: making the size may have cleared the cache.
+    return (TableFor(s, key)[code] = std::move(made)).get();
+  } catch (const std::bad_alloc&) {
+    if (oom) *oom = true;
+    return nullptr;
   }
-  ++s.glyphCount;
-  // Looked up again: making the size may have cleared the cache.
-  return (TableFor(s, key)[code] = std::move(made)).get();
 }
 
 // The face serving the selected font of a presentation space.
@@ -550,8 +569,9 @@ LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, const char* 
   Bitmap* bm = gpi::TargetOf(ps);
   int face = CurrentFace(*ps), w = BoxPixels(ps->boxW), h = BoxPixels(ps->boxH);
   long x = pptlPoint->x, y = pptlPoint->y;
+  bool oom = false;
   for (LONG i = 0; i < lCount; ++i) {
-    const Glyph* g = GlyphFor(face, w, h, (unsigned char)pchString[i]);
+    const Glyph* g = GlyphFor(face, w, h, (unsigned char)pchString[i], &oom);
     if (!g) continue;
     if (bm && g->rows)
       gpi::DrawMono(*bm, (int)(x + g->left), (int)(y + g->top - 1), g->width, g->rows, g->pitch, g->bits.data());
@@ -559,7 +579,7 @@ LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, const char* 
   }
   ps->pos = POINTL{(LONG)x, (LONG)y};
   gpi::Changed(ps);
-  return 1;
+  return oom ? GPI_ERROR : 1;  // a glyph without memory is missing from the picture
 }
 
 BOOL GpiQueryWidthTable(HPS hps, LONG lFirstChar, LONG lCount, LONG* alData) {
@@ -567,11 +587,12 @@ BOOL GpiQueryWidthTable(HPS hps, LONG lFirstChar, LONG lCount, LONG* alData) {
   if (!ps || !alData || lFirstChar < 0 || lCount < 0) return FALSE;
   int face = CurrentFace(*ps), w = BoxPixels(ps->boxW), h = BoxPixels(ps->boxH);
   if (face < 0) return FALSE;
+  bool oom = false;
   for (LONG i = 0; i < lCount; ++i) {
-    const Glyph* g = GlyphFor(face, w, h, (unsigned)(lFirstChar + i));
+    const Glyph* g = GlyphFor(face, w, h, (unsigned)(lFirstChar + i), &oom);
     alData[i] = g ? g->advance : 0;
   }
-  return TRUE;
+  return oom ? FALSE : TRUE;
 }
 
 BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, FONTMETRICS* pfmMetrics) {
@@ -619,5 +640,9 @@ void SetFontConfigFile(const char* path) {
 }
 
 void SetMissingFace(const char* face) { S().missingFace = face ? face : ""; }
+
+unsigned long GlyphsRasterised() { return S().rasterised; }
+
+void DropGlyphCache() { ClearGlyphCache(); }
 
 }  // namespace platform

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/fault.h"
 #include "platform/gpi_internal.h"
 
 namespace gpi {
@@ -45,9 +46,11 @@ int NearestIndex(const Bitmap& bm, RGB c) {
   return dist(bm.colors[1]) < dist(bm.colors[0]) ? 1 : 0;
 }
 
-// A new bitmap of w x h pixels, every pixel set to colour index fill.
+// A new bitmap of w x h pixels, every pixel set to colour index fill; null
+// when its memory cannot be had (really or by the fault injector).
 std::unique_ptr<Bitmap> MakeBitmap(int w, int h, RGB c0, RGB c1, int fill) {
   if (w < 0 || h < 0 || w > kMaxSide || h > kMaxSide) return nullptr;
+  if (fault::BitmapFails()) return nullptr;
   auto bm = std::unique_ptr<Bitmap>(new (std::nothrow) Bitmap);
   if (!bm) return nullptr;
   bm->width = w;
@@ -345,7 +348,11 @@ HBITMAP GpiCreateBitmap(HPS, const BITMAPINFOHEADER2* pbmpNew, ULONG, const BYTE
     }
   }
   HBITMAP h = NewHandle();
-  bitmaps[h] = std::move(bm);
+  try {
+    bitmaps[h] = std::move(bm);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   return h;
 }
 
@@ -428,7 +435,13 @@ LONG GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL* aptl, LO
     const uint8_t* srcBase = sb->bits.data();
     long srcRow0 = 0;
     if (tb == sb) {
-      copy.assign(sb->Row((int)(y0 + oy)), sb->Row((int)(y0 + oy)) + (size_t)(y1 - y0) * sb->stride);
+      // The rows are buffered first; without memory for them nothing is drawn.
+      if (fault::BitmapFails()) return GPI_ERROR;
+      try {
+        copy.assign(sb->Row((int)(y0 + oy)), sb->Row((int)(y0 + oy)) + (size_t)(y1 - y0) * sb->stride);
+      } catch (const std::bad_alloc&) {
+        return GPI_ERROR;
+      }
       srcBase = copy.data();
       srcRow0 = y0 + oy;
     }
@@ -552,17 +565,21 @@ int PixelAt(HBITMAP hbm, int x, int y) {
 HPS CreateSurfacePS(int width, int height, void (*onChange)(void* user), void* user) {
   auto bm = MakeBitmap(width, height, kBlack, kWhite, 1);
   if (!bm) return 0;
-  auto ps = std::make_unique<PresSpace>();
-  HPS hps = NewHandle();
-  HBITMAP hbm = NewHandle();
-  bm->selectedIn = hps;
-  ps->bitmap = hbm;
-  ps->surface = true;
-  ps->onChange = onChange;
-  ps->user = user;
-  bitmaps[hbm] = std::move(bm);
-  spaces[hps] = std::move(ps);
-  return hps;
+  try {
+    auto ps = std::make_unique<PresSpace>();
+    HPS hps = NewHandle();
+    HBITMAP hbm = NewHandle();
+    bm->selectedIn = hps;
+    ps->bitmap = hbm;
+    ps->surface = true;
+    ps->onChange = onChange;
+    ps->user = user;
+    bitmaps[hbm] = std::move(bm);
+    spaces[hps] = std::move(ps);
+    return hps;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
 }
 
 // The surface gets a new bitmap of the size, cleared to white (same handle).

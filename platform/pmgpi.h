@@ -98,4 +98,9 @@ extern void (*BeepHook)(ULONG frequency, ULONG duration);
 // cache again; a configuration file of its own is never cached.
 void SetFontConfigFile(const char* path);
 void SetMissingFace(const char* face);  // nullptr clears
+// Glyphs rasterised into the glyph cache since start: a redraw that finds
+// every glyph cached leaves it unchanged.
+unsigned long GlyphsRasterised();
+// Empties the glyph cache, so that the next drawing rasterises afresh (tests).
+void DropGlyphCache();
 }  // namespace platform

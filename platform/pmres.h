@@ -19,6 +19,7 @@ enum class Ctl : uint8_t {
   Spin,         // numeric spin button: SPBM_* messages
   ListBox,      // list box: LM_* messages, WM_CONTROL (id, LN_ENTER) on Enter or double click
   Bitmap,       // a picture from a bitmap resource (text holds nothing, bitmapId names it)
+  Entry,        // multi-line entry field for plain text: MLM_* messages
 };
 
 // Control style bits.

@@ -333,3 +333,8 @@ constexpr ULONG SPBM_SETCURRENTVALUE = 0x0200 + 8;
 constexpr ULONG SPBM_QUERYVALUE = 0x0200 + 5;
 constexpr USHORT SPBQ_DONOTUPDATE = 3;
 constexpr USHORT SPBQ_ALWAYSUPDATE = 1;
+// The multi-line entry field (Ctl::Entry); its text is UTF-8.
+constexpr ULONG MLM_SETTEXT = 0x01B0;          // mp1: const char*, the new text
+constexpr ULONG MLM_QUERYTEXTLENGTH = 0x01B1;  // returns the text's length in bytes
+constexpr ULONG MLM_QUERYTEXT = 0x01B2;        // mp1: char* buffer, mp2: its size; copies the text
+                                               // (cut to fit, NUL-terminated), returns the bytes copied

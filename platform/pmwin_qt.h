@@ -92,7 +92,7 @@ bool Click(HWND hwnd, int x, int y, int button = 1);
 bool DoubleClick(HWND hwnd, int x, int y);
 // Clicks the control (push button, radio, toggle) as the user would.
 bool PressControl(HWND dlg, ULONG id);
-// Types text into a control (spin field) as the user would: the old text is
+// Types text into a control (spin field, entry field) as the user would: the old text is
 // replaced, the characters arrive as key strokes.
 bool TypeText(HWND dlg, ULONG id, const QString& text);
 // Selects item index of a list box and presses Enter on it.

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -454,6 +455,14 @@ void BuildControls(Win* w) {
         q = l;
         break;
       }
+      case Ctl::Entry: {
+        auto* e = new QPlainTextEdit(dw);
+        e->setTabChangesFocus(true);
+        e->setPlainText(FromTemplateText(d.text));
+        ApplyColors(e, d, false);
+        q = e;
+        break;
+      }
       case Ctl::Bitmap: {
         auto* l = new QLabel(dw);
         QImage img = ResourceImage(LookupBitmap(d.bitmapId));
@@ -580,6 +589,30 @@ static MRESULT ListMessage(Control* c, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
+static MRESULT EntryMessage(Control* c, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  auto* e = qobject_cast<QPlainTextEdit*>(c->widget);
+  if (!e) return 0;
+  switch (msg) {
+    case MLM_SETTEXT:
+      e->setPlainText(QString::fromUtf8(reinterpret_cast<const char*>(mp1)));
+      return TRUE;
+    case MLM_QUERYTEXTLENGTH:
+      return (MRESULT)(ULONG)e->toPlainText().toUtf8().size();
+    case MLM_QUERYTEXT: {
+      auto* out = reinterpret_cast<char*>(mp1);
+      const ULONG size = (ULONG)mp2;
+      if (!out || size == 0) return 0;
+      const QByteArray text = e->toPlainText().toUtf8();
+      const ULONG n = std::min<ULONG>((ULONG)text.size(), size - 1);
+      std::memcpy(out, text.constData(), n);
+      out[n] = '\0';
+      return (MRESULT)n;
+    }
+    default:
+      return 0;
+  }
+}
+
 static MRESULT SpinMessage(Control* c, ULONG msg, MPARAM mp1, MPARAM mp2) {
   auto* s = dynamic_cast<SpinField*>(c->widget.data());
   if (!s) return 0;
@@ -637,6 +670,8 @@ MRESULT ControlMessage(Win*, Control* c, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return ListMessage(c, msg, mp1, mp2);
     case Ctl::Spin:
       return SpinMessage(c, msg, mp1, mp2);
+    case Ctl::Entry:
+      return EntryMessage(c, msg, mp1, mp2);
     default:
       return 0;
   }
@@ -651,6 +686,7 @@ QString ControlTextOf(Control* c) {
   if (auto* g = qobject_cast<QGroupBox*>(c->widget)) return g->title();
   if (auto* s = dynamic_cast<SpinField*>(c->widget.data())) return s->editor()->text();
   if (auto* l = qobject_cast<QListWidget*>(c->widget)) return l->currentItem() ? l->currentItem()->text() : QString();
+  if (auto* e = qobject_cast<QPlainTextEdit*>(c->widget)) return e->toPlainText();
   return {};
 }
 
@@ -670,6 +706,9 @@ bool TypeIntoControl(Control* c, const QString& text) {
   } else if (auto* e = qobject_cast<QLineEdit*>(q.data())) {
     e->setFocus();
     e->selectAll();
+  } else if (auto* m = qobject_cast<QPlainTextEdit*>(q.data())) {
+    m->setFocus();
+    m->selectAll();
   } else {
     return false;
   }

@@ -10,7 +10,7 @@ build_pkgs=(g++ cmake make pkg-config qt6-base-dev libfreetype-dev libfontconfig
 # strace: the font-cache test sees which files a warm start opens; libx11-dev:
 # bench/compare.sh builds its window watcher.
 test_pkgs=(ghostscript texlive-latex-base imagemagick xvfb xauth xdotool xclip x11-apps
-           desktop-file-utils man-db dpkg-dev file clang dvipng librsvg2-bin
+           desktop-file-utils man-db dpkg-dev file clang libclang-rt-14-dev dvipng librsvg2-bin
            poppler-utils libxml2-utils chromium lintian appstream
            strace libx11-dev)
 

@@ -7,7 +7,8 @@
 // The whole command line is checked before anything is replayed, so that a
 // bad token or number ends the run before any output exists. Exit status: 0
 // success; 1 bad input (unknown token, bad number) or an output that could not
-// be written; 2 an unknown option or a missing option argument.
+// be written, or input nesting structures deeper than the limit of the formula
+// model (MaxDepth); 2 an unknown option or a missing option argument.
 //
 // With --list FILE every line of FILE is one formula, replayed from an empty
 // formula, and every output name is a pattern numbered by the line (out%04d.bmp):
@@ -18,12 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "display/Calc.h"
 #include "display/Fonts.h"
@@ -41,9 +40,12 @@
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
 #include "export/WriteTeX.h"
+#include "export/WriteMathML.h"
+#include "macros/LaTeXIn.h"
 #include "macros/Macro.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
+#include "shell/KeyScript.h"
 
 #ifndef VURK2_VERSION
 #define VURK2_VERSION "unknown"
@@ -79,15 +81,19 @@ const char* const Usage =
     "                       every output name then holds one %d (with flags and\n"
     "                       width, e.g. out/f%04d.bmp), numbered by the line from 1;\n"
     "                       %% is a literal %\n"
-    "  --list-kind KIND     how the lines of --list are read: keys (default) or markup\n"
+    "  --list-kind KIND     how the lines of --list are read: keys (default), markup\n"
+    "                       or latex\n"
+    "  --latex TEXT         insert LaTeX math TEXT (UTF-8) at the caret\n"
+    "  --latex-file FILE    insert the LaTeX math in FILE at the caret\n"
     "Settings:\n"
     "  --resolution DPI     screen resolution: 100, 150 or 300 (default 100)\n"
     "  --font FAMILY        text font family (default Times New Roman)\n"
     "  --paren              typed ( [ { build bracket structures\n"
-    "Output (written after the replay, any number):\n"
-    "  --dump FILE          the formula as JSON after a last layout pass; - is stdout\n"
+    "Output (written after the replay, any number; FILE - is standard output):\n"
+    "  --dump FILE          the formula as JSON after a last layout pass\n"
     "  --eps FILE           Encapsulated PostScript\n"
     "  --tex FILE           a LaTeX fragment\n"
+    "  --mathml FILE        presentation MathML (UTF-8 XML)\n"
     "  --bmp FILE           a monochrome BMP file\n"
     "  --save FILE          the formula as a .vurk file, to be loaded again\n"
     "  --bmp-res DPI        resolution of BMP files: 100, 150 or 300 (default 300)\n"
@@ -119,80 +125,13 @@ const char* const Usage =
     "  <cut> <copy> <paste> the run's own clipboard (copy with nothing selected:\n"
     "                       the whole formula)\n"
     "\n"
-    "Exit status: 0 success, 1 bad input or an output not written (with --list: some\n"
-    "line failed), 2 an unknown option, a missing option argument or --list together\n"
-    "with --keys or --markup.\n";
+    "Exit status: 0 success, 1 bad input (nesting deeper than 100 levels included) or an\n"
+    "output not written (with --list: some line failed), 2 an unknown option, a missing\n"
+    "option argument or --list together with --keys or --markup.\n";
 
 // ---- reading the command line -------------------------------------------
 
-// Decodes UTF-8 into bytes; characters above U+00FF cannot be typed.
-bool Latin1(const std::string& utf8, const char* what, std::string* result) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    unsigned cp;
-    size_t len;
-    if (c < 0x80) {
-      cp = c;
-      len = 1;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      len = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      len = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      len = 4;
-    } else {
-      return Fail(1, std::string("invalid UTF-8 in ") + what);
-    }
-    if (i + len > utf8.size()) return Fail(1, std::string("invalid UTF-8 in ") + what);
-    for (size_t k = 1; k < len; ++k) {
-      unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
-      if ((cc & 0xC0) != 0x80) return Fail(1, std::string("invalid UTF-8 in ") + what);
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (cp > 0xFF) {
-      char buf[96];
-      std::snprintf(buf, sizeof buf, "character U+%04X in %s is not in Latin-1", cp, what);
-      return Fail(1, buf);
-    }
-    out += static_cast<char>(cp);
-    i += len;
-  }
-  *result = out;
-  return true;
-}
-
-// A whole decimal number within [lo, hi].
-bool Number(const std::string& s, unsigned lo, unsigned hi, const std::string& where, unsigned* result) {
-  bool ok = !s.empty() && s.size() <= 9;
-  for (char c : s) ok = ok && c >= '0' && c <= '9';
-  unsigned long v = ok ? std::strtoul(s.c_str(), nullptr, 10) : 0;
-  if (!ok || v < lo || v > hi) return Fail(1, "bad number '" + s + "' in " + where);
-  *result = static_cast<unsigned>(v);
-  return true;
-}
-
-std::vector<std::string> Words(const std::string& s) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && s[i] == ' ') ++i;
-    size_t j = i;
-    while (j < s.size() && s[j] != ' ') ++j;
-    if (j > i) out.push_back(s.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
-
-using Action = std::function<void()>;
-
-// Whether the run keeps an undo history: only a script with <undo> or <redo>
-// pays for recording the steps.
-bool HistoryNeeded = false;
+using Action = KeyAction;
 
 // --load: the file's formula replaces the one built so far; a file that is
 // refused ends the run (nothing is written), warnings go to stderr. Once the
@@ -208,178 +147,26 @@ void LoadAction(const std::string& path) {
   for (const std::string& w : warnings) std::fprintf(stderr, "%s: warning: %s\n", Program, w.c_str());
 }
 
-bool Key(std::vector<Action>& out, uint8_t key1, uint8_t key2, unsigned type = 0) {
-  out.push_back([=] { ProcessKeyboard(key1, key2, type); });
-  return true;
-}
-
-bool Do(std::vector<Action>& out, Action a) {
-  out.push_back(std::move(a));
-  return true;
-}
-
-// One key token (the text between < and >, in Latin-1) into its action.
-bool KeyToken(const std::string& tok, std::vector<Action>& out) {
-  const std::string where = "<" + tok + ">";
-  struct Grey {
-    const char* name;
-    uint8_t code;
-  };
-  static const Grey greys[] = {{"Left", 0x4B}, {"Right", 0x4D}, {"Up", 0x48},  {"Down", 0x50},
-                               {"Home", 0x47}, {"End", 0x4F},   {"Del", 0x53}};
-  for (const Grey& g : greys)
-    if (tok == g.name) return Key(out, 0xE0, g.code);
-  if (tok.size() == 2 && tok[0] == 'F' && tok[1] >= '1' && tok[1] <= '9')
-    return Key(out, 0, static_cast<uint8_t>(0x3B + (tok[1] - '1')));
-  if (tok == "BS") return Key(out, 8, 0);
-  if (tok == "Enter") return Key(out, 0x0D, 0);
-  if (tok == "lt") return Key(out, '<', 0);
-  // Ctrl with a grey Home or End: the main dialog moves the cursor, then
-  // passes the key on, which only places the caret again.
-  if (tok == "C-Home") {
-    return Do(out, [] {
-      CTRLCursorHome();
-      ProcessKeyboard(0xE0, 0x77, 0);
-    });
-  }
-  if (tok == "C-End") {
-    return Do(out, [] {
-      CTRLCursorEnd();
-      ProcessKeyboard(0xE0, 0x75, 0);
-    });
-  }
-  if (tok.size() >= 3 && tok.size() <= 4 && tok[0] == '0' && (tok[1] == 'x' || tok[1] == 'X')) {
-    const std::string hex = tok.substr(2);
-    bool ok = true;
-    for (char c : hex) ok = ok && std::strchr("0123456789abcdefABCDEF", c) != nullptr;
-    if (!ok) return Fail(1, "bad number '" + tok + "' in " + where);
-    return Key(out, static_cast<uint8_t>(std::strtoul(hex.c_str(), nullptr, 16)), 0);
-  }
-  if (tok == "undo" || tok == "redo") HistoryNeeded = true;
-  if (tok == "undo") return Do(out, [] { Undo(); });
-  if (tok == "redo") return Do(out, [] { Redo(); });
-  if (tok == "S-Left") return Do(out, SelectLeft);
-  if (tok == "S-Right") return Do(out, SelectRight);
-  if (tok == "S-Home") return Do(out, SelectHome);
-  if (tok == "S-End") return Do(out, SelectEnd);
-  // The run's own clipboard: Cut and Copy of the selection (Copy with none:
-  // the whole formula), Paste at the caret; nothing to cut or paste beeps.
-  if (tok == "copy") return Do(out, [] { LocalClipboard = CopySelection(); });
-  if (tok == "cut") {
-    return Do(out, [] {
-      if (!HasSelection()) return host::Beep();
-      LocalClipboard = CopySelection();
-      DeleteSelection();
-    });
-  }
-  if (tok == "paste") {
-    return Do(out, [] {
-      if (LocalClipboard.empty()) return host::Beep();
-      PasteText(LocalClipboard);
-    });
-  }
-  if (tok == "lim") return Do(out, CreateLim);
-  if (tok == "sum") return Do(out, [] { CreateSumma(GlyphSumma); });
-  if (tok == "prod") return Do(out, [] { CreateSumma(GlyphProduct); });
-  if (tok == "root") return Do(out, SetRoot);
-  if (tok == "int") return Do(out, CreateIntegral);
-  // Brackets take exactly one character after the blank, '>' included.
-  for (const char* name : {"paren ", "sparen "}) {
-    const size_t n = std::strlen(name);
-    if (tok.compare(0, n, name) == 0) {
-      if (tok.size() != n + 1) return Fail(1, "bad bracket in " + where);
-      const int par = static_cast<unsigned char>(tok[n]);
-      if (name[0] == 'p') return Do(out, [par] { CreateParentes(par); });
-      return Do(out, [par] { CreateSingleParentes(par); });
-    }
-  }
-  const std::vector<std::string> w = Words(tok);
-  if (w.empty()) return Fail(1, "unknown token " + where + " in --keys");
-  const std::string& name = w[0];
-  // The numeric arguments of a token, each within its range.
-  unsigned a = 0, b = 0;
-  auto args = [&](unsigned lo1, unsigned hi1, unsigned lo2 = 0, unsigned hi2 = 0, bool two = false) {
-    if (w.size() != (two ? 3u : 2u)) return Fail(1, "wrong number of arguments in " + where);
-    return Number(w[1], lo1, hi1, where, &a) && (!two || Number(w[2], lo2, hi2, where, &b));
-  };
-  if (name == "pal") {
-    if (!args(1, 4, 0, 255, true)) return false;
-    return Key(out, static_cast<uint8_t>(b), 0, a);
-  }
-  if (name == "acc") {
-    if (!args(AccentArrow, AccentCheck)) return false;
-    return Do(out, [a] { CreateLineAccent(a); });
-  }
-  if (name == "iacc") {
-    if (!args(AccentDot, AccentDoubleDot)) return false;
-    return Do(out, [a] { CreateItemAccent(a); });
-  }
-  if (name == "matrix") {
-    // Any count is passed on: the builder itself refuses sizes outside its limits.
-    if (!args(0, 1000, 0, 1000, true)) return false;
-    return Do(out, [a, b] { CreateRowsColumn(a, b); });
-  }
-  if (name == "font") {
-    if (!args(FontNormal, FontGreek)) return false;
-    return Do(out, [a] { CurrentFont = a; });
-  }
-  if (name == "size") {
-    if (!args(SizeLarge, SizeScript)) return false;
-    return Do(out, [a] { CurrentSize = a; });
-  }
-  if (name == "macro") {
-    if (!args(0, 17)) return false;
-    return Do(out, [a] {
-      Selected = a;
-      ProcessSelected();
-    });
-  }
-  if (name == "click") {
-    if (!args(0, 100000, 0, 100000, true)) return false;
-    return Do(out, [a, b] {
-      FindCursorPos(a, b);
-      PlaceCursor();
-    });
-  }
-  return Fail(1, "unknown token " + where + " in --keys");
-}
-
-// A whole --keys script into actions.
-bool KeyScript(const std::string& utf8, std::vector<Action>& out) {
-  std::string s;
-  if (!Latin1(utf8, "--keys", &s)) return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '<') {
-      Key(out, static_cast<uint8_t>(s[i]), 0);
-      continue;
-    }
-    // A bracket token may hold '>' as its character: "<paren >>".
-    size_t end = s.find('>', i + 1);
-    for (const char* name : {"<paren ", "<sparen "}) {
-      const size_t n = std::strlen(name);
-      if (s.compare(i, n, name) == 0 && i + n + 1 < s.size() && s[i + n + 1] == '>') end = i + n + 1;
-    }
-    if (end == std::string::npos) return Fail(1, "unterminated token in --keys: " + s.substr(i));
-    if (!KeyToken(s.substr(i + 1, end - i - 1), out)) return false;
-    i = end;
-  }
-  return true;
-}
-
 // ---- formula lists -------------------------------------------------------
 
 // One line of a --list file into actions, by the kind of the list.
-bool KeysLine(const std::string& utf8, std::vector<Action>& out) { return KeyScript(utf8, out); }
+bool KeysLine(const std::string& utf8, std::vector<Action>& out) {
+  std::string error;
+  return ReadKeyScript(utf8, out, &error) || Fail(1, error);
+}
 
 bool MarkupLine(const std::string& utf8, std::vector<Action>& out) {
-  std::string text;
-  if (!Latin1(utf8, "--markup", &text)) return false;
+  std::string text, error;
+  if (!Latin1(utf8, "--markup", &text, &error)) return Fail(1, error);
   out.push_back([text] { ProcessMarkup(text); });
   return true;
 }
 
-// The kinds --list-kind names; a kind without a reader is known but refused
-// ("latex" until LaTeX input exists). A new kind is a new row.
+bool LaTeXInput(const std::string& option, const std::string& arg, std::vector<Action>& out);
+bool LatexLine(const std::string& utf8, std::vector<Action>& out) { return LaTeXInput("--latex", utf8, out); }
+
+// The kinds --list-kind names; a kind without a reader is known but refused.
+// A new kind is a new row.
 struct ListKind {
   const char* name;
   bool (*read)(const std::string& utf8, std::vector<Action>& out);
@@ -387,7 +174,7 @@ struct ListKind {
 constexpr ListKind ListKinds[] = {
     {"keys", KeysLine},
     {"markup", MarkupLine},
-    {"latex", nullptr},
+    {"latex", LatexLine},
 };
 
 // An output name pattern of a --list run: literal text around one integer
@@ -471,13 +258,14 @@ std::string Expand(const NamePattern& p, unsigned long n) {
   return p.prefix + field + p.suffix;
 }
 
-enum class Export { Eps, Tex, Bmp, Vurk };
+enum class Export { Eps, Tex, Bmp, MathML, Vurk };
 struct Output {
   Export kind;
   std::string path;
   const char* option;  // "--eps" ...
   NamePattern pattern;  // with --list
 };
+
 
 struct Options {
   std::vector<Action> actions;
@@ -493,6 +281,29 @@ struct Options {
   const ListKind* listKind = &ListKinds[0];
   bool replays = false;  // --keys, --markup or --load given
 };
+
+// A --latex text or the contents of a --latex-file, inserted at the caret
+// when its turn comes; a text that cannot be read ends the run before any
+// output is written.
+bool LaTeXInput(const std::string& option, const std::string& arg, std::vector<Action>& out) {
+  std::string text = arg;
+  if (option == "--latex-file") {
+    FILE* f = std::fopen(arg.c_str(), "rb");
+    if (!f) return Fail(1, "cannot read " + arg + ": " + std::strerror(errno));
+    text.clear();
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= LaTeXMaxBytes) text.append(buf, n);
+    const bool bad = std::ferror(f) != 0;
+    std::fclose(f);
+    if (bad) return Fail(1, "cannot read " + arg);
+  }
+  out.push_back([option, text] {
+    LaTeXReport report;
+    if (!InsertLaTeX(text, false, &report)) Fail(1, option + ": " + report.Text());
+  });
+  return true;
+}
 
 bool ReadOptions(int argc, char** argv, Options& o) {
   std::string v;
@@ -524,11 +335,12 @@ bool ReadOptions(int argc, char** argv, Options& o) {
       o.version = true;
     } else if (a == "--keys") {
       o.replays = true;
-      ok = value(i) && KeyScript(v, o.actions);
+      std::string error;
+      ok = value(i) && (ReadKeyScript(v, o.actions, &error) || Fail(1, error));
     } else if (a == "--markup") {
       o.replays = true;
-      std::string text;
-      ok = value(i) && Latin1(v, "--markup", &text);
+      std::string text, error;
+      ok = value(i) && (Latin1(v, "--markup", &text, &error) || Fail(1, error));
       if (ok) o.actions.push_back([text] { ProcessMarkup(text); });
     } else if (a == "--load") {
       o.replays = true;
@@ -546,9 +358,12 @@ bool ReadOptions(int argc, char** argv, Options& o) {
       const ListKind* kind = nullptr;
       for (const ListKind& k : ListKinds)
         if (ok && v == k.name) kind = &k;
-      if (ok && !kind) ok = Fail(1, "unknown list kind '" + v + "' for --list-kind (keys or markup)");
+      if (ok && !kind) ok = Fail(1, "unknown list kind '" + v + "' for --list-kind (keys, markup or latex)");
       if (ok && !kind->read) ok = Fail(1, "--list-kind " + v + " is not supported yet");
       if (ok) o.listKind = kind;
+    } else if (a == "--latex" || a == "--latex-file") {
+      o.replays = true;
+      ok = value(i) && LaTeXInput(a, v, o.actions);
     } else if (a == "--resolution") {
       ok = dpi(i, &o.resolution);
     } else if (a == "--bmp-res") {
@@ -567,6 +382,8 @@ bool ReadOptions(int argc, char** argv, Options& o) {
       ok = path(i, Export::Eps);
     } else if (a == "--tex") {
       ok = path(i, Export::Tex);
+    } else if (a == "--mathml") {
+      ok = path(i, Export::MathML);
     } else if (a == "--bmp") {
       ok = path(i, Export::Bmp);
     } else {
@@ -576,7 +393,7 @@ bool ReadOptions(int argc, char** argv, Options& o) {
   }
   if (o.list.empty()) return true;
   // A list run: every output name is a pattern, checked before any line runs.
-  if (o.replays) return Fail(2, "--list cannot be combined with --keys, --markup or --load");
+  if (o.replays) return Fail(2, "--list cannot be combined with --keys, --markup, --latex or --load");
   for (Output& out : o.outputs)
     if (!ReadPattern(out.path, out.option, &out.pattern)) return false;
   return o.dump.empty() || ReadPattern(o.dump, "--dump", &o.dumpPattern);
@@ -600,15 +417,16 @@ bool ValidUtf8(const std::string& s) {
 std::string Quote(const std::string& s) {
   const bool utf8 = ValidUtf8(s);
   std::string out = "\"";
+  static constexpr char hex[] = "0123456789abcdef";
   for (char ch : s) {
     unsigned char c = static_cast<unsigned char>(ch);
-    char buf[8];
     if (c == '"' || c == '\\') {
       out += '\\';
       out += ch;
     } else if (c < 0x20 || (!utf8 && c >= 0x80)) {
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
     } else {
       out += ch;
     }
@@ -720,36 +538,13 @@ std::string Dump(unsigned long beeps) {
   return out;
 }
 
-// Writes the text to a temporary file beside the target and renames it over
-// the target, so that a failed write leaves no partial file.
+// Writes the dump through the exports' output path, so that it treats its
+// target by kind the same way ("-" standard output, a device written in place,
+// a regular file replaced atomically with its mode kept).
 bool WriteWhole(const std::string& path, const std::string& text) {
-  if (path == "-") {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-      return Fail(1, "cannot write the dump to standard output");
-    return true;
-  }
-  std::string tmp = path + ".tmpXXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) return Fail(1, "cannot write " + path + ": " + std::strerror(errno));
-  // The temporary file is private; the dump gets the usual mode of a new file.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  FILE* f = fdopen(fd, "wb");
-  bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = f && std::fclose(f) == 0 && ok;
-  if (!f) close(fd);
-  int err = errno;
-  if (ok && std::rename(name.data(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    std::remove(name.data());
-    return Fail(1, "cannot write " + path + ": " + std::strerror(err));
-  }
+  if (!OpenExportFile(path.c_str())) return Fail(1, "cannot write " + ExportFailure());
+  OutBytes(text.data(), text.size());
+  if (!CloseExportFile()) return Fail(1, "cannot write " + ExportFailure());
   return true;
 }
 
@@ -789,6 +584,7 @@ bool RunExport(const Output& out) {
     case Export::Eps: status = WriteEPSFile(out.path.c_str()); break;
     case Export::Bmp: status = WriteBitmapFile(out.path.c_str(), SaveRes); break;
     case Export::Tex: return RunDialogExport(out, SaveAsTEX);
+    case Export::MathML: return RunDialogExport(out, SaveAsMathML);
     case Export::Vurk: {
       std::string error;
       return SaveFormulaFile(out.path, &error) || Fail(1, error);
@@ -815,7 +611,7 @@ void Setup(const Options& o) {
   WinSetBackend(&backend);
   // Each output is whole through its temporary file and rename; a batch of
   // files is not flushed to the disk one by one.
-  ExportSync = false;
+  SyncExportFiles = false;
 }
 
 // One formula from the empty one, as the editor starts: the start-up pair (a
@@ -836,16 +632,27 @@ bool Replay(const Options& o, const std::vector<Action>& actions, const std::vec
   ProcessKeyboard(0x20, 0, 0);
   ProcessKeyboard(8, 0, 0);
 
+  const unsigned long depthRefusals0 = DepthRefusals;
   {
     ViewBatch replay;  // the view is brought up to date once, after the last action
     for (const Action& a : actions) {
-      if (!HistoryNeeded) {
+      if (!KeyScriptUsesHistory) {
         a();
-        continue;
+      } else {
+        EditStep step;  // each action one step of the undo history
+        a();
       }
-      EditStep step;  // each action one step of the undo history
-      a();
+      if (failure.status) return false;  // an input that cannot be read stops the run
     }
+  }
+  // A structure refused at the nesting limit leaves the rest of the input at
+  // the wrong level: the run fails before any output exists.
+  if (DepthRefusals != depthRefusals0) {
+    char buf[160];
+    const unsigned long n = DepthRefusals - depthRefusals0;
+    std::snprintf(buf, sizeof buf, "nesting deeper than %u levels refused (%lu time%s); nothing written", MaxDepth, n,
+                  n == 1 ? "" : "s");
+    return Fail(1, buf);
   }
   if (failure.status != 0) return false;  // a refused --load
   for (const Output& out : outputs)
@@ -922,7 +729,17 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", Program, VURK2_VERSION);
     return 0;
   }
-  if (ok) ok = o.list.empty() ? Run(o) : RunList(o);
+  // No exception leaves the converter: memory that runs out where the core
+  // does not check it ends the run with a message and no further output.
+  try {
+    if (ok) ok = o.list.empty() ? Run(o) : RunList(o);
+  } catch (const std::bad_alloc&) {
+    AbandonExportFile();
+    ok = Fail(1, "out of memory");
+  } catch (const std::exception& e) {
+    AbandonExportFile();
+    ok = Fail(1, std::string("internal error: ") + e.what());
+  }
   WinSetBackend(nullptr);
   ReleaseFormula();
   if (ok) return 0;

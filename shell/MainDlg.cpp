@@ -196,6 +196,10 @@ MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow) {
     case 3005: SetFraction(1); PlaceCursor(); return 0;
     case 3006: SetRoot(); PlaceCursor(); return 0;
     case 3007: CopyToClipBoard(); return 0;
+    case 3008:
+      WinDlgBox(HWND_DESKTOP, MainDlgHD, latex_func, 0, DlgLaTeX, nullptr);
+      ActivateMain();
+      return 0;
     case 5000:
       WinDlgBox(HWND_DESKTOP, handle, pref_func, 0, DlgPrefs, nullptr);
       ActivateMain();

@@ -1,4 +1,4 @@
-// The program's resources as data: the fifteen dialog templates with their
+// The program's resources as data: the sixteen dialog templates with their
 // controls (ids, texts, fonts, colours and rectangles in dialog units, origin
 // at the lower left, y upward), the popup menu 2000, the six ruler scales, the
 // About picture and the program icon.
@@ -329,13 +329,26 @@ DlgTemplate MatrixTemplate() {
   return t;
 }
 
+// Template 16: LaTeX math typed or pasted, inserted at the caret.
+DlgTemplate LaTeXTemplate() {
+  DlgTemplate t{DlgLaTeX, "LaTeX", 0, 0, 240, 130, FCF_TITLEBAR, "10.Helv", DlgGrey, {}};
+  auto& c = t.controls;
+  c.push_back(Text(10, 6, 116, 228, 9, "Type or paste LaTeX math; Insert puts it in at the caret."));
+  c.push_back(DlgControl{Ctl::Entry, 30, 6, 38, 228, 76, "", "10.Courier", 0, RGBNONE, RGBNONE});
+  c.push_back(Toggle(31, 6, 24, 228, 10, "Read what you can (the rest as plain text)"));
+  c.push_back(DialogButton(20, 6, 4, 50, 14, "Insert", "10.Helv"));
+  c.push_back(DialogButton(21, 62, 4, 50, 14, "Cancel", "10.Helv"));
+  return t;
+}
+
 const std::map<ULONG, DlgTemplate>& Templates() {
   static const std::map<ULONG, DlgTemplate> all = [] {
     std::map<ULONG, DlgTemplate> m;
     for (DlgTemplate t : {MainTemplate(), GreekTemplate(DlgGreek1, "Lower Greek", LowerFaces),
                           GreekTemplate(DlgGreek2, "Upper Greek", UpperFaces), IntegralTemplate(), SpecialTemplate(),
                           ArrowTemplate(), VectorTemplate(), AboutTemplate(), OnLineTemplate(), MacroTemplate(),
-                          EqTemplate(), StartTemplate(), PrefsTemplate(), SavePrefsTemplate(), MatrixTemplate()})
+                          EqTemplate(), StartTemplate(), PrefsTemplate(), SavePrefsTemplate(), MatrixTemplate(),
+                          LaTeXTemplate()})
       m.emplace(t.id, t);
     return m;
   }();
@@ -348,7 +361,8 @@ const MenuTemplate& PopUpMenu() {
       MenuPopUp,
       {{"~Files", 1001, {{"New Formular", 2004, {}}, {"Load", 2000, {}}, {"Save", 2005, {}}, {"Save As", 2002, {}}, {nullptr, 0, {}},
                          {"Quit", 2003, {}}}},
-       {"~Edit", 1002, {{"Cut", 3000, {}}, {"Copy", 3001, {}}, {"Paste", 3002, {}}, {nullptr, 0, {}},
+       {"~Edit", 1002, {{"Cut", 3000, {}}, {"Copy", 3001, {}}, {"Paste", 3002, {}}, {"LaTeX…", 3008, {}},
+                        {nullptr, 0, {}},
                         {"SuperScript", 3003, {}}, {"SubScript", 3004, {}}, {"Fraction", 3005, {}},
                         {"Root", 3006, {}}, {nullptr, 0, {}}, {"Copy to ClipBoard", 3007, {}}}},
        {"~Styles", 1003, {{"Large", 129, {}}, {"Normalsize", 128, {}}, {"Small", 127, {}},

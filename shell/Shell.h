@@ -27,6 +27,7 @@ enum : ULONG {
   DlgPrefs = 13,
   DlgSavePrefs = 14,
   DlgMatrix = 15,
+  DlgLaTeX = 16,
   MenuPopUp = 2000,
   BmpAbout = 117,
   IconProgram = 1,
@@ -86,6 +87,10 @@ extern const char* const ProgramTitle;
 extern SWCNTRL swctl;
 extern HSWITCH hswitch;
 extern PID pid;
+
+// ---- LaTeXDlg.cpp ---------------------------------------------------------------
+// The "LaTeX…" dialog (template DlgLaTeX): LaTeX math read in at the caret.
+MRESULT latex_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
 
 // ---- SmallDlg.cpp ---------------------------------------------------------------
 MRESULT greek1_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);

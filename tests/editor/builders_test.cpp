@@ -268,3 +268,36 @@ TEST_F(BuilderTest, OutOfMemoryAtEachAllocation) {
     }
   }
 }
+
+// At the nesting limit every builder (and the matrix) beeps, counts a depth
+// refusal and builds nothing; one level higher each still builds, its new
+// sub-lines landing exactly at the limit.
+TEST_F(BuilderTest, DepthLimitRefusesEveryBuilder) {
+  std::vector<std::pair<const char*, std::function<void()>>> all;
+  for (const BuilderCase& c : Builders()) all.push_back({c.name, c.build});
+  all.push_back({"matrix", [] { CreateRowsColumn(2, 2); }});
+  // Down to one level above the limit, through every kind of structure.
+  for (unsigned d = 0; d + 1 < MaxDepth; ++d) all[d % all.size()].second();
+  ASSERT_EQ(LineDepth(CurrentLine), MaxDepth - 1);
+  EXPECT_EQ(DepthRefusals, 0u);
+  EXPECT_TREE_OK();
+  const std::string above = Dump();
+  for (const auto& [name, build] : all) {
+    SCOPED_TRACE(name);
+    build();
+    EXPECT_EQ(LineDepth(CurrentLine), MaxDepth);
+    const std::string before = Dump();
+    const unsigned long beeps = platform::BeepCount, refusals = DepthRefusals;
+    for (const auto& [other, refused] : all) refused();
+    EXPECT_EQ(platform::BeepCount - beeps, all.size());
+    EXPECT_EQ(DepthRefusals - refusals, all.size());
+    EXPECT_EQ(Dump(), before);
+    EXPECT_TREE_OK();
+    // Start again one level above the limit.
+    ASSERT_EQ(InitVurk(), 1);
+    GetAllFontWidths();
+    for (unsigned d = 0; d + 1 < MaxDepth; ++d) all[d % all.size()].second();
+    ASSERT_EQ(Dump(), above);
+  }
+  EXPECT_TRUE(headless::Boxes.empty());
+}

@@ -132,3 +132,50 @@ TEST_F(ModelTest, ReleaseOwnsSubLines) {
   EXPECT_EQ(Formel->NrOfLines, 0u);
   ASSERT_EQ(InitVurk(), 1);
 }
+
+// Release walks any depth without recursion: a chain of 300,000 nested lines
+// (far past what any entry point builds) alternating single sub-lines, a
+// three-line structure and matrices, released from the top. The old recursive
+// release overflowed the stack here; the sanitizer build checks for leaks.
+TEST_F(ModelTest, ReleaseOfADeepTreeNeedsNoStack) {
+  auto line = [](ItemStruct* parent, LineStruct* above) {
+    LineStruct* l = NewLine();
+    ItemStruct* end = NewItem();
+    l->FirstItem = end;
+    l->NrOfItems = 1;
+    l->ParentItem = parent;
+    l->PrevLine = above;
+    return l;
+  };
+  ItemStruct* top = NewItem();
+  top->Type = TypeRoot;
+  ItemStruct* item = top;
+  LineStruct* above = nullptr;
+  for (int depth = 0; depth < 300000; ++depth) {
+    LineStruct* sub = line(item, above);
+    if (depth % 3 == 0) {
+      item->ItemPtr1 = sub;
+      item->ItemPtr2 = line(item, above);
+    } else if (depth % 3 == 1) {
+      item->ItemPtr3 = sub;
+    } else {  // a two-cell matrix whose second cell nests on
+      item->Type = TypeMatrix;
+      LineStruct* second = line(sub->FirstItem, sub);
+      sub->ParentMItem = second->ParentMItem = item;
+      sub->NextLine = second;
+      item->ItemPtr1 = sub;
+      item->ItemPtr2 = second;
+      sub = second;
+    }
+    ItemStruct* next = NewItem();
+    next->Type = depth % 3 == 1 ? TypeFraction : TypeParentes;
+    next->NextItem = sub->FirstItem;
+    sub->FirstItem->PrevItem = next;
+    sub->FirstItem = next;
+    sub->NrOfItems = 2;
+    item = next;
+    above = sub;
+  }
+  ReleaseItem(top);
+  SUCCEED();
+}

@@ -390,7 +390,7 @@ TEST_F(EpsTest, SaveAsEpsWritesFileOnce) {
   arena.SetFormula({arena.Line({arena.Char('x')}, false, 0, -150)});
   headless::FileAnswers = {path, path};
   SaveAsEPS();
-  if (headless::FileDlgTitles.empty()) GTEST_SKIP() << "headless file dialog not available";
+  ASSERT_FALSE(headless::FileDlgTitles.empty()) << "headless file dialog not available";
   ASSERT_EQ(headless::FileDlgTitles.size(), 1u);
   EXPECT_EQ(headless::FileDlgTitles[0], "Save as an EPS file.");
   EXPECT_TRUE(headless::Boxes.empty());
@@ -418,16 +418,16 @@ TEST_F(EpsTest, SaveFailures) {
   arena.SetFormula({arena.Line({arena.Char('x')}, false, 0, -150)});
   headless::FileAnswers = {"/nonexistent-dir/x.eps"};
   SaveAsEPS();
-  if (headless::FileDlgTitles.empty()) GTEST_SKIP() << "headless file dialog not available";
+  ASSERT_FALSE(headless::FileDlgTitles.empty()) << "headless file dialog not available";
   ASSERT_EQ(headless::Boxes.size(), 1u);
   EXPECT_EQ(headless::Boxes[0].title, "Save Error:");
-  EXPECT_EQ(headless::Boxes[0].text, "Unable to open file !!");
+  EXPECT_EQ(headless::Boxes[0].text, "Unable to open file !!\n/nonexistent-dir/x.eps: No such file or directory");
   EXPECT_EQ(headless::Boxes[0].style, MB_OK | MB_ERROR);
 
   fault::FailWriteAt(1);
   bool injectable = fault::WriteFails();
   fault::FailWriteAt(0);
-  if (!injectable) GTEST_SKIP() << "write fault injection not available";
+  ASSERT_TRUE(injectable) << "write fault injection not available";
   std::string dir = testenv::ScratchDir("eps_fail");
   std::string path = dir + "/old.eps";
   { std::ofstream(path) << "old contents\n"; }
@@ -440,7 +440,7 @@ TEST_F(EpsTest, SaveFailures) {
     fault::FailWriteAt(0);
     ASSERT_EQ(headless::Boxes.size(), 1u);
     EXPECT_EQ(headless::Boxes[0].title, "Save Error:");
-    EXPECT_EQ(headless::Boxes[0].text, "Unable to write file !! The file was not saved.");
+    EXPECT_EQ(headless::Boxes[0].text, "Unable to write file !! The file was not saved.\n" + path + ": No space left on device");
     EXPECT_EQ(ReadFile(path), "old contents\n");
     EXPECT_EQ(system(("test $(ls -A '" + dir + "' | wc -l) -eq 1").c_str()), 0) << "temporary file left";
   }

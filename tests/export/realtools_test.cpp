@@ -250,9 +250,10 @@ class RealTools : public ::testing::Test {
 // Each formula: EPS through Ghostscript (no error, no Courier), BMP through
 // identify, raster against raster; the scale restored after both exports.
 TEST_F(RealTools, EpsMatchesBitmapAndToolsReadBoth) {
-  if (!Have("gs")) GTEST_SKIP() << "Ghostscript not installed";
-  if (!LayoutWorks()) GTEST_SKIP() << "layout not built yet";
-  bool render = RendererWorks();
+  ASSERT_TRUE(Have("gs")) << "Ghostscript is not installed (scripts/install-deps.sh)";
+  ASSERT_TRUE(Have("identify")) << "ImageMagick is not installed (scripts/install-deps.sh)";
+  ASSERT_TRUE(LayoutWorks()) << "the layout is not built";
+  ASSERT_TRUE(RendererWorks()) << "the renderer is not built";
   std::string dir = testenv::ScratchDir("realtools");
   for (const auto& f : Formulas()) {
     SCOPED_TRACE(f.id);
@@ -278,9 +279,8 @@ TEST_F(RealTools, EpsMatchesBitmapAndToolsReadBoth) {
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
     Raster ps = ReadPBM(pbm);
     EXPECT_GT(ps.Count(), 0);
-    if (!render) continue;
 
-    if (Have("identify")) {
+    {  // identify is required above
       Raster b = ReadBMP(bmp);
       std::string id = Shell("identify -format '%w %h' '" + bmp + "'", &status);
       EXPECT_EQ(status, 0) << id;
@@ -312,8 +312,8 @@ TEST_F(RealTools, EpsMatchesBitmapAndToolsReadBoth) {
 // rendering of the same bytes in the Symbol font far better than the same
 // bytes in Times.
 TEST_F(RealTools, GreekComesOutGreek) {
-  if (!Have("gs")) GTEST_SKIP() << "Ghostscript not installed";
-  if (!LayoutWorks()) GTEST_SKIP() << "layout not built yet";
+  ASSERT_TRUE(Have("gs")) << "Ghostscript is not installed (scripts/install-deps.sh)";
+  ASSERT_TRUE(LayoutWorks()) << "the layout is not built";
   std::string dir = testenv::ScratchDir("realtools_greek");
   tb::Install({tb::Line(tb::Text("abgdpwDGSW", SizeLarge, FontGreek))});
   Screen();
@@ -361,8 +361,9 @@ TEST_F(RealTools, GreekComesOutGreek) {
 // The header fields of a 50 x 30 layout at SaveRes 100: 56 x 33 pixels, lines
 // of 8 bytes, image 264, offBits 32, cbSize 296; ImageMagick reads it.
 TEST_F(RealTools, BitmapHeaderOfFiftyByThirty) {
-  if (!LayoutWorks()) GTEST_SKIP() << "layout not built yet";
-  if (!RendererWorks()) GTEST_SKIP() << "renderer not built yet";
+  ASSERT_TRUE(Have("identify")) << "ImageMagick is not installed (scripts/install-deps.sh)";
+  ASSERT_TRUE(LayoutWorks()) << "the layout is not built";
+  ASSERT_TRUE(RendererWorks()) << "the renderer is not built";
   using namespace tb;
   // A subscript without base (13 below the base line), a fraction of two
   // empty script-size lines at script size (17 above) and six bars over empty
@@ -393,7 +394,7 @@ TEST_F(RealTools, BitmapHeaderOfFiftyByThirty) {
   EXPECT_EQ(u16(22), 1u);    // planes
   EXPECT_EQ(u16(24), 1u);    // bit count
   EXPECT_EQ(d.substr(26, 6), std::string("\xFF\xFF\xFF\0\0\0", 6));  // white background, black ink
-  if (Have("identify")) {
+  {  // identify is required above
     int st;
     EXPECT_EQ(Shell("identify -format '%w %h' '" + dir + "/h.bmp'", &st), "56 33");
   }
@@ -402,8 +403,9 @@ TEST_F(RealTools, BitmapHeaderOfFiftyByThirty) {
 // The bitmap export at each resolution: the image size follows the layout at
 // that scale; an open failure and an oversized bitmap restore the screen.
 TEST_F(RealTools, BitmapSizesAndRefusals) {
-  if (!LayoutWorks()) GTEST_SKIP() << "layout not built yet";
-  if (!RendererWorks()) GTEST_SKIP() << "renderer not built yet";
+  ASSERT_TRUE(Have("identify")) << "ImageMagick is not installed (scripts/install-deps.sh)";
+  ASSERT_TRUE(LayoutWorks()) << "the layout is not built";
+  ASSERT_TRUE(RendererWorks()) << "the renderer is not built";
   tb::Install({tb::Line({tb::Char('x'), tb::Script(tb::Line({tb::Char('2', SizeSmall)}), nullptr)})});
   Screen();
   Snapshot before = Take();
@@ -429,7 +431,7 @@ TEST_F(RealTools, BitmapSizesAndRefusals) {
     EXPECT_EQ((unsigned char)d[18] | ((unsigned char)d[19] << 8), w);
     EXPECT_EQ((unsigned char)d[20] | ((unsigned char)d[21] << 8), h);
     EXPECT_EQ(d.size(), 32 + (size_t)((w + 31) / 32 * 4) * h);
-    if (Have("identify")) {
+    {  // identify is required above
       int st;
       EXPECT_EQ(Shell("identify -format '%w %h' '" + path + "'", &st), std::to_string(w) + " " + std::to_string(h));
     }
@@ -439,7 +441,7 @@ TEST_F(RealTools, BitmapSizesAndRefusals) {
   SaveAsBitmap();
   ASSERT_EQ(headless::Boxes.size(), 1u);
   EXPECT_EQ(headless::Boxes[0].title, "Save Error:");
-  EXPECT_EQ(headless::Boxes[0].text, "Unable to open file !!");
+  EXPECT_EQ(headless::Boxes[0].text, "Unable to open file !!\n/nonexistent-dir/x.bmp: No such file or directory");
   ExpectSame(before, Take());
 
   // A write that fails: the message, no file, the screen scale back.
@@ -450,7 +452,7 @@ TEST_F(RealTools, BitmapSizesAndRefusals) {
   SaveAsBitmap();
   fault::FailWriteAt(0);
   ASSERT_EQ(headless::Boxes.size(), 1u);
-  EXPECT_EQ(headless::Boxes[0].text, "Unable to write file !! The file was not saved.");
+  EXPECT_EQ(headless::Boxes[0].text, "Unable to write file !! The file was not saved.\n" + failing + ": No space left on device");
   EXPECT_NE(system(("test -e '" + failing + "'").c_str()), 0);
   EXPECT_EQ(Shell("ls -A '" + dir + "' | grep -c failing", &st0), "0\n") << "temporary file left";
   ExpectSame(before, Take());

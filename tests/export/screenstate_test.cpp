@@ -108,8 +108,9 @@ TEST_F(ScreenState_, ExportsLeaveTheScreenAloneWhileAndAfterWriting) {
   EXPECT_TRUE(headless::Boxes.empty());
 }
 
-// A failed export reports its reason in the status, shows no box of its own
-// and writes nothing; the dialog export shows the status in "Save Error:".
+// A failed export reports its reason in the status (the text, then the file
+// and the system's reason), shows no box of its own and writes nothing; the
+// dialog export shows the status in "Save Error:".
 TEST_F(ScreenState_, FailuresComeBackAsStatus) {
   tb::Install({tb::Line({tb::Char('x')})});
   CalcFormular();
@@ -117,7 +118,7 @@ TEST_F(ScreenState_, FailuresComeBackAsStatus) {
   fault::FailWriteAt(1);
   ExportStatus s = WriteEPSFile((dir + "/a.eps").c_str());
   EXPECT_FALSE(s.ok);
-  EXPECT_EQ(s.message, "Unable to write file !! The file was not saved.");
+  EXPECT_EQ(s.message, "Unable to write file !! The file was not saved.\n" + dir + "/a.eps: No space left on device");
   EXPECT_TRUE(headless::Boxes.empty());
   EXPECT_NE(access((dir + "/a.eps").c_str(), F_OK), 0);
   s = WriteBitmapFile((dir + "/missing/b.bmp").c_str(), 300);
@@ -128,7 +129,8 @@ TEST_F(ScreenState_, FailuresComeBackAsStatus) {
   SaveAsBitmap();
   ASSERT_EQ(headless::Boxes.size(), 1u);
   EXPECT_EQ(headless::Boxes[0].title, "Save Error:");
-  EXPECT_EQ(headless::Boxes[0].text, "Unable to write file !! The file was not saved.");
+  EXPECT_EQ(headless::Boxes[0].text,
+            "Unable to write file !! The file was not saved.\n" + dir + "/c.bmp: No space left on device");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The LaTeX writer: the text of every structure, the Greek tables, the
 // symbol-font signs, UTF-8 for text bytes above 0x7F, the file header; and
-// every such fragment compiled by latex in a minimal article with amssymb.
+// every such fragment compiled by latex in a minimal article with amsmath and amssymb.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "export/Embed.h"
 #include "export/WriteEPS.h"
@@ -59,7 +61,9 @@ class TexTest : public ::testing::Test {
     return t.substr(5, t.size() - 11);
   }
   LineStruct* L(std::initializer_list<ItemStruct*> items, bool charEnd = false) { return arena.Line(items, charEnd); }
-  ItemStruct* C(unsigned v, unsigned font = FontNormal) { return arena.Char(v, font); }
+  // Italic by default: its letters are plain math letters, so the structure
+  // texts read as they are.
+  ItemStruct* C(unsigned v, unsigned font = FontItalic) { return arena.Char(v, font); }
   ItemStruct* S(unsigned type, LineStruct* p1, LineStruct* p2 = nullptr, LineStruct* p3 = nullptr, unsigned value = 0,
                 unsigned parentes = 0, unsigned accent = 0) {
     ItemStruct* i = arena.Item(type, value);
@@ -77,6 +81,21 @@ class TexTest : public ::testing::Test {
     m->ItemPtr1 = cells[0];
     m->ItemPtr2 = cells[3];
     return m;
+  }
+  // A line of these items and an end item.
+  LineStruct* LineOf(const std::vector<ItemStruct*>& items) {
+    LineStruct* l = L({});
+    ItemStruct* end = l->FirstItem;
+    for (size_t k = 0; k < items.size(); k++) {
+      items[k]->PrevItem = k ? items[k - 1] : nullptr;
+      items[k]->NextItem = k + 1 < items.size() ? items[k + 1] : end;
+    }
+    if (!items.empty()) {
+      l->FirstItem = items.front();
+      end->PrevItem = items.back();
+    }
+    l->NrOfItems = (unsigned)items.size() + 1;
+    return l;
   }
   ItemStruct* Dotted(unsigned v, unsigned accent) {
     ItemStruct* i = C(v);
@@ -106,7 +125,10 @@ TEST_F(TexTest, Structures) {
        "\\prod_{k }^{n }{k} "},
       {"other operator", [&] { return S(TypeSumma, L({C('n')}, true), L({C('k')}, true), L({C('k')}), 0xC5); }, ""},
       {"lim", [&] { return S(TypeLim, L({C('x')}, true), L({C('y')}, true)); }, "\\lim_{x }{y }"},
-      {"root", [&] { return S(TypeRoot, L({C('n')}, true), L({C('x')}, true)); }, "\\sqrt[n ]{x } "},
+      {"root", [&] { return S(TypeRoot, L({C('n')}, true), L({C('x')}, true)); }, "\\sqrt[{n }]{x } "},
+      {"root of matrix index",
+       [&] { return S(TypeRoot, L({Matrix2x2()}, true), L({C('x')}, true)); },
+       "\\sqrt[{{\\begin{array}{ll} a & c \\\\ b & d \\end{array}  }}]{x } "},
       {"arrow", [&] { return S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentArrow); }, " \\overrightarrow{v} "},
       {"bar", [&] { return S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentBar); }, " \\overline{v} "},
       {"hat", [&] { return S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentHat); }, " \\widehat{v} "},
@@ -118,6 +140,16 @@ TEST_F(TexTest, Structures) {
       {"braces", [&] { return S(TypeParentes, nullptr, nullptr, L({C('x')}), '}', '{'); }, "\\left\\{ x\\right\\} "},
       {"single paren", [&] { return S(TypeParentes, nullptr, nullptr, L({C('x')}), 0, '('); }, "\\left( x\\right. "},
       {"single brace", [&] { return S(TypeParentes, nullptr, nullptr, L({C('x')}), 0, '{'); }, "\\left\\{ x\\right. "},
+      {"lone closing paren", [&] { return S(TypeParentes, nullptr, nullptr, L({C('x')}), 0, ')'); }, "\\left) x\\right. "},
+      {"lone closing brace", [&] { return S(TypeParentes, nullptr, nullptr, L({C('x')}), 0, '}'); },
+       "\\left\\} x\\right. "},
+      {"unknown bracket glyph", [&] { return S(TypeParentes, nullptr, nullptr, L({C('x')}), 0, '|'); }, "x"},
+      {"hat over a dot", [&] { return S(TypeLineAccent, L({Dotted('v', AccentDot)}), nullptr, nullptr, 0, 0, AccentHat); },
+       " \\mathaccent\"0362{\\dot{v}} "},
+      {"check over a hat",
+       [&] { return S(TypeLineAccent, L({S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentHat)}), nullptr,
+                      nullptr, 0, 0, AccentCheck); },
+       " \\mathaccent\"7014{ \\widehat{v} } "},
       {"matrix", [&] { return Matrix2x2(); }, "\\begin{array}{ll} a & c \\\\ b & d \\end{array} "},
   };
   // A second script after a script takes an empty base.
@@ -133,17 +165,32 @@ TEST_F(TexTest, Structures) {
   }
 }
 
-// Characters: text bytes as themselves (LaTeX specials too), code 0 as a
-// blank, bytes above 0x7F as UTF-8; symbol-font letters through the tables,
-// its signs as commands, its ASCII that means itself unchanged.
+// Characters: text letters in their face (bold digits too), LaTeX's specials
+// escaped, control characters left out, code 0 and a blank as a blank, bytes
+// above 0x7F as UTF-8 in an \mbox of their face; symbol-font letters through
+// the tables, its signs as commands, its ASCII that means itself unchanged.
 TEST_F(TexTest, Characters) {
   struct Case {
     unsigned value, font;
     const char* text;
   } cases[] = {
-      {'x', FontNormal, "x"},       {'\\', FontBold, "\\"},     {'%', FontItalic, "%"},
-      {0, FontNormal, " "},         {0xE9, FontNormal, "\\mbox{\xC3\xA9}"}, {0xFF, FontBoldItalic, "\\mbox{\xC3\xBF}"},
-      {0xA0, FontNormal, "\\mbox{\xC2\xA0}"}, {0x85, FontNormal, " "},
+      // Faces of one letter or digit.
+      {'x', FontNormal, "\\mathrm{x}"}, {'x', FontItalic, "x"}, {'x', FontBold, "\\mathbf{x}"},
+      {'x', FontBoldItalic, "\\boldsymbol{x}"}, {'2', FontNormal, "2"}, {'2', FontItalic, "2"},
+      {'2', FontBold, "\\mathbf{2}"}, {'2', FontBoldItalic, "\\boldsymbol{2}"}, {'+', FontBold, "+"},
+      // LaTeX's specials, in every face alike.
+      {'#', FontNormal, "\\# "}, {'$', FontBold, "\\$ "}, {'%', FontItalic, "\\% "}, {'&', FontNormal, "\\& "},
+      {'_', FontNormal, "\\_ "}, {'{', FontNormal, "\\{ "}, {'}', FontBoldItalic, "\\} "},
+      {'\\', FontBold, "\\backslash "}, {'^', FontNormal, "\\mbox{\\textasciicircum} "},
+      {'~', FontNormal, "\\mbox{\\textasciitilde} "}, {'\'', FontNormal, "'"},
+      // Control characters, code 0 and blanks.
+      {0x01, FontNormal, ""}, {0x09, FontItalic, ""}, {0x1F, FontBold, ""}, {0x7F, FontNormal, ""},
+      {0, FontNormal, " "}, {' ', FontNormal, " "},
+      // Latin-1.
+      {0xE9, FontNormal, "\\mbox{\xC3\xA9}"}, {0xE9, FontBold, "\\mbox{\\bfseries \xC3\xA9}"},
+      {0xE9, FontItalic, "\\mbox{\\itshape \xC3\xA9}"}, {0xFF, FontBoldItalic, "\\mbox{\\bfseries\\itshape \xC3\xBF}"},
+      {0xA0, FontNormal, "\\mbox{\xC2\xA0}"}, {0x85, FontNormal, " "}, {0xAB, FontBold, "\\ll "},
+      // The symbol font.
       {'D', FontGreek, "\\Delta "}, {'o', FontGreek, "o"},      {'K', FontGreek, "K"},
       {'L', FontGreek, "\\Lambda "}, {'S', FontGreek, "\\Sigma "}, {'R', FontGreek, "P"},
       {'j', FontGreek, "\\varphi "}, {'v', FontGreek, "\\varpi "}, {'J', FontGreek, "\\vartheta "},
@@ -153,7 +200,7 @@ TEST_F(TexTest, Characters) {
       {0xA5, FontGreek, "\\infty "}, {0x5C, FontGreek, "\\therefore "}, {0x7B, FontGreek, "\\{ "},
       {'=', FontGreek, "="},        {'1', FontGreek, "1"},      {'<', FontGreek, "<"},
       {'+', FontGreek, "+"},        {'(', FontGreek, "("},      {']', FontGreek, "]"},
-      {0xE6, FontGreek, " "},       {0xFF, FontGreek, " "},
+      {0xE6, FontGreek, " "},       {0xFF, FontGreek, " "},     {0x01, FontGreek, " "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value * 10 + c.font);
@@ -161,6 +208,79 @@ TEST_F(TexTest, Characters) {
     WriteTex(c.font, (unsigned char)c.value);
     EXPECT_EQ(cap.Text(), c.text);
   }
+}
+
+// Runs of letters of one face: one face command for the run, a normal run
+// that spells a standard function as a whole as its command, any other item
+// (another face, a digit, a dot accent, a symbol-font letter) ending the run.
+TEST_F(TexTest, FaceRuns) {
+  const unsigned N = FontNormal, I = FontItalic, B = FontBold, X = FontBoldItalic;
+  struct Case {
+    const char* id;
+    std::vector<std::pair<unsigned, unsigned>> chars;  // (code, font)
+    const char* text;
+  } cases[] = {
+      {"normal word", {{'a', N}, {'b', N}, {'c', N}}, "\\mathrm{abc}"},
+      {"italic word", {{'a', I}, {'b', I}}, "ab"},
+      {"bold word and digit", {{'A', B}, {'B', B}, {'2', B}}, "\\mathbf{AB2}"},
+      {"bold italic word", {{'v', X}, {'w', X}}, "\\boldsymbol{vw}"},
+      {"faces side by side", {{'a', N}, {'b', B}, {'c', I}, {'d', X}}, "\\mathrm{a}\\mathbf{b}c\\boldsymbol{d}"},
+      {"normal digit ends a run", {{'x', N}, {'2', N}, {'y', N}}, "\\mathrm{x}2\\mathrm{y}"},
+      {"sin", {{'s', N}, {'i', N}, {'n', N}}, "\\sin "},
+      {"sinh whole", {{'s', N}, {'i', N}, {'n', N}, {'h', N}}, "\\sinh "},
+      {"since is no function", {{'s', N}, {'i', N}, {'n', N}, {'c', N}, {'e', N}}, "\\mathrm{since}"},
+      {"Asin is one run", {{'A', N}, {'s', N}, {'i', N}, {'n', N}}, "\\mathrm{Asin}"},
+      {"sin then italic x", {{'s', N}, {'i', N}, {'n', N}, {'x', I}}, "\\sin x"},
+      {"italic sin stays letters", {{'s', I}, {'i', I}, {'n', I}}, "sin"},
+      {"bold sin stays bold", {{'s', B}, {'i', B}, {'n', B}}, "\\mathbf{sin}"},
+      {"log then digit", {{'l', N}, {'o', N}, {'g', N}, {'2', N}}, "\\log 2"},
+      {"Greek ends a run", {{'l', N}, {'n', N}, {'a', FontGreek}, {'x', N}}, "\\ln \\alpha \\mathrm{x}"},
+      {"control byte ends a run", {{'a', N}, {1, N}, {'b', N}}, "\\mathrm{a}\\mathrm{b}"},
+      {"special ends a run", {{'a', N}, {'_', N}, {'b', N}}, "\\mathrm{a}\\_ \\mathrm{b}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    std::vector<ItemStruct*> items;
+    for (auto [code, font] : c.chars) items.push_back(C(code, font));
+    EXPECT_EQ(Tex({LineOf(items)}), std::string("  \\[ ") + c.text + " \\] \n\n");
+    Formular = {nullptr, 0};
+  }
+  // Every standard function name, and the same letters with a dot accent
+  // (which ends the run) left as letters.
+  for (const char* name : {"sin", "cos", "tan", "cot", "sec", "csc", "arcsin", "arccos", "arctan", "sinh", "cosh", "tanh",
+                           "log", "ln", "lg", "exp", "lim", "max", "min", "sup", "inf", "det", "dim", "ker", "deg",
+                           "gcd", "arg"}) {
+    SCOPED_TRACE(name);
+    std::vector<ItemStruct*> items;
+    for (const char* p = name; *p; p++) items.push_back(C((unsigned char)*p, N));
+    LineStruct* l = LineOf(items);
+    EXPECT_EQ(Tex({l}), std::string("  \\[ \\") + name + "  \\] \n\n");
+    Formular = {nullptr, 0};
+    items.back()->Accent = AccentDot;
+    std::string t = Tex({l});
+    EXPECT_EQ(t.find(std::string("\\") + name + " "), std::string::npos) << t;
+    Formular = {nullptr, 0};
+  }
+}
+
+// A script, prime or degree sign after a script (blanks, control bytes and
+// items that write nothing in between) takes an empty base of its own.
+TEST_F(TexTest, EmptyBasesAfterScripts) {
+  auto sup = [&] { return S(TypeScript, L({C('2')})); };
+  EXPECT_EQ(Items({C('x'), C('\'', FontNormal), sup()}), "x'{}^{2} ");
+  Formular = {nullptr, 0};
+  EXPECT_EQ(Items({C('x'), sup(), C('\'', FontNormal)}), "x^{2} {}'");
+  Formular = {nullptr, 0};
+  EXPECT_EQ(Items({C('x'), sup(), C(' '), C(1), sup()}), "x^{2}  {}^{2} ");
+  Formular = {nullptr, 0};
+  EXPECT_EQ(Items({C('x'), sup(), C(0xB0, FontGreek), sup()}), "x^{2} {}^{\\circ} {}^{2} ");
+  Formular = {nullptr, 0};
+  EXPECT_EQ(Items({C('x'), sup(), C('y'), sup()}), "x^{2} y^{2} ");
+  Formular = {nullptr, 0};
+  // A sub-line is a group: a script at its start needs no empty base.
+  EXPECT_EQ(Items({C('x'), sup(), S(TypeFraction, L({sup()}, true), L({C('b')}, true), nullptr, 0, 1), sup()}),
+            "x^{2} \\frac{^{2}  }{b } ^{2} ");
+  Formular = {nullptr, 0};
 }
 
 // The two tables, row by row in the symbol font's letter order.
@@ -191,28 +311,29 @@ TEST_F(TexTest, SaveAsTexFile) {
   arena.SetFormula({L({})});
   headless::FileAnswers = {path};
   SaveAsTEX();
-  if (headless::FileDlgTitles.empty()) GTEST_SKIP() << "headless file dialog not available";
+  ASSERT_FALSE(headless::FileDlgTitles.empty()) << "headless file dialog not available";
   EXPECT_EQ(headless::FileDlgTitles[0], "Save as Latex file.");
   EXPECT_TRUE(headless::Boxes.empty());
   std::string carried;  // the formula for Load, after the header comments
   for (const std::string& l : EmbeddedFormulaLines(*Formel)) carried += l + "\n";
   EXPECT_EQ(ReadFile(path),
-            "%\n% This file is created by Vurk/2 \n%\n% Vurk/2 formula editor, 2026\n%\n" + carried +
+            "%\n% This file is created by Vurk/2 \n%\n% Vurk/2 formula editor, 2026\n"
+            "% Needs the LaTeX packages amsmath and amssymb.\n%\n" + carried +
                 "\n\n\n  \\[  \\] \n\n\n\n\n\n");
 
   fault::FailWriteAt(3);
   headless::FileAnswers = {dir + "/g.tex"};
   SaveAsTEX();
   fault::FailWriteAt(0);
-  if (headless::Boxes.empty()) GTEST_SKIP() << "write fault injection not available";
-  EXPECT_EQ(headless::Boxes[0].text, "Unable to write file !! The file was not saved.");
+  ASSERT_FALSE(headless::Boxes.empty()) << "write fault injection not available";
+  EXPECT_EQ(headless::Boxes[0].text, "Unable to write file !! The file was not saved.\n" + dir + "/g.tex: No space left on device");
   EXPECT_EQ(system(("test ! -e '" + dir + "/g.tex' && test $(ls -A '" + dir + "' | wc -l) -eq 1").c_str()), 0);
 }
 
-// latex compiles the fragment of every structure, palette sign and symbol
-// code in an article with amssymb, and the file is valid UTF-8.
+// latex compiles the fragment of every structure, palette sign, symbol
+// code, face, special and control character in an article with amsmath and amssymb, and the file is valid UTF-8.
 TEST_F(TexTest, LatexCompilesEveryFragment) {
-  if (system("command -v latex >/dev/null 2>&1") != 0) GTEST_SKIP() << "latex not installed";
+  ASSERT_EQ(system("command -v latex >/dev/null 2>&1"), 0) << "latex is not installed (scripts/install-deps.sh)";
   std::vector<LineStruct*> lines;
   // Structures, nested in one another.
   lines.push_back(L({C('x'), S(TypeScript, L({C('2')})), S(TypeScript, L({C('3')})), C('+'),
@@ -233,6 +354,35 @@ TEST_F(TexTest, LatexCompilesEveryFragment) {
                      S(TypeParentes, nullptr, nullptr, L({C('x')}), 0, '('),
                      S(TypeParentes, nullptr, nullptr, L({C('x')}), 0, '['),
                      S(TypeParentes, nullptr, nullptr, L({Matrix2x2()}), 0, '{')}));
+  // Every face, function runs, every LaTeX special, control characters, primes
+  // and degree signs after scripts, nested amsmath accents, a matrix in a
+  // root's index inside a matrix.
+  {
+    std::vector<ItemStruct*> items;
+    for (unsigned font : {FontNormal, FontBold, FontItalic, FontBoldItalic})
+      for (const char* p = "Ex2sinh"; *p; p++) items.push_back(C((unsigned char)*p, font));
+    for (const char* p = "lnsince#$%&_{}\\^~'\"`@|<>"; *p; p++) items.push_back(C((unsigned char)*p, FontNormal));
+    for (unsigned c = 1; c < 0x20; c++) items.push_back(C(c, c & 1 ? FontNormal : FontBold));
+    items.push_back(C(0x7F));
+    items.push_back(S(TypeScript, L({C('2')})));
+    items.push_back(C('\'', FontNormal));
+    items.push_back(S(TypeScript, L({C('3')})));
+    items.push_back(C(0xB0, FontGreek));
+    items.push_back(S(TypeScript, L({C('4')})));
+    lines.push_back(LineOf(items));
+  }
+  {
+    ItemStruct* inner = S(TypeLineAccent, L({Dotted('x', AccentDot), Dotted('y', AccentDoubleDot)}), nullptr, nullptr, 0,
+                          0, AccentHat);
+    ItemStruct* outer = S(TypeLineAccent, L({inner}), nullptr, nullptr, 0, 0, AccentCheck);
+    ItemStruct* m = S(TypeMatrix, nullptr, nullptr, nullptr, 2, 1);
+    LineStruct* cells[2] = {L({S(TypeRoot, L({Matrix2x2()}, true), L({C('x')}, true))}, true), L({C('b')}, true)};
+    cells[0]->NextLine = cells[1];
+    m->ItemPtr1 = cells[0];
+    m->ItemPtr2 = cells[1];
+    lines.push_back(L({outer, m, S(TypeParentes, nullptr, nullptr, L({C('x')}), 0, ')'),
+                       S(TypeParentes, nullptr, nullptr, L({C('y')}), 0, '}')}));
+  }
   // Every symbol-font code, a line of 16 each, and text bytes above 0x7F.
   for (unsigned base = 0x20; base < 0x100; base += 16) {
     LineStruct* l = L({});
@@ -279,7 +429,7 @@ TEST_F(TexTest, LatexCompilesEveryFragment) {
   std::string dir = testenv::ScratchDir("tex_compile");
   {
     std::ofstream doc(dir + "/doc.tex", std::ios::binary);
-    doc << "\\documentclass{article}\n\\usepackage{amssymb}\n\\begin{document}\n" << fragment << "\\end{document}\n";
+    doc << "\\documentclass{article}\n\\usepackage{amsmath,amssymb}\n\\begin{document}\n" << fragment << "\\end{document}\n";
   }
   std::string cmd = "cd '" + dir + "' && latex -interaction=nonstopmode -halt-on-error doc.tex >latex.out 2>&1";
   EXPECT_EQ(system(cmd.c_str()), 0) << ReadFile(dir + "/latex.out");

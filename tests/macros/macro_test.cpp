@@ -327,6 +327,34 @@ TEST_F(Macro, DeeplyNestedGroups) {
   EXPECT_EQ(Dump(), "sp a b c");
 }
 
+// Markup nesting past the limit, through each structure command and scripts:
+// the replay stops where the limit is reached with one "Macro Error:" box; what
+// was built stays, sound, exactly MaxDepth deep, and the rest is not replayed.
+TEST_F(Macro, NestingLimitStopsReplay) {
+  const struct {
+    const char* name;
+    std::string open;
+  } cases[] = {{"fraction", "\\f{"}, {"root", "\\r{}{"}, {"brackets", "\\({"}, {"integral", "\\i{}{}{"},
+               {"arrow", "\\v{"}, {"superscript", "^{"}, {"mixed", "\\f{^{\\({"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    std::string m;
+    for (int i = 0; i < 1000; ++i) m += c.open;
+    m += "z";
+    ProcessMarkup(m);
+    ASSERT_TRUE(TreeValid(Top()));
+    ASSERT_TRUE(CursorInTree(Top()));
+    ASSERT_EQ(headless::Boxes.size(), 1u);
+    EXPECT_EQ(headless::Boxes[0].title, "Macro Error:");
+    EXPECT_EQ(headless::Boxes[0].text,
+              "The markup nests structures more than 100 levels deep; the replay stopped at that level.");
+    EXPECT_EQ(LineDepth(CurrentLine), MaxDepth);
+    EXPECT_EQ(Dump().find('z'), std::string::npos) << "replayed past the limit";
+  }
+}
+
 // An allocation that fails anywhere in a replay ends it at once: one message
 // box, a valid tree with the cursor in it, and nothing built after the failure.
 TEST_F(Macro, FailedAllocationStopsReplay) {

@@ -20,9 +20,8 @@ grep -q '"current":true,"items":\[{"type":2,"font":0,"size":0,"value":50,[^{]*"c
 # superscript line at size 2, fraction with its bar
 grep -q '"type":16,.*"ptr1":{[^[]*"items":\[{"type":2,"font":0,"size":2,"value":50' <<<"$out" || fail "superscript: $out"
 grep -q '"type":4,"font":0,"size":0,"value":0,"accent":0,"parentes":1,' <<<"$out" || fail "fraction: $out"
-if command -v python3 >/dev/null; then
-  python3 -c 'import json,sys; json.loads(sys.stdin.read())' <<<"$out" || fail "not JSON"
-fi
+command -v python3 >/dev/null || fail "python3 is not installed"
+python3 -c 'import json,sys; json.loads(sys.stdin.read())' <<<"$out" || fail "not JSON"
 
 # A matrix dumps its cells in chain order instead of ptr1/ptr2.
 out=$("$B" --keys '<matrix 2 2>a' --dump -) || fail "matrix exit status"

@@ -40,6 +40,7 @@ Try 'vurk2-batch --help' for more information." ] || fail "missing argument: $(c
 "$B" --keys 'x' --eps "$tmp/no/such/dir/x.eps" 2>"$tmp/err"
 [ $? = 1 ] || fail "unwritable eps status"
 [ "$(cat "$tmp/err")" = "Save Error: Unable to open file !!
+$tmp/no/such/dir/x.eps: No such file or directory
 vurk2-batch: $tmp/no/such/dir/x.eps was not written" ] || fail "unwritable eps: $(cat "$tmp/err")"
 "$B" --keys 'x' --dump "$tmp/no/such/dir/x.json" 2>"$tmp/err"
 [ $? = 1 ] || fail "unwritable dump status"

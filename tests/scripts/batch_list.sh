@@ -74,6 +74,13 @@ want=$(printf '%s\n' '%1  .tex' '%2  .tex' '%3  .tex' 1 2 3 b+01.bmp b+02.bmp b+
   'e    1.eps' 'e    2.eps' 'e    3.eps' | LC_ALL=C sort)
 [ "$(ls pat | LC_ALL=C sort)" = "$want" ] || fail "pattern names: $(ls pat | tr '\n' '|')"
 grep -q '"value":98' pat/2 || fail "formula 2 is not b"
+# The names follow printf(1) for every flag, width and precision accepted.
+for p in %d %i %5d %-5d %05d %-05d %+d %+05d '% d' '% 05d' %.3d %8.3d %-8.3d %08.3d %.0d %+-7.2i %064d; do
+  rm -rf pf && mkdir pf
+  "$B" --list abc.txt --tex "pf/t${p}x" || fail "pattern $p: status $?"
+  want=$(for n in 1 2 3; do /usr/bin/printf "t${p}x\n" $n; done | LC_ALL=C sort)
+  [ "$(ls pf | LC_ALL=C sort)" = "$want" ] || fail "pattern $p: $(ls pf | tr '\n' '|'), printf: $(tr '\n' '|' <<<"$want")"
+done
 
 # ---- markup lines ---------------------------------------------------------
 printf '%s\n' 'x^2' '\frac{1}{2}' >markup.txt
@@ -82,6 +89,19 @@ mkdir mk
 for n in 1 2; do
   "$B" --markup "$(sed -n ${n}p markup.txt)" --dump "mk/one$n.json" 2>/dev/null
   cmp -s "mk/one$n.json" "mk/d$n.json" || fail "markup line $n differs from a single --markup run"
+done
+
+# ---- LaTeX lines ----------------------------------------------------------
+printf '%s\n' 'x_{1}^{2}+\frac{a}{b}' '\sqrt[3]{\alpha}' '\frac{1' >latex.txt
+mkdir lx
+status=0
+"$B" --list latex.txt --list-kind latex --dump lx/d%d.json 2>lx/err || status=$?
+[[ $status -eq 1 ]] || fail "a list with a bad LaTeX line exits $status"
+grep -q '^vurk2-batch: latex.txt:3: ' lx/err || fail "the bad LaTeX line is not reported by its number: $(cat lx/err)"
+[[ ! -e lx/d3.json ]] || fail "the bad LaTeX line was written"
+for n in 1 2; do
+  "$B" --latex "$(sed -n ${n}p latex.txt)" --dump "lx/one$n.json" 2>/dev/null
+  cmp -s "lx/one$n.json" "lx/d$n.json" || fail "LaTeX line $n differs from a single --latex run"
 done
 
 # ---- refused before anything runs -----------------------------------------
@@ -115,9 +135,8 @@ expect 1 "vurk2-batch: bad name pattern 'refused/%%d' for --bmp: it must hold ex
 # A good pattern before a bad one: still nothing written.
 expect 1 "vurk2-batch: bad name pattern 'refused/x' for --eps: it must hold exactly one %d" \
   --list abc.txt --bmp 'refused/%d.bmp' --eps refused/x
-expect 2 "vurk2-batch: --list cannot be combined with --keys, --markup or --load
+expect 2 "vurk2-batch: --list cannot be combined with --keys, --markup, --latex or --load
 Try 'vurk2-batch --help' for more information." --list abc.txt --keys a --bmp 'refused/%d'
-expect 1 "vurk2-batch: --list-kind latex is not supported yet" --list abc.txt --list-kind latex --bmp 'refused/%d'
-expect 1 "vurk2-batch: unknown list kind 'tex' for --list-kind (keys or markup)" --list abc.txt --list-kind tex
+expect 1 "vurk2-batch: unknown list kind 'tex' for --list-kind (keys, markup or latex)" --list abc.txt --list-kind tex
 expect 1 "vurk2-batch: cannot read refused/none.txt: No such file or directory" --list refused/none.txt --bmp 'refused/%d'
 echo ok

@@ -2,7 +2,7 @@
 # The batch converter's exports read by the real tools: every structure and
 # every palette sign as EPS (Ghostscript renders it, no Courier stand-in), as
 # LaTeX (valid UTF-8; latex compiles all fragments in an article with
-# amssymb) and as BMP (ImageMagick identify reads the size the layout at 300
+# amsmath and amssymb) and as BMP (ImageMagick identify reads the size the layout at 300
 # dpi gives); an output that cannot be written fails with one line and
 # leaves no file.
 set -u
@@ -10,6 +10,7 @@ B="$VURK2_BUILD_DIR/shell/vurk2-batch"
 W="$VURK2_BUILD_DIR/test-scratch/export_batch"
 fail() { echo "FAIL: $*"; exit 1; }
 rm -rf "$W" && mkdir -p "$W" || fail "scratch directory"
+for tool in gs latex identify iconv; do command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh)"; done
 
 pal() { local s=""; for ((i = 0; i < $2; i++)); do s+="<pal $1 $i>"; done; printf '%s' "$s"; }
 declare -A keys=(
@@ -30,11 +31,9 @@ declare -A keys=(
   [latin1]='<0xE9><0xFC><0xDF><0xB1><0xD7>'
 )
 
-placeholder_renderer=0
-grep -q 'placeholder until the renderer lands' "$VURK2_SOURCE_DIR/display/Write.cpp" && placeholder_renderer=1
 
 doc="$W/all.tex"
-printf '\\documentclass{article}\n\\usepackage{amssymb}\n\\begin{document}\n' >"$doc"
+printf '\\documentclass{article}\n\\usepackage{amsmath,amssymb}\n\\begin{document}\n' >"$doc"
 for id in "${!keys[@]}"; do
   k="${keys[$id]}"
   "$B" --keys "$k" --eps "$W/$id.eps" --tex "$W/$id.tex" --bmp "$W/$id.bmp" --bmp-res 300 ||
@@ -55,22 +54,22 @@ for id in "${!keys[@]}"; do
   grep -v '^%' "$W/$id.tex" >>"$doc"
 
   # BMP: identify reads the size of the layout at 300 dpi.
-  if [ "$placeholder_renderer" = 0 ]; then
-    size=$("$B" --keys "$k" --resolution 300 --dump - | grep -o '"formelSize":{"cx":[0-9]*,"cy":[0-9]*}' |
-      sed 's/.*"cx":\([0-9]*\),"cy":\([0-9]*\).*/\1 \2/')
-    read -r cx cy <<<"$size"
-    want="$(((cx | 7) + 1)) $((cy + 12))"
-    got=$(identify -format '%w %h' "$W/$id.bmp" 2>&1) || fail "$id: identify: $got"
-    [ "$got" = "$want" ] || fail "$id: BMP is $got, layout gives $want"
-  fi
+  size=$("$B" --keys "$k" --resolution 300 --dump - | grep -o '"formelSize":{"cx":[0-9]*,"cy":[0-9]*}' |
+    sed 's/.*"cx":\([0-9]*\),"cy":\([0-9]*\).*/\1 \2/')
+  read -r cx cy <<<"$size"
+  want="$(((cx | 7) + 1)) $((cy + 12))"
+  got=$(identify -format '%w %h' "$W/$id.bmp" 2>&1) || fail "$id: identify: $got"
+  [ "$got" = "$want" ] || fail "$id: BMP is $got, layout gives $want"
 done
 printf '\\end{document}\n' >>"$doc"
 (cd "$W" && latex -interaction=nonstopmode -halt-on-error all.tex >latex.out 2>&1) ||
   fail "latex: $(grep -A3 '^!' "$W/all.log" | head -8)"
 
-# An output that cannot be written: non-zero, one line, no file.
+# An output that cannot be written: non-zero, the box with the file and the
+# reason, one line of the converter's own, no file.
 err=$("$B" --keys 'x' --eps "$W/missing/x.eps" 2>&1 >/dev/null) && fail "missing directory accepted"
-[ "$(wc -l <<<"$err")" -le 2 ] || fail "error is not short: $err"
+[ "$(wc -l <<<"$err")" -le 3 ] || fail "error is not short: $err"
+grep -qF "$W/missing/x.eps: No such file or directory" <<<"$err" || fail "error has no reason: $err"
 grep -q 'was not written' <<<"$err" || fail "error text: $err"
 [ -e "$W/missing/x.eps" ] && fail "file written"
 echo "ok"

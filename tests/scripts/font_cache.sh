@@ -42,7 +42,9 @@ EOF
 run() {
   local name=$1
   shift
-  strace -f -qq -e trace=open,openat -o "$name.trace" "$B" "$@" --dump "$name.json" 2>"$name.err" ||
+  # LeakSanitizer cannot run under ptrace; the plain runs below check leaks.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    strace -f -qq -e trace=open,openat -o "$name.trace" "$B" "$@" --dump "$name.json" 2>"$name.err" ||
     fail "$name: vurk2-batch $* failed: $(cat "$name.err")"
   if grep -q -e '\.conf"' -e '/etc/fonts' "$name.trace"; then echo yes >"$name.started"; else echo no >"$name.started"; fi
 }
@@ -52,6 +54,11 @@ same() { cmp -s "$1.json" "$2.json" && cmp -s "$1.err" "$2.err" || fail "$1 and 
 # ---- cold, warm, stale, damaged ------------------------------------------
 export FONTCONFIG_FILE="$tmp/full.conf"
 keys='<macro 17><font 1>b<font 2>i<font 3>j<pal 1 0>'
+# Without strace (leak checks in the sanitizer build): a cold and a warm run.
+for plain in plain-cold plain-warm; do
+  XDG_CACHE_HOME="$tmp/plain" "$B" --keys "$keys" --dump $plain.json 2>$plain.err || fail "$plain: $(cat $plain.err)"
+done
+cmp -s plain-cold.json plain-warm.json || fail "plain cold and warm runs differ"
 run cold --keys "$keys"
 started cold yes
 [ -s "$cache" ] || fail "the cold start wrote no cache"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every built-in macro leaves the program through the exports in a form the
 # real tools accept: its LaTeX fragment compiles in a minimal article with
-# amssymb, and its EPS renders in Ghostscript without an error. The same for
+# amsmath and amssymb, and its EPS renders in Ghostscript without an error. The same for
 # one macro's markup replayed through --markup, which must give the same files.
 set -uo pipefail
 build=${VURK2_BUILD_DIR:?}
@@ -23,7 +23,7 @@ check_eps() {  # file
 
 check_tex() {  # fragment
   local doc=${1%.tex}-doc
-  printf '%s\n' '\documentclass{article}' '\usepackage{amssymb}' '\begin{document}' \
+  printf '%s\n' '\documentclass{article}' '\usepackage{amsmath,amssymb}' '\begin{document}' \
     "\\input{$1}" '\end{document}' >"$doc.tex"
   if ! latex -interaction=nonstopmode -halt-on-error "$doc.tex" >/dev/null 2>&1; then
     problem "$1: LaTeX failed"; grep -A5 '^!' "$doc.log" | head -20

@@ -8,7 +8,7 @@
 # the image back with xclip from another process; end through Quit, which asks
 # about the unsaved formula, and No, which exits 0 and leaves the
 # configuration file as start-up wrote it.
-# Skipped (exit 0) when the X tools or the programs are missing.
+# A missing X tool or program is a failure.
 set -u
 build="${VURK2_BUILD_DIR:?}"
 src="${VURK2_SOURCE_DIR:-.}"
@@ -16,13 +16,13 @@ app="$build/shell/vurk2"
 batch="$build/shell/vurk2-batch"
 for tool in xvfb-run xdotool xclip xwd convert compare identify; do
   if ! command -v $tool >/dev/null 2>&1; then
-    echo "$tool is not installed: skipping the end-to-end run of vurk2"
-    exit 0
+    echo "FAIL: $tool is not installed (scripts/install-deps.sh)"
+    exit 1
   fi
 done
 if [ ! -x "$app" ] || [ ! -x "$batch" ]; then
-  echo "vurk2 or vurk2-batch is not built: skipping"
-  exit 0
+  echo "FAIL: vurk2 or vurk2-batch is not built"
+  exit 1
 fi
 scratch="$build/test-scratch/shell_e2e"
 rm -rf "$scratch" && mkdir -p "$scratch"

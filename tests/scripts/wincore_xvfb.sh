@@ -1,16 +1,17 @@
 #!/bin/bash
 # The window layer's tests on a real X server (Xvfb, no window manager): the
 # same binary as on the offscreen platform, plus the clipboard read back by
-# xclip from another process. Skipped (exit 0) when xvfb-run is missing.
+# xclip from another process. A missing xvfb-run or test
+# binary is a failure.
 set -u
 bin="${VURK2_BUILD_DIR:?}/tests/test_wincore"
 if ! command -v xvfb-run >/dev/null 2>&1; then
-  echo "xvfb-run is not installed: skipping the X server run of test_wincore"
-  exit 0
+  echo "FAIL: xvfb-run is not installed (scripts/install-deps.sh)"
+  exit 1
 fi
 if [ ! -x "$bin" ]; then
-  echo "no $bin (the desktop program is not built): skipping"
-  exit 0
+  echo "FAIL: no $bin (the desktop program is not built)"
+  exit 1
 fi
 # the X platform loads system libraries whose leaks the sanitizer build must not report
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=${VURK2_SOURCE_DIR:-.}/tests/lsan.supp:print_suppressions=0}"

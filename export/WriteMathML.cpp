@@ -1,0 +1,435 @@
+// The MathML writer: the formula tree as presentation MathML. Each item type
+// has its element (mfrac, msqrt/mroot, msub/msup/msubsup, munderover for sums
+// and products, msubsup for integrals, munder for limits, mover for accents,
+// mtable for matrices, stretchy fences for brackets); characters become mi,
+// mn or mo with the mathvariant of their face, symbol-font codes the Unicode
+// characters of the Adobe Symbol encoding. Called by SaveAsMathML (Save As,
+// the batch converter) and by anyone who wants the text (FormulaToMathML).
+#include "export/WriteMathML.h"
+
+#include <new>
+#include <vector>
+
+#include "export/OutFile.h"
+#include "export/WriteEPS.h"
+#include "export/WriteTeX.h"
+#include "platform/pmwin.h"
+
+namespace {
+
+// Unicode of the symbol font's letters "a".."z" and "A".."Z" in its letter
+// order (j, v, J, V are the variant phi, pi, theta and final sigma).
+constexpr char32_t LowerGreek[26] = {0x3B1, 0x3B2, 0x3C7, 0x3B4, 0x3B5, 0x3C6, 0x3B3, 0x3B7, 0x3B9,
+                                     0x3D5, 0x3BA, 0x3BB, 0x3BC, 0x3BD, 0x3BF, 0x3C0, 0x3B8, 0x3C1,
+                                     0x3C3, 0x3C4, 0x3C5, 0x3D6, 0x3C9, 0x3BE, 0x3C8, 0x3B6};
+constexpr char32_t UpperGreek[26] = {0x391, 0x392, 0x3A7, 0x394, 0x395, 0x3A6, 0x393, 0x397, 0x399,
+                                     0x3D1, 0x39A, 0x39B, 0x39C, 0x39D, 0x39F, 0x3A0, 0x398, 0x3A1,
+                                     0x3A3, 0x3A4, 0x3A5, 0x3C2, 0x3A9, 0x39E, 0x3A8, 0x396};
+
+// The Unicode character of a symbol-font sign (Adobe Symbol encoding), or 0
+// for a code with no character of its own (bracket and integral pieces, the
+// radical extender, unassigned codes). ASCII that means itself maps to itself.
+char32_t SymbolChar(unsigned c) {
+  switch (c) {
+    case 0x22: return 0x2200;
+    case 0x24: return 0x2203;
+    case 0x27: return 0x220B;
+    case 0x2A: return 0x2217;
+    case 0x2D: return 0x2212;
+    case 0x40: return 0x2245;
+    case 0x5C: return 0x2234;
+    case 0x5E: return 0x22A5;
+    case 0x60: return 0;
+    case 0x7E: return 0x223C;
+    case 0xA1: return 0x3D2;
+    case 0xA2: return 0x2032;
+    case 0xA3: return 0x2264;
+    case 0xA4: return 0x2044;
+    case 0xA5: return 0x221E;
+    case 0xA6: return 0x192;
+    case 0xA7: return 0x2663;
+    case 0xA8: return 0x2666;
+    case 0xA9: return 0x2665;
+    case 0xAA: return 0x2660;
+    case 0xAB: return 0x2194;
+    case 0xAC: return 0x2190;
+    case 0xAD: return 0x2191;
+    case 0xAE: return 0x2192;
+    case 0xAF: return 0x2193;
+    case 0xB0: return 0xB0;
+    case 0xB1: return 0xB1;
+    case 0xB2: return 0x2033;
+    case 0xB3: return 0x2265;
+    case 0xB4: return 0xD7;
+    case 0xB5: return 0x221D;
+    case 0xB6: return 0x2202;
+    case 0xB7: return 0x2022;
+    case 0xB8: return 0xF7;
+    case 0xB9: return 0x2260;
+    case 0xBA: return 0x2261;
+    case 0xBB: return 0x2248;
+    case 0xBC: return 0x2026;
+    case 0xBD: return 0x2223;
+    case 0xBE: return 0x23AF;
+    case 0xBF: return 0x21B5;
+    case 0xC0: return 0x2135;
+    case 0xC1: return 0x2111;
+    case 0xC2: return 0x211C;
+    case 0xC3: return 0x2118;
+    case 0xC4: return 0x2297;
+    case 0xC5: return 0x2295;
+    case 0xC6: return 0x2205;
+    case 0xC7: return 0x2229;
+    case 0xC8: return 0x222A;
+    case 0xC9: return 0x2283;
+    case 0xCA: return 0x2287;
+    case 0xCB: return 0x2284;
+    case 0xCC: return 0x2282;
+    case 0xCD: return 0x2286;
+    case 0xCE: return 0x2208;
+    case 0xCF: return 0x2209;
+    case 0xD0: return 0x2220;
+    case 0xD1: return 0x2207;
+    case 0xD2: case 0xE2: return 0xAE;
+    case 0xD3: case 0xE3: return 0xA9;
+    case 0xD4: case 0xE4: return 0x2122;
+    case 0xD5: return 0x220F;
+    case 0xD6: return 0x221A;
+    case 0xD7: return 0x22C5;
+    case 0xD8: return 0xAC;
+    case 0xD9: return 0x2227;
+    case 0xDA: return 0x2228;
+    case 0xDB: return 0x21D4;
+    case 0xDC: return 0x21D0;
+    case 0xDD: return 0x21D1;
+    case 0xDE: return 0x21D2;
+    case 0xDF: return 0x21D3;
+    case 0xE0: return 0x25CA;
+    case 0xE1: return 0x27E8;
+    case 0xE5: return 0x2211;
+    case 0xF1: return 0x27E9;
+    case 0xF2: return 0x222B;
+    default: break;
+  }
+  return c >= 0x20 && c < 0x7F ? c : 0;
+}
+
+// A character as UTF-8, XML's specials escaped.
+void Put(std::string& out, char32_t c) {
+  switch (c) {
+    case '&': out += "&amp;"; return;
+    case '<': out += "&lt;"; return;
+    case '>': out += "&gt;"; return;
+    case '"': out += "&quot;"; return;
+    default: break;
+  }
+  if (c < 0x80) {
+    out += (char)c;
+  } else if (c < 0x800) {
+    out += (char)(0xC0 | (c >> 6));
+    out += (char)(0x80 | (c & 0x3F));
+  } else {
+    out += (char)(0xE0 | (c >> 12));
+    out += (char)(0x80 | ((c >> 6) & 0x3F));
+    out += (char)(0x80 | (c & 0x3F));
+  }
+}
+
+// The mathvariant attribute of a text face for an element whose default is
+// italic (single-letter mi) or upright (mn, mo, longer mi), with the same
+// face as CSS for browsers that read only MathML Core's normal variant.
+const char* Variant(unsigned font, bool italicDefault) {
+  switch (font) {
+    case FontNormal: return italicDefault ? " mathvariant=\"normal\"" : "";
+    case FontBold:
+      return italicDefault ? " mathvariant=\"bold\" style=\"font-weight:bold;text-transform:none\""
+                           : " mathvariant=\"bold\" style=\"font-weight:bold\"";
+    case FontItalic: return italicDefault ? "" : " mathvariant=\"italic\" style=\"font-style:italic\"";
+    case FontBoldItalic:
+      return " mathvariant=\"bold-italic\" style=\"font-weight:bold;font-style:italic;text-transform:none\"";
+    default: return "";
+  }
+}
+
+bool IsLetter(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
+}
+bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+
+// One token element: mi for letters, mn for digits, mo for the rest.
+std::string Token(char32_t c, unsigned font) {
+  std::string out;
+  const char* tag = IsLetter(c) || (c >= 0x391 && c <= 0x3D6) ? "mi" : IsDigit(c) ? "mn" : "mo";
+  const bool mi = tag[1] == 'i';
+  out += "<";
+  out += tag;
+  if (font == FontGreek) {
+    // Greek capitals are upright in mathematics, lower-case letters italic.
+    if (mi && c >= 0x391 && c <= 0x3A9) out += " mathvariant=\"normal\"";
+  } else if (tag[1] == 'o') {
+    // Operators are upright in every face; the bold faces make them bold.
+    if (font == FontBold || font == FontBoldItalic) out += " mathvariant=\"bold\" style=\"font-weight:bold\"";
+  } else {
+    out += Variant(font, mi);
+  }
+  out += ">";
+  Put(out, c);
+  out += "</";
+  out += tag;
+  out += ">";
+  return out;
+}
+
+std::string Line(const LineStruct* line);
+
+// A sub-line as one element (an empty mrow for a missing or empty line).
+std::string Sub(const LineStruct* line) { return line ? Line(line) : "<mrow/>"; }
+
+// A missing line or one of its end item alone.
+bool Empty(const LineStruct* line) { return !line || line->NrOfItems <= 1; }
+
+// The character of an item, 0 for none: text bytes as ISO Latin-1 (control
+// characters, code 0 and 0x80-0x9F none), symbol-font codes through the
+// Greek tables and SymbolChar.
+char32_t ItemChar(const ItemStruct* it) {
+  const unsigned c = it->Value & 0xFF;
+  if (it->Font == FontGreek) {
+    if (c >= 'a' && c <= 'z') return LowerGreek[c - 'a'];
+    if (c >= 'A' && c <= 'Z') return UpperGreek[c - 'A'];
+    return SymbolChar(c);
+  }
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return 0;
+  return c == '-' ? 0x2212 : c;  // a typed hyphen is the minus sign
+}
+
+// Character: its token; a dot accent as mover. Blanks are left out (MathML
+// spaces operators itself, as LaTeX does).
+std::string MmlChar(const ItemStruct* it) {
+  const char32_t c = ItemChar(it);
+  std::string tok;
+  if (c && c != ' ') tok = Token(c, it->Font);
+  if (it->Accent == AccentDot || it->Accent == AccentDoubleDot) {
+    if (tok.empty()) tok = "<mrow/>";
+    std::string out = "<mover accent=\"true\">" + tok + "<mo>";
+    Put(out, it->Accent == AccentDot ? 0x2D9 : 0xA8);
+    return out + "</mo></mover>";
+  }
+  return tok;
+}
+
+// An operator sign with limits: munderover, or munder/mover when one limit
+// is empty, or the bare sign when both are.
+std::string Limits(const std::string& sign, const LineStruct* lower, const LineStruct* upper, const char* both,
+                   const char* under, const char* over) {
+  const bool lo = !Empty(lower), up = !Empty(upper);
+  if (lo && up) return std::string("<") + both + ">" + sign + Sub(lower) + Sub(upper) + "</" + both + ">";
+  if (lo) return std::string("<") + under + ">" + sign + Sub(lower) + "</" + under + ">";
+  if (up) return std::string("<") + over + ">" + sign + Sub(upper) + "</" + over + ">";
+  return sign;
+}
+
+// Integral: the sign with the limits at its side (msubsup), then the integrand.
+std::string MmlIntegral(const ItemStruct* it) {
+  return "<mrow>" + Limits("<mo>\xE2\x88\xAB</mo>", it->ItemPtr2, it->ItemPtr1, "msubsup", "msub", "msup") +
+         Sub(it->ItemPtr3) + "</mrow>";
+}
+
+// Fraction: mfrac; without a bar its line thickness is 0.
+std::string MmlFraction(const ItemStruct* it) {
+  return std::string(it->Parentes == 1 ? "<mfrac>" : "<mfrac linethickness=\"0\">") + Sub(it->ItemPtr1) +
+         Sub(it->ItemPtr2) + "</mfrac>";
+}
+
+// Sum or product: the big sign with limits below and above, then the body.
+std::string MmlSumma(const ItemStruct* it) {
+  const char* sign = it->Value == GlyphSumma ? "<mo>\xE2\x88\x91</mo>" : it->Value == GlyphProduct ? "<mo>\xE2\x88\x8F</mo>" : nullptr;
+  if (!sign) return "";
+  return "<mrow>" + Limits(sign, it->ItemPtr2, it->ItemPtr1, "munderover", "munder", "mover") + Sub(it->ItemPtr3) +
+         "</mrow>";
+}
+
+// Limit: "lim" with the limit below, then the expression.
+std::string MmlLim(const ItemStruct* it) {
+  return "<mrow>" + Limits("<mo>lim</mo>", it->ItemPtr1, nullptr, "munder", "munder", "mover") + Sub(it->ItemPtr2) +
+         "</mrow>";
+}
+
+// Matrix: an mtable of left-aligned cells; the cell chain runs column by
+// column, so the cell of row r and column c is number c * rows + r.
+std::string MmlMatrix(const ItemStruct* it) {
+  const unsigned rows = it->Value, cols = it->Parentes;
+  if (rows == 0 || cols == 0 || rows > 10 || cols > 10) return "";
+  std::vector<const LineStruct*> cells;
+  for (const LineStruct* cell = it->ItemPtr1; cell && cells.size() < rows * cols; cell = cell->NextLine)
+    cells.push_back(cell);
+  if (cells.size() != rows * cols) return "";
+  std::string out = "<mtable columnalign=\"left\">";
+  for (unsigned r = 0; r < rows; r++) {
+    out += "<mtr>";
+    for (unsigned c = 0; c < cols; c++) out += "<mtd>" + Sub(cells[c * rows + r]) + "</mtd>";
+    out += "</mtr>";
+  }
+  return out + "</mtable>";
+}
+
+// Root: msqrt without an index, mroot with one.
+std::string MmlRoot(const ItemStruct* it) {
+  if (Empty(it->ItemPtr1)) return "<msqrt>" + Sub(it->ItemPtr2) + "</msqrt>";
+  return "<mroot>" + Sub(it->ItemPtr2) + Sub(it->ItemPtr1) + "</mroot>";
+}
+
+// Line accent: the line under a stretchy accent sign (mover accent="true").
+std::string MmlLineAccent(const ItemStruct* it) {
+  char32_t sign;
+  switch (it->Accent) {
+    case AccentArrow: sign = 0x2192; break;
+    case AccentBar: sign = 0x203E; break;
+    case AccentHat: sign = 0x5E; break;
+    case AccentCheck: sign = 0x2C7; break;
+    default: return Sub(it->ItemPtr1);
+  }
+  std::string out = "<mover accent=\"true\">" + Sub(it->ItemPtr1) + "<mo stretchy=\"true\">";
+  Put(out, sign);
+  return out + "</mo></mover>";
+}
+
+// A bracket glyph as a stretchy fence, or "" when the code draws no bracket.
+std::string Fence(unsigned code, unsigned font) {
+  char32_t c = font == FontGreek ? SymbolChar(code) : code;
+  if (!c || c == ' ' || (font != FontGreek && (code < 0x20 || code >= 0x7F))) return "";
+  std::string out = "<mo fence=\"true\" stretchy=\"true\">";
+  Put(out, c);
+  return out + "</mo>";
+}
+
+// Brackets: opening fence, content, closing fence; a single bracket is one
+// fence before its content.
+std::string MmlParentes(const ItemStruct* it) {
+  return "<mrow>" + Fence(it->Parentes & 0xFF, it->Font) + Sub(it->ItemPtr3) +
+         (it->Value ? Fence(it->Value & 0xFF, it->Font) : std::string()) + "</mrow>";
+}
+
+// The run of normal-face ASCII letters from `it` (at most `left` items): its
+// length, and in *name the run when it spells a standard function as a whole.
+unsigned NormalRun(const ItemStruct* it, unsigned left, std::string* name) {
+  std::string run;
+  unsigned n = 0;
+  for (; it && n < left; it = it->NextItem, n++) {
+    const unsigned c = it->Value;
+    if (it->Type != TypeChar || it->Font != FontNormal || it->Accent || !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+      break;
+    run += (char)c;
+  }
+  if (IsFunctionName(run)) *name = run;
+  return n;
+}
+
+// A line: one mrow of its items' elements (the element itself when there is
+// one); a script takes the element
+// before it as its base (an empty mrow at the start of the line or after
+// another script).
+std::string Line(const LineStruct* line) {
+  std::vector<std::string> parts;
+  bool lastScript = false;
+  unsigned lettersLeft = 0;  // letters still to write of a normal run that is no function
+  const ItemStruct* it = line->FirstItem;
+  for (unsigned i = 0; i < line->NrOfItems && it; i++, it = it->NextItem) {
+    std::string part;
+    if (it->Type == TypeScript) {
+      std::string base = "<mrow/>";
+      if (!parts.empty() && !lastScript) {
+        base = parts.back();
+        parts.pop_back();
+      }
+      const bool sup = it->ItemPtr1 != nullptr, sub = it->ItemPtr2 != nullptr;
+      if (sup && sub)
+        part = "<msubsup>" + base + Sub(it->ItemPtr2) + Sub(it->ItemPtr1) + "</msubsup>";
+      else if (sup)
+        part = "<msup>" + base + Sub(it->ItemPtr1) + "</msup>";
+      else if (sub)
+        part = "<msub>" + base + Sub(it->ItemPtr2) + "</msub>";
+      else
+        part = base;
+      parts.push_back(part);
+      lastScript = true;
+      continue;
+    }
+    std::string name;
+    switch (it->Type) {
+      case TypeChar:
+        if (lettersLeft) {
+          lettersLeft--;
+          part = MmlChar(it);
+        } else if (unsigned n = NormalRun(it, line->NrOfItems - i, &name); !name.empty()) {
+          for (unsigned k = 1; k < n; k++) it = it->NextItem;
+          i += n - 1;
+          // The name, and the invisible function application unless a
+          // script follows, whose base the name then is.
+          part = "<mi>" + name + "</mi>";
+          if (!(it->NextItem && it->NextItem->Type == TypeScript)) {
+            parts.push_back(part);
+            part = "<mo>\xE2\x81\xA1</mo>";
+          }
+        } else {
+          // Letters of a run that is no function name, one by one.
+          lettersLeft = n ? n - 1 : 0;
+          part = MmlChar(it);
+        }
+        break;
+      case TypeIntegral: part = MmlIntegral(it); break;
+      case TypeFraction: part = MmlFraction(it); break;
+      case TypeSumma: part = MmlSumma(it); break;
+      case TypeLim: part = MmlLim(it); break;
+      case TypeMatrix: part = MmlMatrix(it); break;
+      case TypeRoot: part = MmlRoot(it); break;
+      case TypeLineAccent: part = MmlLineAccent(it); break;
+      case TypeParentes: part = MmlParentes(it); break;
+      default: break;
+    }
+    if (!part.empty()) {
+      parts.push_back(part);
+      lastScript = false;
+    }
+  }
+  if (parts.empty()) return "<mrow/>";
+  // A line of one element is that element: no mrow of its own, so that the
+  // nesting stays shallow for XML parsers' depth limits.
+  if (parts.size() == 1) return parts[0];
+  std::string out = "<mrow>";
+  for (const std::string& p : parts) out += p;
+  return out + "</mrow>";
+}
+
+}  // namespace
+
+std::string FormulaToMathML(const FormelStruct& f) {
+  std::string out = "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"block\">";
+  const LineStruct* line = f.FirstLine;
+  if (f.NrOfLines == 1 && line) {
+    out += Line(line);
+  } else if (line) {
+    out += "<mtable columnalign=\"left\">";
+    for (unsigned j = 0; j < f.NrOfLines && line; j++, line = line->NextLine)
+      out += "<mtr><mtd>" + Line(line) + "</mtd></mtr>";
+    out += "</mtable>";
+  }
+  return out + "</math>\n";
+}
+
+void SaveAsMathML() {
+  FILEDLG dlg{};
+  if (!AskExportPath("Save as MathML file.", &dlg)) return;
+  std::string text;
+  try {
+    text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + FormulaToMathML(*Formel);
+  } catch (const std::bad_alloc&) {
+    SaveError("Not Enough Memory to Proceed");
+    return;
+  }
+  if (!OpenExportFile(dlg.szFullFile)) {
+    SaveError("Unable to open file !!");
+    return;
+  }
+  OutBytes(text.data(), text.size());
+  if (!CloseExportFile()) SaveError(WriteErrorText);
+}

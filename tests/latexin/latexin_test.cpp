@@ -1,0 +1,625 @@
+// The LaTeX reader: what each construct reads as (a table of texts and tree
+// pictures), the round trip writer -> reader for the built-in macros, a
+// formula of every structure and seeded random trees, the distinctions LaTeX
+// cannot keep, insertion at the caret, the read-what-you-can mode, and the
+// errors: exact message and place, and the formula untouched.
+#include <random>
+
+#include "export/WriteTeX.h"
+#include "macros/LaTeXIn.h"
+#include "macros/Macro.h"
+#include "tests/editor/editor_fixture.h"
+#include "tests/export/handtree.h"
+
+namespace {
+
+// The LaTeX our writer gives for the formula in the window.
+std::string WrittenTex() {
+  handtree::Capture cap;
+  WriteTexLines();
+  return cap.Text();
+}
+
+// The whole formula as the batch dump shows it, geometry left out: every
+// record field the tree keeps, and the cursor.
+void Full(const LineStruct* line, std::string& out);
+void FullItem(const ItemStruct* it, std::string& out) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "[%u %u %d %u %u %u%s", it->Type, it->Font, it->Size, it->Value, it->Accent,
+                it->Parentes, it == CurrentItem ? " ^" : "");
+  out += buf;
+  if (it->Type == TypeMatrix) {
+    for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine) Full(c, out);
+  } else {
+    for (const LineStruct* l : {it->ItemPtr1, it->ItemPtr2})
+      if (l) Full(l, out); else out += "-";
+  }
+  if (it->ItemPtr3) Full(it->ItemPtr3, out);
+  out += "]";
+}
+void Full(const LineStruct* line, std::string& out) {
+  out += line == CurrentLine ? "(^" : "(";
+  for (const ItemStruct* it = line->FirstItem; it; it = it->NextItem) FullItem(it, out);
+  out += ")";
+}
+std::string FullDump() {
+  std::string out;
+  for (const LineStruct* l = Formel->FirstLine; l; l = l->NextLine) Full(l, out);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, " font %u size %u accent %u lines %u", CurrentFont, CurrentSize, Accent,
+                Formel->NrOfLines);
+  return out + buf;
+}
+
+// Whether the writer marks text faces (\mathrm, \mathbf, ...): then the
+// round trip keeps the text fonts too.
+bool WriterKeepsFaces() {
+  static int keeps = -1;
+  if (keeps < 0) {
+    handtree::Arena arena;
+    FormelStruct saved = Formular;
+    arena.SetFormula({arena.Line({arena.Char('x', FontNormal), arena.Char('y', FontBold)})});
+    const std::string t = WrittenTex();
+    Formular = saved;
+    keeps = t.find("\\mathrm") != std::string::npos && t.find("\\mathbf") != std::string::npos;
+  }
+  return keeps == 1;
+}
+
+// Symbol-font codes in the ASCII range that the writer gives as commands of
+// their own (the rest it writes as the character itself).
+bool GreekAsciiCommand(unsigned v) { return v == 0x22 || v == 0x24 || v == 0x27 || v == 0x2A || v == 0x40 || v == 0x5C || v == 0x5E || v == 0x7E; }
+
+// The tree as LaTeX can carry it (see Distinctions): blanks left out, the
+// bar of a fraction, the font of structure items and end items and the
+// cursor not shown, Greek-font
+// characters that the writer gives as Latin letters or plain signs shown as
+// text, text fonts of letters shown only when the writer marks them (a sign
+// keeps no face of its own).
+void Sig(const LineStruct* line, std::string& out);
+void SigItem(const ItemStruct* it, std::string& out) {
+  char buf[96];
+  if (it->Type == TypeChar && it->NextItem) {
+    unsigned v = it->Value, font = it->Font;
+    if (v == 0 || v == ' ') return;
+    if (font == FontGreek) {
+      const char* name = v >= 'a' && v <= 'z' ? LowerTexGreeks[v - 'a'] : v >= 'A' && v <= 'Z' ? UpperTexGreeks[v - 'A'] : nullptr;
+      if (name && !name[1]) {
+        v = static_cast<unsigned char>(name[0]);
+        font = FontItalic;
+      } else if (!name && v > 0x20 && v < 0x7F && !GreekAsciiCommand(v)) {
+        font = FontNormal;
+      }
+    }
+    // The writer marks the face of letters; a sign keeps no face of its own.
+    const bool letter = (v >= 'a' && v <= 'z') || (v >= 'A' && v <= 'Z');
+    const std::string fc = font == FontGreek ? "G" : WriterKeepsFaces() && letter ? std::to_string(font) : "T";
+    std::snprintf(buf, sizeof buf, "%c%02X%s%d%s ", v > 0x20 && v < 0x7F ? char(v) : '?', v, fc.c_str(), it->Size,
+                  it->Accent ? (it->Accent == AccentDot ? "." : ":") : "");
+    out += buf;
+    return;
+  }
+  if (!it->NextItem) {
+    std::snprintf(buf, sizeof buf, "e%u/%d", it->Type, it->Size);
+    out += buf;
+    return;
+  }
+  const unsigned parentes = it->Type == TypeFraction ? 1 : it->Parentes;
+  std::snprintf(buf, sizeof buf, "S%u,%u,%u,%u,%d{", it->Type, it->Value, parentes, it->Accent, it->Size);
+  out += buf;
+  if (it->Type == TypeMatrix) {
+    for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine) Sig(c, out);
+  } else {
+    for (const LineStruct* l : {it->ItemPtr1, it->ItemPtr2, it->ItemPtr3})
+      if (l) Sig(l, out); else out += "-";
+  }
+  out += "} ";
+}
+void Sig(const LineStruct* line, std::string& out) {
+  out += "(";
+  for (const ItemStruct* it = line->FirstItem; it; it = it->NextItem) SigItem(it, out);
+  out += ")";
+}
+std::string Signature() {
+  std::string out;
+  for (const LineStruct* l = Formel->FirstLine; l; l = l->NextLine) Sig(l, out);
+  return out;
+}
+
+class LaTeXIn : public EditorTest {
+ protected:
+  // Reads text into the empty formula; the tree picture, or "error: ..." .
+  static std::string Read(const std::string& text) {
+    LaTeXReport r;
+    if (!InsertLaTeX(text, false, &r)) return "error: " + r.Text();
+    const std::string problem = treecheck::Check();
+    if (!problem.empty()) return "tree: " + problem;
+    return treecheck::Dump();
+  }
+  // Writes the formula, reads the text back as a whole formula and compares.
+  static void RoundTrip(const std::string& what) {
+    ASSERT_TREE_OK() << what;
+    const std::string before = Signature();
+    const std::string tex = WrittenTex();
+    LaTeXReport r;
+    ASSERT_TRUE(ReadLaTeXFormula(tex, false, &r)) << what << ": " << r.Text() << "\n" << tex;
+    ASSERT_TREE_OK() << what << "\n" << tex;
+    EXPECT_EQ(Signature(), before) << what << "\n" << tex;
+  }
+};
+
+// ---- what each construct reads as ----------------------------------------------
+
+struct ReadCase {
+  const char* id;
+  const char* tex;
+  const char* tree;
+};
+
+// Characters and signs: Greek-font ones after '~'; '.' ends a TypeNone line,
+// ',' a TypeChar line; '^' marks the caret.
+const ReadCase Reads[] = {
+    // letters, digits, operators, blanks
+    {"plain", "a+b=2", "a+b=2^."},
+    {"blanks-ignored", "a  +\n b", "a+b^."},
+    {"spacing", "a\\,b\\;c\\quad d~e\\!f", "a\\x20b\\x20c\\x20\\x20d\\x20ef^."},
+    // scripts both orders, single tokens, the writer's empty base
+    {"sup", "x^{2}", "xScr{2.|-}^."},
+    {"sub-sup", "x_a^b", "xScr{b.|a.}^."},
+    {"sup-sub", "x^{b}_{a}", "xScr{b.|a.}^."},
+    {"two-scripts", "x^{a}{}^{b}", "xScr{a.|-}Scr{b.|-}^."},
+    {"degree", "30^{\\circ}", "30~\\xB0^."},
+    // fractions, binomial
+    {"frac", "\\frac{a}{b}", "Frac{a,|b,}^."},
+    {"frac-tokens", "\\frac12", "Frac{1,|2,}^."},
+    {"dfrac-tfrac", "\\dfrac{a}{b}\\tfrac{c}{d}", "Frac{a,|b,}Frac{c,|d,}^."},
+    {"binom", "\\binom{n}{k}", "Par{Frac{n,|k,}.}^."},
+    // roots
+    {"sqrt", "\\sqrt{x}", "Root{,|x,}^."},
+    {"sqrt-index", "\\sqrt[3]{x}", "Root{3,|x,}^."},
+    {"sqrt-braced-index", "\\sqrt[{n]}]{x}", "Root{n],|x,}^."},
+    // operators with limits, either order, with and without a body group
+    {"sum", "\\sum_{i=1}^{n}{i}", "Sum{n,|i=1,|i.}^."},
+    {"sum-order", "\\sum^{n}_{i}", "Sum{n,|i,|.}^."},
+    {"prod", "\\prod_{k}x", "Sum{,|k,|x.}^."},
+    {"int", "\\int_0^1 f\\,dx", "Int{1,|0,|f\\x20dx.}^."},
+    {"body-to-relation", "\\sum_{i} a_i + b = c", "Sum{,|i,|aScr{-|i.}+b.}=c^."},
+    {"body-to-group-end", "{\\lim_{x} f}g", "Lim{x,|f,}g^."},
+    {"empty-body", "\\int = 0", "Int{,|,|.}=0^."},
+    {"lim", "\\lim_{x\\to 0}{f}", "Lim{x~\\xAE0,|f,}^."},
+    // brackets
+    {"left-right", "\\left( a \\right)", "Par{a.}^."},
+    {"left-brace", "\\left\\{ a \\right\\}", "Par{a.}^."},
+    {"left-mixed", "\\left[ 0,1 \\right)", "Par{0\\x2C1.}^."},
+    {"single-open", "\\left( a \\right.", "Par{a.}^."},
+    {"single-close", "\\left. a \\right)", "Par{a.}^."},
+    {"left-bars", "\\left| x \\right|", "\\x7Cx\\x7C^."},
+    {"big-fences", "\\big( x \\Bigr]", "(x]^."},
+    {"plain-brackets", "(a)[b]\\{c\\}", "(a)[b]\\x7Bc\\x7D^."},
+    // matrices
+    {"matrix", "\\begin{matrix} a & b \\\\ c & d \\end{matrix}", "Mat{a,|c,|b,|d,}^."},
+    {"pmatrix", "\\begin{pmatrix} a \\\\ b \\end{pmatrix}", "Par{Mat{a,|b,}.}^."},
+    {"bmatrix", "\\begin{bmatrix} 1 & 0 \\\\ 0 & 1 \\\\ \\end{bmatrix}", "Par{Mat{1,|0,|0,|1,}.}^."},
+    {"vmatrix", "\\begin{vmatrix} a & b \\\\ c & d \\end{vmatrix}", "\\x7CMat{a,|c,|b,|d,}\\x7C^."},
+    {"array", "\\begin{array}{lc} a & \\\\ & d \\end{array}", "Mat{a,|,|,|d,}^."},
+    {"cases", "\\begin{cases} 1 & x \\\\ 0 & y \\end{cases}", "Par{Mat{1,|0,|x,|y,}.}^."},
+    // accents
+    {"line-accents", "\\vec{v}\\overline{a}\\hat{b}\\check{c}", "Acc{v.}Acc{a.}Acc{b.}Acc{c.}^."},
+    {"dot-accents", "\\dot{x}\\ddot{\\alpha}\\dot y", "x~ay^."},
+    // faces and text
+    {"text", "\\text{a b}\\mbox{c}", "a\\x20bc^."},
+    {"faces", "\\mathrm{d}\\mathbf{F}\\mathit{i}\\boldsymbol{v}", "dFiv^."},
+    {"functions", "\\sin x", "sinx^."},
+    // Greek and symbols, Unicode letters
+    {"greek", "\\alpha\\Omega\\varphi", "~a~W~j^."},
+    {"symbols", "\\cdot\\times\\leq\\infty\\partial\\nabla\\pm\\to\\Rightarrow\\subseteq\\in\\notin\\not\\subset",
+     "~\\xD7~\\xB4~\\xA3~\\xA5~\\xB6~\\xD1~\\xB1~\\xAE~\\xDE~\\xCD~\\xCE~\\xCF~\\xCB^."},
+    {"escapes", "\\#\\$\\%\\&\\_\\backslash\\mbox{\\textasciicircum}\\mbox{\\textasciitilde}", "#$%&_\\\\x5E\\x7E^."},
+    {"utf8", "\xC3\xA9\xCE\xB1\xE2\x88\x9E", "\\xE9~a~\\xA5^."},
+    // lines and wrappers
+    {"newline", "a \\\\ b", "a./b^."},
+    {"wrappers", "$a$ \\[b\\] \\(c\\) \\begin{equation}d\\end{equation} \\begin{align*}e&=f\\end{align*}",
+     "a./b./c./d./e=f^."},
+    {"comment", "a % b\nc", "ac^."},
+};
+
+TEST_F(LaTeXIn, EachConstructReadsAsItsStructure) {
+  for (const ReadCase& c : Reads) {
+    ASSERT_EQ(InitVurk(), 1);
+    EXPECT_EQ(Read(c.tex), c.tree) << c.id;
+  }
+}
+
+// Fonts and sizes the builders give: math letters italic, signs and \mathrm
+// upright, \mathbf bold, \boldsymbol bold italic, Greek in the symbol font;
+// scripts, limits and fractions at their size steps.
+TEST_F(LaTeXIn, FontsAndSizesFollowTheBuilders) {
+  ASSERT_TRUE(InsertLaTeX("x2\\mathrm{d}\\mathbf{F}\\boldsymbol{v}\\alpha\\text{t}", false, nullptr));
+  LineStruct* l = Formel->FirstLine;
+  const unsigned fonts[] = {FontItalic, FontNormal, FontNormal, FontBold, FontBoldItalic, FontGreek, FontNormal};
+  ItemStruct* it = l->FirstItem;
+  for (unsigned f : fonts) {
+    EXPECT_EQ(it->Font, f) << static_cast<char>(it->Value);
+    it = it->NextItem;
+  }
+  ASSERT_EQ(InitVurk(), 1);
+  ASSERT_TRUE(InsertLaTeX("x^{a^{b}}\\frac{\\frac{c}{d}}{e}", false, nullptr));
+  l = Formel->FirstLine;
+  ItemStruct* scr = l->FirstItem->NextItem;
+  EXPECT_EQ(scr->ItemPtr1->FirstItem->Size, SizeSmall);
+  EXPECT_EQ(scr->ItemPtr1->FirstItem->NextItem->ItemPtr1->FirstItem->Size, SizeScript);
+  ItemStruct* frac = scr->NextItem;
+  EXPECT_EQ(frac->ItemPtr1->FirstItem->ItemPtr1->FirstItem->Size, SizeNormal);
+  EXPECT_EQ(frac->ItemPtr2->FirstItem->Size, SizeLarge);
+}
+
+// Brackets keep their glyphs: a pair closes with the delimiter given, a
+// single bracket (either side left open) is drawn from the symbol font.
+TEST_F(LaTeXIn, BracketsKeepTheirGlyphs) {
+  struct Case {
+    const char* tex;
+    unsigned parentes, value, font;
+  };
+  const Case cases[] = {{"\\left( a \\right)", '(', ')', FontNormal},
+                        {"\\left[ a \\right)", '[', ')', FontNormal},
+                        {"\\left\\{ a \\right.", '{', 0, FontGreek},
+                        {"\\left. a \\right]", ']', 0, FontGreek},
+                        {"\\alpha\\left( a \\right)", '(', ')', FontNormal}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(InitVurk(), 1);
+    ASSERT_TRUE(InsertLaTeX(c.tex, false, nullptr)) << c.tex;
+    ItemStruct* it = Formel->FirstLine->FirstItem;
+    while (it->Type != TypeParentes) it = it->NextItem;
+    EXPECT_EQ(it->Parentes, c.parentes) << c.tex;
+    EXPECT_EQ(it->Value, c.value) << c.tex;
+    EXPECT_EQ(it->Font, c.font) << c.tex;
+  }
+}
+
+// The writer's own Greek names read back as the letters they were written for.
+TEST_F(LaTeXIn, WritersGreekNamesReadBack) {
+  for (int k = 0; k < 52; ++k) {
+    const char* name = k < 26 ? LowerTexGreeks[k] : UpperTexGreeks[k - 26];
+    if (!name[1]) continue;
+    ASSERT_EQ(InitVurk(), 1);
+    ASSERT_TRUE(InsertLaTeX(std::string("\\") + name, false, nullptr)) << name;
+    ItemStruct* it = Formel->FirstLine->FirstItem;
+    EXPECT_EQ(it->Font, FontGreek) << name;
+    EXPECT_EQ(it->Value, static_cast<unsigned>(k < 26 ? 'a' + k : 'A' + k - 26)) << name;
+  }
+}
+
+// ---- round trips ---------------------------------------------------------------
+
+TEST_F(LaTeXIn, MacrosRoundTrip) {
+  for (unsigned m = 0; m < 18; ++m) {
+    ASSERT_EQ(InitVurk(), 1);
+    Selected = m;
+    ProcessSelected();
+    RoundTrip(std::string("macro ") + std::to_string(m) + " " + Descript[m]);
+  }
+}
+
+// Every structure once, nested, over two lines, built with the keyboard and
+// the builders.
+TEST_F(LaTeXIn, EveryStructureRoundTrips) {
+  Type("a");
+  F(3); Type("2"); Grey(keys::Right);
+  F(2); Type("i"); Grey(keys::Right);
+  SetSuperScriptSize(); Type("k"); Grey(keys::Right);
+  F(5); Type("1"); Grey(keys::Right); Type("b"); Grey(keys::Right);
+  F(6); Type("n"); Grey(keys::Right); Type("k"); Grey(keys::Right);
+  F(4); Type("3"); Grey(keys::Right); Type("x+1"); Grey(keys::Right);
+  CreateIntegral(); Type("1"); Grey(keys::Right); Type("0"); Grey(keys::Right); Type("f"); Grey(keys::Right);
+  CreateSumma(GlyphSumma); Type("n"); Grey(keys::Right); Type("i"); Grey(keys::Right); Type("x"); Grey(keys::Right);
+  CreateSumma(GlyphProduct); Grey(keys::Right); Grey(keys::Right); Type("y"); Grey(keys::Right);
+  CreateLim(); Type("x"); ProcessKeyboard(3, 0, 4); Type("0"); Grey(keys::Right); Type("g"); Grey(keys::Right);
+  Type("\n");
+  CreateRowsColumn(2, 3); Type("a"); Grey(keys::Right); Type("b"); Grey(keys::Right, 2); Type("d");
+  Grey(keys::Right, 3);
+  for (unsigned acc = AccentArrow; acc <= AccentCheck; ++acc) {
+    CreateLineAccent(acc); Type("v"); Grey(keys::Right);
+  }
+  CreateItemAccent(AccentDot); Type("q");
+  CreateItemAccent(AccentDoubleDot); ProcessKeyboard(0, 0, 1);
+  CreateParentes('('); Type("p"); Grey(keys::Right);
+  CreateParentes('['); Type("s"); Grey(keys::Right);
+  CreateParentes('{'); Type("t"); Grey(keys::Right);
+  CreateSingleParentes('{'); Type("u"); Grey(keys::Right);
+  for (unsigned k = 0; k < SpecChars.size(); ++k) ProcessKeyboard(static_cast<uint8_t>(k), 0, 3);
+  for (unsigned k = 0; k < ArrowChars.size(); ++k) ProcessKeyboard(static_cast<uint8_t>(k), 0, 4);
+  for (unsigned k = 0; k < UpperChars.size(); ++k) ProcessKeyboard(static_cast<uint8_t>(k), 0, 2);
+  RoundTrip("every structure");
+}
+
+// Seeded random editing with the keys, palettes and builders; each tree
+// written and read back.
+TEST_F(LaTeXIn, RandomTreesRoundTrip) {
+  static const char typed[] = "abcxyz0123+-=()[/\b\b";
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    ASSERT_EQ(InitVurk(), 1);
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int step = 0; step < 120; ++step) {
+      // Typing goes on at the size of the caret's line (the editor takes the
+      // size of the item right of the caret, and a matrix item has size 0).
+      LineStruct* line = CurrentLine;
+      ItemStruct* end = line->FirstItem;
+      while (end->NextItem) end = end->NextItem;
+      CurrentSize = static_cast<unsigned>(end->Size);
+      switch (pick(12)) {
+        case 0: case 1: case 2: case 3:
+          ProcessKeyboard(static_cast<uint8_t>(typed[pick(sizeof typed - 1)]), 0, 0);
+          break;
+        case 4: ProcessKeyboard(static_cast<uint8_t>(pick(24)), 0, 1 + pick(4)); break;
+        case 5: ProcessKeyboard(0xE0, pick(3) ? keys::Right : keys::Left, 0); break;
+        case 6: {
+          static void (*const builders[])() = {SetSuperScriptSize, SetSubScriptSize, SetRoot, CreateIntegral,
+                                               CreateLim};
+          builders[pick(5)]();
+          break;
+        }
+        case 7:
+          switch (pick(6)) {
+            case 0: SetFraction(1); break;
+            case 1: CreateLineAccent(1 + pick(4)); break;
+            case 2: CreateItemAccent(5 + pick(2)); break;
+            case 3: CreateParentes("([{"[pick(3)]); break;
+            case 4: CreateSingleParentes("([{"[pick(3)]); break;
+            case 5: CreateSumma(pick(2) ? GlyphSumma : GlyphProduct); break;
+          }
+          break;
+        case 8:  // typing goes on at the cells' own size
+          if (pick(4) == 0) {
+            CreateRowsColumn(2 + pick(3), 2 + pick(3));
+            CurrentSize = SizeLarge;
+          }
+          break;
+        case 9: if (pick(6) == 0) ProcessKeyboard(0x0D, 0, 0); break;
+        default: ProcessKeyboard(0xE0, keys::Right, 0); break;
+      }
+    }
+    RoundTrip("seed " + std::to_string(seed));
+  }
+}
+
+// The distinctions of the tree that LaTeX cannot keep: what the tree had, and
+// what comes back (the picture, and where the picture cannot show it, one
+// field of the first item before and after).
+TEST_F(LaTeXIn, DistinctionsLaTeXCannotKeep) {
+  using Field = unsigned (*)(const ItemStruct*);
+  const Field size = [](const ItemStruct* it) { return static_cast<unsigned>(it->Size); };
+  const Field font = [](const ItemStruct* it) { return it->Font; };
+  const Field bar = [](const ItemStruct* it) { return it->Parentes; };
+  const unsigned boldBack = WriterKeepsFaces() ? FontBold : FontItalic;
+  struct Row {
+    const char* id;
+    void (*build)();
+    const char* back;  // the tree picture after writing and reading
+    Field field;
+    unsigned before, after;
+  };
+  const Row rows[] = {
+      {"blank", [] { Type("a b"); }, "ab^.", nullptr, 0, 0},
+      {"bracket-not-a-pair-glyph", [] { CreateParentes('<'); Type("a"); }, "a^.", nullptr, 0, 0},
+      {"single-column-empty-last-row", [] { CreateRowsColumn(3, 1); Type("a"); }, "Mat{a,|,}^.", nullptr, 0, 0},
+      {"fraction-without-bar", [] { SetFraction(0); Type("a"); }, "Frac{a,|,}^.", bar, 0, 1},
+      {"greek-capital-lookalike", [] { ProcessKeyboard(0, 0, 2); }, "A^.", font, FontGreek, FontItalic},
+      {"greek-omicron", [] { ProcessKeyboard(14, 0, 1); }, "o^.", font, FontGreek, FontItalic},
+      {"greek-font-sign", [] { ProcessKeyboard(0, 0, 3); }, "<^.", font, FontGreek, FontNormal},
+      {"bracket-pair-in-symbol-font", [] { CurrentFont = FontGreek; CreateParentes('('); }, "Par{.}^.", font,
+       FontGreek, FontNormal},
+      {"size-unlike-its-line", [] { CurrentSize = SizeScript; Type("a"); }, "a^.", size, SizeScript, SizeLarge},
+      {"text-face", [] { CurrentFont = FontBold; Type("x"); }, "x^.", font, FontBold, boldBack},
+  };
+  for (const Row& r : rows) {
+    ASSERT_EQ(InitVurk(), 1);
+    r.build();
+    ASSERT_TREE_OK() << r.id;
+    if (r.field) {
+      EXPECT_EQ(r.field(Formel->FirstLine->FirstItem), r.before) << r.id;
+    }
+    const std::string tex = WrittenTex();
+    LaTeXReport rep;
+    const bool ok = ReadLaTeXFormula(tex, false, &rep);
+    EXPECT_EQ(ok ? treecheck::Dump() : std::string("error"), r.back) << r.id << "\n" << tex;
+    if (ok && r.field) {
+      EXPECT_EQ(r.field(Formel->FirstLine->FirstItem), r.after) << r.id;
+    }
+  }
+}
+
+// ---- insertion at the caret -------------------------------------------------------
+
+TEST_F(LaTeXIn, InsertsAtTheCaretAndSplitsLines) {
+  Type("ab");
+  Grey(keys::Left);
+  ASSERT_TRUE(InsertLaTeX("x^{2}", false, nullptr));
+  EXPECT_EQ(Dump(), "axScr{2.|-}^b.");
+  EXPECT_TREE_OK();
+  // inside a script the sizes follow the script's
+  Grey(keys::Left);  // into the script line
+  ASSERT_TRUE(InsertLaTeX("\\frac{p}{q}", false, nullptr));
+  EXPECT_TREE_OK();
+  ItemStruct* scr = Formel->FirstLine->FirstItem->NextItem->NextItem;
+  ASSERT_EQ(scr->Type, TypeScript);
+  ItemStruct* frac = scr->ItemPtr1->FirstItem->NextItem;
+  ASSERT_EQ(frac->Type, TypeFraction);
+  EXPECT_EQ(frac->ItemPtr1->FirstItem->Size, SizeScript);
+  // a line break splits the caret's line
+  ASSERT_EQ(InitVurk(), 1);
+  Type("ab\ncd");
+  ProcessKeyboard(0xE0, keys::Up, 0);
+  CursorHome();
+  Grey(keys::Right);
+  ASSERT_TRUE(InsertLaTeX("x\\\\y\\\\z", false, nullptr));
+  EXPECT_EQ(Dump(), "ax./y./z^b./cd.");
+  EXPECT_TREE_OK();
+  // a line break cannot go into a sub-line
+  F(3);
+  const std::string before = FullDump();
+  LaTeXReport r;
+  EXPECT_FALSE(InsertLaTeX("a\\\\b", false, &r));
+  EXPECT_EQ(r.Text(), "line 1, column 2: \\\\ inside a structure");
+  EXPECT_EQ(FullDump(), before);
+}
+
+// Nesting: the limit counts from the caret's own depth.
+TEST_F(LaTeXIn, NestingLimitCountsFromTheCaret) {
+  std::string deep;
+  for (unsigned k = 0; k < MaxDepth; ++k) deep += "x^{";
+  deep += std::string(MaxDepth, '}');
+  ASSERT_TRUE(InsertLaTeX(deep, false, nullptr));
+  EXPECT_TREE_OK();
+  ASSERT_EQ(InitVurk(), 1);
+  F(3);
+  const std::string before = FullDump();
+  LaTeXReport r;
+  EXPECT_FALSE(InsertLaTeX(deep, false, &r));
+  EXPECT_EQ(r.Text(), "line 1, column 299: nesting deeper than 100 levels");
+  EXPECT_EQ(r.command, "^");
+  EXPECT_EQ(FullDump(), before);
+}
+
+// ---- errors --------------------------------------------------------------------------
+
+TEST_F(LaTeXIn, ErrorsNameThePlaceAndChangeNothing) {
+  struct Case {
+    const char* tex;
+    const char* text;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"a+\\foo", "line 1, column 3: unknown command \\foo", "\\foo"},
+      {"a\n  \\hbar", "line 2, column 3: \\hbar cannot be represented", "\\hbar"},
+      {"\\tilde{x}", "line 1, column 1: \\tilde cannot be represented", "\\tilde"},
+      {"{a", "line 1, column 1: unclosed {", "{"},
+      {"a}", "line 1, column 2: unmatched }", "}"},
+      {"\\frac{a}", "line 1, column 1: missing argument of \\frac", "\\frac"},
+      {"x^2^3", "line 1, column 4: double superscript", "^"},
+      {"x_2_3", "line 1, column 4: double subscript", "_"},
+      {"\\left( a", "line 1, column 1: \\left without \\right", "\\left"},
+      {"a \\right)", "line 1, column 3: \\right without \\left", "\\right"},
+      {"\\begin{matrix} a \\\\ b \\end{pmatrix}", "line 1, column 23: \\end{pmatrix} does not match \\begin{matrix}",
+       "\\end{pmatrix}"},
+      {"\\begin{matrix} a & b \\end{matrix}",
+       "line 1, column 1: a matrix needs 2 to 10 rows and 1 to 10 columns, not 1 x 2", "\\begin{matrix}"},
+      {"\\begin{foo}", "line 1, column 1: unknown environment foo", "\\begin{foo}"},
+      {"a & b", "line 1, column 3: & outside a matrix", "&"},
+      {"\\dot{ab}", "line 1, column 7: \\dot takes one character", "b"},
+      {"\\lim^{2}", "line 1, column 5: \\lim takes no upper limit", "^"},
+      {"x\x01", "line 1, column 2: control character 0x01", "\x01"},
+      {"x\xFF", "line 1, column 2: invalid UTF-8 byte 0xFF", "\xFF"},
+      {"\xE2\x84\x8F", "line 1, column 1: character U+210F cannot be represented", "\xE2\x84\x8F"},
+      {"$a", "line 1, column 1: unclosed $", "$"},
+      {"\\frac{\\sum}", "line 1, column 1: missing argument of \\frac", "\\frac"},
+      {"\\text{$x$}", "line 1, column 7: math inside text", "$"},
+      {"a\\", "line 1, column 2: a backslash ends the text", "\\"},
+  };
+  Type("q");
+  F(3);
+  Type("r");
+  const std::string before = FullDump();
+  for (const Case& c : cases) {
+    LaTeXReport r;
+    EXPECT_FALSE(InsertLaTeX(c.tex, false, &r)) << c.tex;
+    EXPECT_EQ(r.Text(), c.text) << c.tex;
+    EXPECT_EQ(r.command, c.command) << c.tex;
+    EXPECT_EQ(FullDump(), before) << c.tex;
+    EXPECT_TREE_OK() << c.tex;
+  }
+}
+
+// Hostile input: deep nesting of every kind, a very long text, every byte.
+TEST_F(LaTeXIn, HostileInputFailsCleanly) {
+  Type("q");
+  const std::string before = FullDump();
+  struct Case {
+    const char* id;
+    std::string tex;
+    const char* text;
+  };
+  auto repeat = [](const char* s, size_t n) {
+    std::string out;
+    for (size_t k = 0; k < n; ++k) out += s;
+    return out;
+  };
+  const Case cases[] = {
+      {"braces", repeat("{", 100000) + "x" + repeat("}", 99999), "line 1, column 1: unclosed {"},
+      {"fractions", repeat("\\frac{", 100000), "line 1, column 601: nesting deeper than 100 levels"},
+      {"roots", repeat("\\sqrt[", 100000), "line 1, column 601: nesting deeper than 100 levels"},
+      {"scripts", repeat("x^{", 100000), "line 1, column 302: nesting deeper than 100 levels"},
+      {"lefts", repeat("\\left(", 10000) + repeat("\\right)", 10000),
+       "line 1, column 601: nesting deeper than 100 levels"},
+      {"matrices", repeat("\\begin{matrix}a\\\\", 50000), "line 1, column 1: \\begin{matrix} without \\end{matrix}"},
+      {"ten-megabytes", std::string(10u << 20, 'x'), "line 1, column 1048577: the text is longer than 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    LaTeXReport r;
+    EXPECT_FALSE(InsertLaTeX(c.tex, false, &r)) << c.id;
+    EXPECT_EQ(r.Text(), c.text) << c.id;
+    EXPECT_EQ(FullDump(), before) << c.id;
+  }
+  // Every byte value alone and all in a row: read or refused, never half.
+  std::string all;
+  for (int b = 0; b < 256; ++b) {
+    all += static_cast<char>(b);
+    LaTeXReport r;
+    const std::string one(1, static_cast<char>(b));
+    if (!InsertLaTeX(one, false, &r)) {
+      EXPECT_FALSE(r.message.empty()) << b;
+      EXPECT_EQ(r.line, 1u) << b;
+      EXPECT_EQ(FullDump(), before) << b;
+    } else {
+      ASSERT_EQ(InitVurk(), 1);
+      Type("q");
+    }
+    ASSERT_TREE_OK() << b;
+  }
+  LaTeXReport r;
+  EXPECT_FALSE(InsertLaTeX(all, false, &r));
+  EXPECT_EQ(r.Text(), "line 1, column 1: control character 0x00");
+  EXPECT_TRUE(InsertLaTeX(all, true, &r));
+  EXPECT_TREE_OK();
+}
+
+// Running out of memory at any allocation of a read: the formula unchanged.
+TEST_F(LaTeXIn, FailedAllocationChangesNothing) {
+  Type("q");
+  const std::string before = FullDump();
+  const char* tex = "\\frac{a}{b}+\\sqrt[3]{x^{2}}\\begin{pmatrix}1&2\\\\3&4\\end{pmatrix}\\\\\\sum_{i}^{n}{i}";
+  for (unsigned n = 1; n < 200; ++n) {
+    fault::FailAllocationAt(n);
+    LaTeXReport r;
+    const bool ok = InsertLaTeX(tex, false, &r);
+    fault::FailAllocationAt(0);
+    ASSERT_TREE_OK() << n;
+    if (ok) break;
+    EXPECT_EQ(r.message, "not enough memory") << n;
+    EXPECT_EQ(FullDump(), before) << n;
+  }
+  headless::Boxes.clear();
+}
+
+// ---- read what you can -------------------------------------------------------------
+
+TEST_F(LaTeXIn, ReadWhatYouCanInsertsTheRestAsText) {
+  LaTeXReport r;
+  ASSERT_TRUE(InsertLaTeX("a+\\hbar+\\frac{1}{\\foo}}", true, &r));
+  EXPECT_TREE_OK();
+  EXPECT_EQ(Dump(), "a+\\hbar+Frac{1,|\\foo,}\\x7D^.");
+  const std::vector<std::string> skipped = {"line 1, column 3: \\hbar cannot be represented",
+                                            "line 1, column 18: unknown command \\foo",
+                                            "line 1, column 23: unmatched }"};
+  EXPECT_EQ(r.skipped, skipped);
+  // too deep: the structure command as text, its groups read in place
+  ASSERT_EQ(InitVurk(), 1);
+  std::string deep;
+  for (unsigned k = 0; k <= MaxDepth; ++k) deep += "\\sqrt{";
+  ASSERT_TRUE(InsertLaTeX(deep + "x" + std::string(MaxDepth + 1, '}'), true, &r));
+  EXPECT_TREE_OK();
+  ASSERT_EQ(r.skipped.size(), 1u);
+  EXPECT_EQ(r.skipped[0], "line 1, column 601: nesting deeper than 100 levels");
+}
+
+}  // namespace
