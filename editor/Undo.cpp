@@ -446,7 +446,9 @@ namespace {
 // the step (the edit itself goes on).
 template <typename F>
 void Announce(F f) {
-  if (!pending.active || pending.broken) return;
+  // Only the formula in the window has a history; a scratch tree (the LaTeX
+  // reader builds into one) is no edit of it.
+  if (!pending.active || pending.broken || Formel != &Formular) return;
   try {
     f();
   } catch (const std::bad_alloc&) {

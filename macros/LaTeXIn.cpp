@@ -31,6 +31,7 @@
 #include "editor/Commands.h"
 #include "editor/Matrix.h"
 #include "editor/Process.h"
+#include "editor/Undo.h"
 #include "editor/structs.h"
 
 std::string LaTeXReport::Text() const {
@@ -1689,6 +1690,7 @@ bool InsertLaTeX(const std::string& text, bool readWhatYouCan, LaTeXReport* repo
     return false;
   }
   PrepareFonts();
+  WidenEditStep();  // the reading builds a scratch tree and may add lines: one undo step of the whole formula
   const Saved saved = SaveState();
   FormelStruct scratch{nullptr, 0};
   ItemStruct dummy{};

@@ -10,6 +10,7 @@
 #include "editor/Select.h"
 #include "editor/Undo.h"
 #include "formula/File.h"
+#include "macros/LaTeXIn.h"
 #include "support/randomedit.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -279,6 +280,28 @@ TEST_F(UndoTest, ActionsAwayFromTheCaret) {
   EXPECT_TREE_OK();
   while (Redo()) ASSERT_TREE_OK();
   EXPECT_EQ(Dump(), "azy./b./c./x^de.");
+}
+
+// LaTeX read in (into a scratch tree, then moved in, lines added) is one
+// step: undone and redone whole.
+TEST_F(UndoTest, LaTeXInsertionIsOneStep) {
+  Act([] { Type("ab"); });
+  Grey(keys::Left);
+  const std::string before = State();
+  for (const char* text : {"x^2+\\frac{1}{y}", "p\\\\q\\\\r"}) {
+    SCOPED_TRACE(text);
+    Act([&] { ASSERT_TRUE(InsertLaTeX(text, false, nullptr)); });
+    ASSERT_TREE_OK();
+    const std::string after = State();
+    ASSERT_NE(after, before);
+    ASSERT_TRUE(Undo());
+    ASSERT_TREE_OK();
+    EXPECT_EQ(State(), before);
+    ASSERT_TRUE(Redo());
+    EXPECT_EQ(State(), after);
+    ASSERT_TRUE(Undo());
+  }
+  EXPECT_EQ(Formular.NrOfLines, 1u);
 }
 
 // New and Load clear the history; a step's memory counts against the bound.
