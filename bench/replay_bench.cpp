@@ -1,7 +1,8 @@
 // The batch converter's replay of a long formula, in-process: the subscripted
 // sum x<F2>1<Right>+x<F2>2<Right>+...+x<F2>N<Right> typed key by key through
-// the keyboard interpreter as vurk2-batch replays --keys, then one layout pass
-// and one off-screen redraw (what its exports and --dump start from). Each
+// the keyboard interpreter as vurk2-batch replays --keys (the view brought up
+// to date once at the end), then one layout pass and one off-screen redraw
+// (what its exports and --dump start from). Each
 // iteration starts from the empty formula as vurk2-batch does (a space and a
 // Backspace set the fonts up); that start is not timed.
 // Results and the command that reproduces them: bench/README.md.
@@ -13,6 +14,7 @@
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "display/Write.h"
+#include "editor/Commands.h"
 #include "editor/Process.h"
 #include "editor/structs.h"
 
@@ -45,8 +47,10 @@ void BM_ReplaySum(benchmark::State& state) {
     state.PauseTiming();
     StartEmpty();
     state.ResumeTiming();
-    TypeSum(terms);
-    CalcFormular();
+    {
+      ViewBatch replay;  // as vurk2-batch: the view is brought up to date once, at the end
+      TypeSum(terms);
+    }  // the one layout pass
     WriteLines(0);
     benchmark::DoNotOptimize(FormelSize);
   }
