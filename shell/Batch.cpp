@@ -27,6 +27,7 @@
 
 #include "display/Calc.h"
 #include "display/Fonts.h"
+#include "display/DisplayList.h"
 #include "display/Globals.h"
 #include "editor/Commands.h"
 #include "editor/Cursor.h"
@@ -543,7 +544,9 @@ void DumpLine(const LineStruct* line, std::string& out) {
 
 std::string Dump(unsigned long beeps) {
   CalcFormular();
-  std::string out = "{";
+  std::string out;
+  out.reserve(256 + 240 * ScreenList.boxes.size());  // about one item's record a box: no regrowing on the way
+  out += "{";
   Field(out, "resolution", static_cast<unsigned>(Resolution), true);
   out += ",\"formelSize\":{";
   Field(out, "cx", static_cast<long>(FormelSize.cx), true);
