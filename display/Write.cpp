@@ -114,7 +114,7 @@ struct Painter {
 // (the bitmap holds the image from ImageOrigin on).
 void CopyPoints(POINTL pts[3]) {
   pts[0] = {EqRecl.xLeft, EqRecl.yBottom};
-  pts[1] = {EqRecl.xRight - EqRecl.xLeft, EqRecl.yTop - EqRecl.yBottom};
+  pts[1] = {EqRecl.xRight, EqRecl.yTop};  // the upper right corner (the same as the size while the rectangle starts at 0, 0)
   pts[2] = {(LONG)xSkip - ImageOrigin.x, bmpRecl.yTop - (EqRecl.yTop - EqRecl.yBottom) - ySkip - ImageOrigin.y};
 }
 
@@ -268,7 +268,7 @@ void PaintRoutine(unsigned long hwnd) {
   if (!hps) return;
   WinFillRect(hps, &update, CLR_BACKGROUND);
   if (Ruler != 0 && hpsRuler != 0 && hpsVurk != 0) {
-    POINTL ruler[3] = {{EqRecl.xLeft, EqRecl.yTop}, {EqRecl.xRight - EqRecl.xLeft, EqRecl.yTop + 10}, {0, 0}};
+    POINTL ruler[3] = {{EqRecl.xLeft, EqRecl.yTop}, {EqRecl.xRight, EqRecl.yTop + 10}, {0, 0}};
     GpiBitBlt(hpsVurk, hpsRuler, 3, ruler, ROP_SRCCOPY, BBO_IGNORE);
   }
   POINTL pts[3];

@@ -1,17 +1,39 @@
 // The clipboard copy: the formula's area of the current screen rendering,
-// copied into a bitmap of its own and put on the system clipboard. Called by
-// the command table from the main dialog and the equation window; the window
-// layer connects the clipboard calls to the desktop's clipboard.
+// copied into a bitmap of its own and put on the system clipboard, and beside
+// it the formula as a 300 dpi PNG, SVG, PDF and its LaTeX text, so that
+// another program pastes whichever it understands. Called by the command
+// table from the main dialog and the equation window; the window layer
+// connects the clipboard calls to the desktop's clipboard.
 #include "export/ClipBrd.h"
 
 #include "display/Calc.h"
 #include "display/Globals.h"
 #include "display/Write.h"
 #include "editor/Commands.h"
+#include "export/Cairo.h"
+#include "export/WriteMathML.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 
 void ClipError(const char* txt) { WinMessageBox(HWND_DESKTOP, EqHD, txt, "ClipBoard Error:", 0, MB_OK | MB_ERROR); }
+
+namespace {
+// Besides the bitmap: the PNG at 300 dpi (black on transparent), SVG, PDF and
+// the LaTeX fragment as text, each drawn from a copy of the formula; a
+// format that cannot be made is left out.
+void OfferSmoothFormats() {
+  std::string bytes;
+  if (PngBytes(300, false, &bytes).ok) WinSetClipbrdMime(hand_ab, "image/png", bytes);
+  if (SvgBytes(&bytes).ok) WinSetClipbrdMime(hand_ab, "image/svg+xml", bytes);
+  if (PdfBytes(&bytes).ok) WinSetClipbrdMime(hand_ab, "application/pdf", bytes);
+  try {
+    WinSetClipbrdMime(hand_ab, "application/mathml+xml",
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + FormulaToMathML(*Formel));
+  } catch (const std::bad_alloc&) {  // left out, as a format that cannot be made
+  }
+  WinSetClipbrdMime(hand_ab, "text/plain", TexFragmentText());  // UTF-8, as the LaTeX writer writes it
+}
+}  // namespace
 
 void CopyToClipBoard() {
   // The window keeps only the part of the image in view: draw the whole
@@ -27,8 +49,10 @@ void CopyToClipBoard() {
   }
   WinEmptyClipbrd(hand_ab);
   WinSetClipbrdData(hand_ab, hbm, CF_BITMAP, 0);
+  OfferSmoothFormats();
   WinCloseClipbrd(hand_ab);
 }
+
 
 // The clipboard bitmap: FormelSize pixels, one plane, one bit, holding the
 // formula's area of the off-screen image (its top cx by cy pixels, where the

@@ -137,8 +137,12 @@ std::string ExportErrorText(const char* txt) {
   return text;
 }
 
-bool AskExportPath(const char* title, FILEDLG* dlg) {
+
+bool AskExportPath(const char* title, FILEDLG* dlg) { return AskExportPath(title, nullptr, dlg); }
+
+bool AskExportPath(const char* title, const char* filter, FILEDLG* dlg) {
   *dlg = FILEDLG{};
+  dlg->pszIType = filter;
   dlg->cbSize = sizeof *dlg;
   dlg->fl = FDS_SAVEAS_DIALOG | FDS_CENTER;
   dlg->pszTitle = title;

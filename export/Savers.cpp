@@ -21,6 +21,8 @@
 #include "export/OutFile.h"
 #include "export/WriteEPS.h"
 #include "export/WriteTeX.h"
+#include "export/Cairo.h"
+#include "export/WriteMathML.h"
 
 namespace {
 
@@ -139,16 +141,20 @@ ExportStatus WriteBitmapFile(const char* path, unsigned dpi) {
 
 void SaveAsBitmap() {
   FILEDLG dlg{};
-  if (!AskExportPath("Save as bitmap file.", &dlg)) return;
+  if (!AskExportPath("Save as bitmap file.", "Bitmap (*.bmp)", &dlg)) return;
   const ExportStatus status = WriteBitmapFile(dlg.szFullFile, SaveRes);
   if (!status.ok) SaveError(status.message.c_str());
 }
 
 void SaveAs() {
   switch (Format) {
-    case 0: SaveAsBitmap(); break;
-    case 1: SaveAsEPS(); break;
-    case 2: SaveAsTEX(); break;
+    case FormatBitmap: SaveAsBitmap(); break;
+    case FormatEPS: SaveAsEPS(); break;
+    case FormatLaTeX: SaveAsTEX(); break;
+    case FormatPNG: SaveAsPNG(); break;
+    case FormatSVG: SaveAsSVG(); break;
+    case FormatPDF: SaveAsPDF(); break;
+    case FormatMathML: SaveAsMathML(); break;
     default: break;
   }
 }

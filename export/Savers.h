@@ -7,4 +7,17 @@
 void SaveAsBitmap();
 // The window's formula laid out at dpi (a copy) and written to path as a bitmap file.
 ExportStatus WriteBitmapFile(const char* path, unsigned dpi);
-void SaveAs();  // Format 0 bitmap, 1 EPS, 2 LaTeX, anything else nothing
+// The export formats of the Format preference; a configuration file written
+// before the later ones came keeps its meaning, and any other value makes
+// Save As do nothing.
+enum : unsigned {
+  FormatBitmap = 0,
+  FormatEPS = 1,
+  FormatLaTeX = 2,
+  FormatPNG = 3,
+  FormatSVG = 4,
+  FormatPDF = 5,
+  FormatMathML = 6,
+  NumFormats = 7
+};
+void SaveAs();  // the writer of Format; anything else nothing

@@ -16,8 +16,15 @@
 // not know those names itself. Right after "%%EndComments" come the comment
 // lines that carry the formula for Load (export/Embed.h). Every given line
 // keeps its words and order.
+//
+// Bounding box. Line 10 holds the box of the marks drawn (InkOf the list,
+// fraction bars with the EPS painter's half strokes, and 0.75 pt allowed on
+// every side for an interpreter's own text faces) rounded outward to whole
+// points, and right after it `%%HiResBoundingBox` holds the same box unrounded;
+// a list that draws nothing has the formula's box.
 #include "export/WriteEPS.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -25,6 +32,7 @@
 #include "display/DisplayList.h"
 #include "display/Fonts.h"
 #include "display/Globals.h"
+#include "display/Ink.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 #include "export/Embed.h"
@@ -303,6 +311,26 @@ void PaintEPS(const DisplayList& list) {
 
 namespace {
 
+// An interpreter draws the text faces with its own fonts of the family
+// (Ghostscript draws Times New Roman as Nimbus Roman), whose glyphs reach up
+// to about half a point further than the editor's: the box allows 0.75 pt.
+constexpr double InkAllowance = 0.75;
+
+// The box of the marks drawn, in points from the page's origin (the formula's
+// bottom left; five layout units to the point) with the allowance on every
+// side: rounded outward to whole points, then as it is. A list that draws
+// nothing has the formula's box.
+void BoundingBox(const DisplayList& list) {
+  InkBox ink = InkOf(list, true);
+  const double a = ink.empty ? 0 : InkAllowance;
+  if (ink.empty) ink.Add(0, -list.size.cy, list.size.cx, 0);
+  const double C = list.size.cy;
+  const double x0 = ink.x0 / 5.0 - a, y0 = (C + ink.y0) / 5.0 - a, x1 = ink.x1 / 5.0 + a, y1 = (C + ink.y1) / 5.0 + a;
+  Out("%%%%BoundingBox: %ld %ld %ld %ld\n", (long)std::floor(x0), (long)std::floor(y0), (long)std::ceil(x1),
+      (long)std::ceil(y1));
+  Out("%%%%HiResBoundingBox: %.4f %.4f %.4f %.4f\n", x0, y0, x1, y1);
+}
+
 // The header comments and the prolog, with the additions described above.
 // The path as the text of a comment line: control characters (line breaks
 // above all, which would end the comment and put the rest into the program)
@@ -327,7 +355,7 @@ void WritePrologue(const char* path, unsigned year, unsigned month, unsigned day
       case 6: Out("%%%%+ %s Italic\n", family.c_str()); break;
       case 7: Out("%%%%+ %s Bold\n", family.c_str()); break;
       case 8: Out("%%%%+ %s Bold Italic\n", family.c_str()); break;
-      case 10: Out("%%%%BoundingBox: 0 0 %ld %ld\n", (long)(list.size.cx / 5 + 1), (long)(list.size.cy / 5 + list.metrics.heights[1] / 5)); break;
+      case 10: BoundingBox(list); break;
       case 84:
         Out("%s\n", SymbolAlias);
         if (family == "TimesNewRoman")
@@ -371,7 +399,7 @@ ExportStatus WriteEPSFile(const char* path) {
 
 void SaveAsEPS() {
   FILEDLG dlg{};
-  if (!AskExportPath("Save as an EPS file.", &dlg)) return;
+  if (!AskExportPath("Save as an EPS file.", "Encapsulated PostScript (*.eps)", &dlg)) return;
   const ExportStatus status = WriteEPSFile(dlg.szFullFile);
   if (!status.ok) SaveError(status.message.c_str());
 }

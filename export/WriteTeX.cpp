@@ -131,7 +131,24 @@ const char* SymbolSign(unsigned char c) {
   return " ";
 }
 
-void Text(const char* s) { Out("%s", s); }
+// True right after a matrix row's \\ and until something other than blanks
+// follows: a [ or * written there would be taken as the row end's optional
+// argument or star.
+bool rowEnded = false;
+
+void Text(const char* s) {
+  Out("%s", s);
+  if (s[std::strspn(s, " ")]) rowEnded = false;
+}
+
+// A byte that means itself; [ and * right after a row end get an empty group
+// before them so that they stay characters.
+void RawByte(unsigned char c) {
+  if (rowEnded && (c == '[' || c == '*')) Text("{}");
+  OutBytes(&c, 1);
+  rowEnded = false;
+}
+
 void TexItems(LineStruct* line);
 
 // True while the atom written last carries a script (or a prime or degree
@@ -237,7 +254,9 @@ unsigned TexFaceRun(ItemStruct* first, unsigned left) {
   if (n == 0) return 0;
   scripted = false;
   if (font == FontNormal && IsFunctionName(run)) {
-    Out("\\%s ", run.c_str());
+    Text("\\");
+    Text(run.c_str());
+    Text(" ");
     return n;
   }
   const char* face = FaceCommand(font);
@@ -302,7 +321,10 @@ void TexMatrix(ItemStruct* item) {
   for (unsigned c = 0; c < cols; c++) Text("l");
   Text("} ");
   for (unsigned r = 0; r < rows; r++) {
-    if (r) Text("\\\\ ");
+    if (r) {
+      Text("\\\\ ");
+      rowEnded = true;
+    }
     for (unsigned c = 0; c < cols; c++) {
       if (c) Text("& ");
       WriteTexLine(cells[c * rows + r]);
@@ -469,7 +491,7 @@ void TextByte(unsigned font, unsigned char c) {
     OutBytes(&c, 1);
     Text("}");
   } else if (c < 0x80) {
-    OutBytes(&c, 1);
+    RawByte(c);
   } else {
     unsigned char utf8[2] = {(unsigned char)(0xC0 | (c >> 6)), (unsigned char)(0x80 | (c & 0x3F))};
     Text("\\mbox{");
@@ -484,7 +506,7 @@ void TextByte(unsigned font, unsigned char c) {
 
 void SaveAsTEX() {
   FILEDLG dlg{};
-  if (!AskExportPath("Save as Latex file.", &dlg)) return;
+  if (!AskExportPath("Save as Latex file.", "LaTeX fragment (*.tex)", &dlg)) return;
   if (!OpenExportFile(dlg.szFullFile)) {
     SaveError("Unable to open file !!");
     return;
@@ -577,10 +599,13 @@ void WriteGreek(unsigned char str) {
   if (str >= 'a' && str <= 'z') name = LowerTexGreeks[str - 'a'];
   if (str >= 'A' && str <= 'Z') name = UpperTexGreeks[str - 'A'];
   if (name) {
-    if (name[0] && !name[1])
+    if (name[0] && !name[1]) {
       Text(name);
-    else
-      Out("\\%s ", name);
+    } else {
+      Text("\\");
+      Text(name);
+      Text(" ");
+    }
     scripted = false;
     return;
   }
@@ -593,7 +618,7 @@ void WriteGreek(unsigned char str) {
   if (sign)
     Text(sign);
   else
-    OutBytes(&str, 1);
+    RawByte(str);
   if (str == 0xB0)
     scripted = true;
   else if (!sign || std::strcmp(sign, " ") != 0)

@@ -28,6 +28,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SIZES_H
+#include FT_OUTLINE_H
+#include FT_BBOX_H
 
 #include <algorithm>
 #include <array>
@@ -38,6 +40,7 @@
 #include <unordered_map>
 
 #include "platform/fault.h"
+#include "platform/ftface.h"
 #include "platform/gpi_internal.h"
 
 namespace gpi {
@@ -69,6 +72,7 @@ struct Face {
   int index = 0;
   bool symbol = false;  // bytes are the font's own encoding, not Latin-1
   FT_Face ft = nullptr;
+  FT_Face outline = nullptr;  // the second face of platform::OutlineFace, opened on first use
   std::map<std::pair<int, int>, FT_Size> sizes;
 };
 
@@ -104,8 +108,10 @@ struct FontState {
   unsigned nextRecent = 0;  // the entry replaced next
 
   ~FontState() {
-    for (Face& f : faces)
+    for (Face& f : faces) {
       if (f.ft) FT_Done_Face(f.ft);  // also releases its sizes
+      if (f.outline) FT_Done_Face(f.outline);
+    }
     if (lib) FT_Done_FreeType(lib);
     if (config) FcConfigDestroy(config);
   }
@@ -644,5 +650,49 @@ void SetMissingFace(const char* face) { S().missingFace = face ? face : ""; }
 unsigned long GlyphsRasterised() { return S().rasterised; }
 
 void DropGlyphCache() { ClearGlyphCache(); }
+// The face of a logical font: the one its presentation space created, or null.
+static Face* FaceOfFont(HPS hps, LONG lcid) {
+  const PresSpace* ps = FindPS(hps);
+  if (!ps) return nullptr;
+  auto it = ps->fonts.find(lcid);
+  if (it == ps->fonts.end() || it->second.face < 0 || it->second.face >= (int)S().faces.size()) return nullptr;
+  return &S().faces[it->second.face];
+}
+
+FT_Face OutlineFace(HPS hps, LONG lcid) {
+  Face* f = FaceOfFont(hps, lcid);
+  if (!f) return nullptr;
+  if (!f->outline) {
+    FT_Face ft = nullptr;
+    if (FT_New_Face(S().lib, f->file.c_str(), f->index, &ft)) return nullptr;
+    if (f->ft->charmap) FT_Select_Charmap(ft, f->ft->charmap->encoding);
+    f->outline = ft;
+  }
+  return f->outline;
+}
+
+unsigned GlyphIndex(HPS hps, LONG lcid, unsigned code) {
+  Face* f = FaceOfFont(hps, lcid);
+  FT_Face ft = OutlineFace(hps, lcid);
+  if (!f || !ft || code > 255 || (!f->symbol && code < 0x20)) return 0;
+  return FT_Get_Char_Index(ft, code);
+}
+
+bool GlyphInkBox(HPS hps, LONG lcid, unsigned code, double w, double h, double* x0, double* y0, double* x1,
+                 double* y1) {
+  const unsigned gi = GlyphIndex(hps, lcid, code);
+  FT_Face ft = OutlineFace(hps, lcid);
+  // Font units need no size set on the face (the drawing library owns its size).
+  if (!gi || !ft || !ft->units_per_EM || FT_Load_Glyph(ft, gi, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP)) return false;
+  if (ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE || ft->glyph->outline.n_points == 0) return false;
+  FT_BBox box;
+  FT_Outline_Get_BBox(&ft->glyph->outline, &box);
+  const double sx = w / ft->units_per_EM, sy = h / ft->units_per_EM;
+  *x0 = box.xMin * sx;
+  *x1 = box.xMax * sx;
+  *y0 = box.yMin * sy;
+  *y1 = box.yMax * sy;
+  return true;
+}
 
 }  // namespace platform

@@ -30,6 +30,8 @@ constexpr uint32_t CS_CENTER = 0x0008;     // centred text
 constexpr uint32_t CS_RIGHT = 0x0010;      // right-aligned text
 constexpr uint32_t CS_SYMBOL = 0x0020;     // text holds Symbol-encoding bytes (drawn in the symbol face)
 constexpr uint32_t CS_TEXTFRAME = 0x0040;  // text with a frame around it
+constexpr uint32_t CS_DEFAULT = 0x0080;    // the push button that Enter in the dialog's fields presses
+constexpr uint32_t CS_TABFOCUS = 0x0100;   // with CS_NOFOCUS: the focus comes from Tab only, never from a click
 
 constexpr uint32_t RGBNONE = 0xFF000000u;  // "use the default colour"
 constexpr uint32_t RGBCOLOR(int r, int g, int b) { return (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b); }
@@ -44,6 +46,7 @@ struct DlgControl {
   uint32_t fg = RGBNONE;    // text colour
   uint32_t bg = RGBNONE;    // background colour
   ULONG bitmapId = 0;
+  const char* tip = nullptr;  // what the control does in words: its tooltip and accessible name
 };
 
 // Frame decorations.
@@ -51,6 +54,7 @@ constexpr uint32_t FCF_TITLEBAR = 0x0001;
 constexpr uint32_t FCF_SYSMENU = 0x0002;
 constexpr uint32_t FCF_ICON = 0x0004;
 constexpr uint32_t FCF_BORDER = 0x0008;
+constexpr uint32_t FCF_SIZEBORDER = 0x0010;  // the user may resize the window (a size grip); others keep their size
 
 struct DlgTemplate {
   ULONG id;

@@ -201,6 +201,8 @@ constexpr ULONG WM_COMMAND = 0x0020;
 constexpr ULONG WM_PAINT = 0x0023;
 constexpr ULONG WM_CLOSE = 0x0029;
 constexpr ULONG WM_CONTROL = 0x0030;
+constexpr ULONG WM_VSCROLL = 0x0031;  // first parameter: the vertical scroll bar's new position
+constexpr ULONG WM_HSCROLL = 0x0032;  // first parameter: the horizontal scroll bar's new position
 constexpr ULONG WM_INITDLG = 0x003B;
 constexpr ULONG WM_BUTTON1DOWN = 0x0071;
 constexpr ULONG WM_BUTTON1UP = 0x0072;
@@ -265,7 +267,7 @@ constexpr ULONG CFI_HANDLE = 0x0200;
 constexpr ULONG FDS_CENTER = 0x00000001;
 constexpr ULONG FDS_OPEN_DIALOG = 0x00000100;
 constexpr ULONG FDS_SAVEAS_DIALOG = 0x00000200;
-constexpr int CCHMAXPATH = 260;
+constexpr int CCHMAXPATH = 4096;  // a full path as long as the system takes (PATH_MAX)
 
 struct FILEDLG {
   ULONG cbSize;
@@ -276,6 +278,9 @@ struct FILEDLG {
   PCSZ pszTitle;
   PCSZ pszOKButton;
   char szFullFile[CCHMAXPATH];
+  // Name filter of the files offered, "Description (*.ext)", or null for all;
+  // a save dialog adds .ext to a name typed without an extension.
+  PCSZ pszIType;
 };
 
 // Font dialog.

@@ -30,6 +30,10 @@ BOOL WinOpenClipbrd(HAB hab);
 BOOL WinEmptyClipbrd(HAB hab);
 BOOL WinSetClipbrdData(HAB hab, ULONG ulData, ULONG fmt, ULONG rgfFmtInfo);
 BOOL WinCloseClipbrd(HAB hab);
+// While the clipboard is open: offers bytes under a MIME type besides the
+// bitmap ("text/plain" is UTF-8 text); a type set again replaces its bytes.
+// Emptying the clipboard drops them.
+BOOL WinSetClipbrdMime(HAB hab, const char* mimeType, const std::string& bytes);
 HPOINTER WinQuerySysPointer(HWND hwndDesktop, LONG iptr, BOOL fLoad);
 BOOL WinSetPointer(HWND hwndDesktop, HPOINTER hptrNew);
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren);
@@ -58,6 +62,7 @@ struct WinBackend {
   HPOINTER (*QuerySysPointer)(HWND, LONG, BOOL);
   BOOL (*SetPointer)(HWND, HPOINTER);
   BOOL (*InvalidateRect)(HWND, const RECTL*, BOOL);
+  BOOL (*SetClipbrdMime)(HAB, const char* type, const std::string& bytes);
 };
 // Installs a backend; entries left null keep the headless behaviour.
 void WinSetBackend(const WinBackend* backend);
@@ -75,6 +80,7 @@ extern POINTL CaretPos;
 extern LONG CaretHeight;
 extern int ClipboardOpenFails;                 // make WinOpenClipbrd fail
 extern ULONG ClipboardBitmap;                  // last bitmap put on the clipboard
+extern std::vector<std::pair<std::string, std::string>> ClipboardMime;  // MIME type and bytes, in order set
 void Reset();
 }  // namespace headless
 

@@ -32,6 +32,7 @@ POINTL CaretPos{0, 0};
 LONG CaretHeight = 0;
 int ClipboardOpenFails = 0;
 ULONG ClipboardBitmap = 0;
+std::vector<std::pair<std::string, std::string>> ClipboardMime;
 
 void Reset() {
   Boxes.clear();
@@ -44,6 +45,7 @@ void Reset() {
   CaretHeight = 0;
   ClipboardOpenFails = 0;
   ClipboardBitmap = 0;
+  ClipboardMime.clear();
   clipboardOpen = false;
 }
 }  // namespace headless
@@ -132,9 +134,28 @@ BOOL WinOpenClipbrd(HAB hab) {
 }
 
 BOOL WinEmptyClipbrd(HAB hab) {
-  if (backend.EmptyClipbrd) return backend.EmptyClipbrd(hab);
+  if (backend.EmptyClipbrd) {
+    const BOOL ok = backend.EmptyClipbrd(hab);
+    if (ok) headless::ClipboardMime.clear();
+    return ok;
+  }
   if (!clipboardOpen) return FALSE;
   headless::ClipboardBitmap = 0;
+  headless::ClipboardMime.clear();
+  return TRUE;
+}
+
+// Headless, and after the window half's own call: the bytes are recorded for tests.
+BOOL WinSetClipbrdMime(HAB hab, const char* mimeType, const std::string& bytes) {
+  if (!mimeType || !*mimeType) return FALSE;
+  if (backend.SetClipbrdMime ? !backend.SetClipbrdMime(hab, mimeType, bytes) : !clipboardOpen) return FALSE;
+  auto& all = headless::ClipboardMime;
+  for (auto& entry : all)
+    if (entry.first == mimeType) {
+      entry.second = bytes;
+      return TRUE;
+    }
+  all.emplace_back(mimeType, bytes);
   return TRUE;
 }
 

@@ -20,10 +20,13 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyle>
 #include <QStyleFactory>
+#include <QWheelEvent>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -40,6 +43,8 @@ constexpr HWND HWND_BOTTOM = 4;
 std::map<HWND, std::unique_ptr<Win>> gWins;
 HWND gNextHandle = 0x10000;
 HWND gKeyWindow = 0;
+HWND gKeepKeys = 0;             // a window that keeps the keys typed into it (KeepKeys)
+bool gKeyboardActivation = false;
 std::vector<HWND> gModal;  // windows running a modal loop, innermost last
 bool gAutoAnswer = false;
 bool gOwnApp = false;
@@ -55,6 +60,7 @@ std::vector<const DlgTemplate*> gTemplates;
 std::vector<const MenuTemplate*> gMenus;
 std::vector<const BitmapResource*> gBitmaps;
 std::map<HPS, HDC> gTransientPS;  // presentation spaces of WinGetPS/WinGetScreenPS to release
+const char* gNoDisplayLine = nullptr;
 
 // Activations asked for by WinSetActiveWindow, so that a window can tell them
 // from the user's own (only the user's selection sends WM_SETSELECTION).
@@ -73,12 +79,18 @@ struct CaretRec {
   QTimer* timer = nullptr;
 } gCaret;
 
+platform::qt::OverlayPainter gOverlayPainter = nullptr;
+
 class AppFilter;
 AppFilter* gFilter = nullptr;
 
-// The window that receives typed keys: the innermost modal dialog, else the
+bool Blocked(HWND hwnd);
+
+// The window that receives typed keys: a window keeping its keys (KeepKeys)
+// that no modal dialog blocks, else the innermost modal dialog, else the
 // registered key window, else the window typed into.
 HWND KeyTarget(HWND typedInto) {
+  if (gKeepKeys && typedInto == gKeepKeys && !Blocked(typedInto)) return typedInto;
   for (auto it = gModal.rbegin(); it != gModal.rend(); ++it)
     if (FindWin(*it)) return *it;
   if (gKeyWindow && FindWin(gKeyWindow)) return gKeyWindow;
@@ -237,6 +249,7 @@ void DestroyWin(HWND hwnd) {
     SyncHeadlessCaret();
   }
   if (gKeyWindow == hwnd) gKeyWindow = 0;
+  if (gKeepKeys == hwnd) gKeepKeys = 0;
   ForgetControls(w.get());
   if (w->surface) GpiDestroyPS(w->surface);
   if (w->widget) {
@@ -279,14 +292,28 @@ HWND CreateDialog(HWND owner, PFNWP proc, ULONG id, void* params, bool modal) {
   dw->setAutoFillBackground(true);
   int cw = std::max<LONG>(1, t->cx * platform::qt::kUnitX), ch = std::max<LONG>(1, t->cy * platform::qt::kUnitY);
   dw->resize(cw, ch);
+  if (t->frame & FCF_SIZEBORDER) {
+    // a handle in the lower right corner, for a window without a frame to drag
+    w->grip = new QSizeGrip(dw);
+    dw->setMinimumSize(64, 32);
+    PlaceScrollBars(w);
+  } else {
+    dw->setFixedSize(cw, ch);  // a dialog keeps the size it is made with
+  }
   dw->move(t->x * platform::qt::kUnitX, ScreenHeight() - t->y * platform::qt::kUnitY - ch);
   if (t->frame & FCF_ICON)
     if (const BitmapResource* icon = LookupBitmap(1)) dw->setWindowIcon(QIcon(QPixmap::fromImage(ResourceImage(icon))));
   BuildControls(w);
-  if (ownerWin && ownerWin->widget) {
+  // Where the windowing system places windows itself (Wayland ignores the
+  // positions asked for), a window without an owner, such as the equation
+  // window, is tied to the key window (the main dialog) as its owned windows
+  // are: the compositor keeps it above the main dialog and beside it.
+  Win* tiedTo = ownerWin;
+  if (!tiedTo && QGuiApplication::platformName().startsWith("wayland")) tiedTo = FindWin(gKeyWindow);
+  if (tiedTo && tiedTo->widget) {
     dw->winId();
-    ownerWin->widget->winId();
-    if (dw->windowHandle()) dw->windowHandle()->setTransientParent(ownerWin->widget->windowHandle());
+    tiedTo->widget->winId();
+    if (dw->windowHandle()) dw->windowHandle()->setTransientParent(tiedTo->widget->windowHandle());
   }
 
   HWND hwnd = w->hwnd;
@@ -396,7 +423,36 @@ const WinBackend kBackend = {
     &QtMessageBox,   &BackendShowCursor, &BackendCreateCursor, &BackendDestroyCursor, &QtFileDlg,
     &BackendLoadDlg, &BackendDismissDlg, &QtPopupMenu,         &QtOpenClipbrd,        &QtEmptyClipbrd,
     &QtSetClipbrdData, &QtCloseClipbrd,  &QtQuerySysPointer,   &QtSetPointer,         &BackendInvalidateRect,
+    &QtSetClipbrdMime,
 };
+
+// Qt's messages while the application object is made. Its fatal message (no
+// platform could be opened) becomes the program's one line and exit status 1;
+// the warnings before it ("could not connect to display") wait until the
+// display is known to be there, and then go out as Qt would print them.
+struct HeldMessage { QtMsgType type; QString text; };
+std::vector<HeldMessage> gHeld;
+
+void StartupMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", gNoDisplayLine);
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  gHeld.push_back({type, text});
+}
+
+// Makes the application object; see SetNoDisplayMessage.
+QApplication* MakeApplication() {
+  if (!gNoDisplayLine) return new QApplication(gArgc, gArgv);
+  gHeld.clear();
+  QtMessageHandler previous = qInstallMessageHandler(StartupMessage);
+  auto* app = new QApplication(gArgc, gArgv);
+  qInstallMessageHandler(previous);
+  for (const HeldMessage& m : gHeld) std::fprintf(stderr, "%s\n", qPrintable(m.text));
+  gHeld.clear();
+  return app;
+}
 
 }  // namespace
 
@@ -501,9 +557,47 @@ void DialogWidget::moveEvent(QMoveEvent*) {
   CallProc(hwnd, WM_MOVE, 0, 0);
 }
 
+// A new size: the surface follows, the scroll bars move to the new edges and
+// the procedure hears of it (WM_SIZE, new width and height in the second
+// parameter) once the window is made.
 void DialogWidget::resizeEvent(QResizeEvent*) {
   Win* w = FindWin(hwnd);
-  if (w && w->surface) platform::ResizeSurfacePS(w->surface, std::max(1, width()), std::max(1, height()));
+  if (!w) return;
+  if (w->surface) platform::ResizeSurfacePS(w->surface, std::max(1, width()), std::max(1, height()));
+  PlaceScrollBars(w);
+  if (!w->initialising) CallProc(hwnd, WM_SIZE, 0, MPFROM2SHORT((USHORT)width(), (USHORT)height()));
+}
+
+// The wheel moves the vertical scroll bar (with Shift, or a sideways wheel,
+// the horizontal one) by three lines a notch, when the window has them.
+void DialogWidget::wheelEvent(QWheelEvent* e) {
+  Win* w = FindWin(hwnd);
+  QPoint steps = e->angleDelta() / 120;
+  if (e->modifiers() & Qt::ShiftModifier) steps = QPoint(steps.y(), steps.x());
+  bool used = false;
+  for (int bar = 0; w && bar < 2; ++bar) {
+    QScrollBar* sb = w->bars[bar];
+    const int n = bar == 0 ? steps.x() : steps.y();
+    if (!sb || !sb->isVisible() || n == 0) continue;
+    sb->setValue(sb->value() - n * 3 * sb->singleStep());
+    used = true;
+  }
+  if (used) e->accept();
+  else QWidget::wheelEvent(e);
+}
+
+void PlaceScrollBars(Win* w) {
+  if (!w || !w->widget) return;
+  QWidget* q = w->widget;
+  const int t = q->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const bool h = w->bars[0] && !w->bars[0]->isHidden(), v = w->bars[1] && !w->bars[1]->isHidden();
+  if (h) w->bars[0]->setGeometry(0, q->height() - t, q->width() - (v || w->grip ? t : 0), t);
+  if (v) w->bars[1]->setGeometry(q->width() - t, 0, t, q->height() - (h || w->grip ? t : 0));
+  if (w->grip) {
+    const QSize g = w->grip->sizeHint();
+    w->grip->setGeometry(q->width() - g.width(), q->height() - g.height(), g.width(), g.height());
+    w->grip->raise();
+  }
 }
 
 bool DialogWidget::event(QEvent* e) {
@@ -511,7 +605,9 @@ bool DialogWidget::event(QEvent* e) {
     bool gained = e->type() == QEvent::WindowActivate;
     bool requested = gained && Requested(hwnd);
     bool r = QWidget::event(e);
+    gKeyboardActivation = gained && !requested && QGuiApplication::mouseButtons() == Qt::NoButton;
     CallProc(hwnd, WM_ACTIVATE, gained ? 1 : 0, (MPARAM)hwnd);
+    gKeyboardActivation = false;
     if (gained && !requested && FindWin(hwnd)) CallProc(hwnd, WM_SETSELECTION, 1, 0);
     return r;
   }
@@ -550,6 +646,7 @@ void DialogWidget::paintEvent(QPaintEvent* e) {
   QImage img = w->surface ? BitmapImage(platform::BitmapOfPS(w->surface)) : QImage();
   if (img.isNull()) p.fillRect(rect(), Qt::white);
   else p.drawImage(0, 0, img);
+  if (gOverlayPainter) gOverlayPainter(hwnd, p, r);
   // The caret is a solid dark bar: where it crosses ink (a fraction bar) it
   // stays one unbroken bar rather than leaving an inverted notch.
   if (gCaret.hwnd == hwnd && gCaret.shown && (gCaret.phase || !gCaret.flash)) p.fillRect(CaretQtRect(), Qt::black);
@@ -571,7 +668,7 @@ using namespace wq;
 HAB WinInitialize(ULONG) {
   if (!qApp) {
     if (!platform::qt::DisplayAvailable()) return 0;
-    gApp = new QApplication(gArgc, gArgv);
+    gApp = MakeApplication();
     gOwnApp = true;
   }
   QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -597,6 +694,7 @@ BOOL WinTerminate(HAB) {
   EndPaintHook = nullptr;
   gModal.clear();
   gKeyWindow = 0;
+  gKeepKeys = 0;
   gRequests.clear();
   for (auto& [ps, dc] : gTransientPS) GpiDestroyPS(ps), DevCloseDC(dc);
   gTransientPS.clear();
@@ -697,10 +795,16 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
   QWidget* q = w->widget;
   QRect f = q->frameGeometry();
   int mw = f.width() - q->width(), mh = f.height() - q->height();
-  if (fl & SWP_SIZE) q->resize(std::max(1, cx - mw), std::max(1, cy - mh));
+  if (fl & SWP_SIZE) {
+    const QSize want(std::max(1, cx - mw), std::max(1, cy - mh));
+    if (q->minimumSize() == q->maximumSize()) q->setFixedSize(want);  // a fixed window's size is the program's to set
+    else q->resize(want);
+  }
   if (fl & SWP_MOVE) {
-    int fh = q->frameGeometry().height();
-    q->move(x, ScreenHeight() - y - fh);
+    // in 64 bits: a position from a damaged file may be any 32-bit value
+    const long long fh = q->frameGeometry().height();
+    auto pixel = [](long long v) { return int(std::clamp<long long>(v, -(1 << 24), 1 << 24)); };
+    q->move(pixel(x), pixel(ScreenHeight() - (long long)y - fh));
   }
   if ((fl & SWP_ZORDER) && hwndInsertBehind == HWND_BOTTOM) q->lower();
   else if ((fl & SWP_ZORDER) && hwndInsertBehind == HWND_TOP) q->raise();
@@ -830,6 +934,55 @@ namespace platform::qt {
 
 int PointsToPixels(int points) { return (points * 4 + 1) / 3; }
 
+void SetScrollBar(HWND hwnd, int bar, int maximum, int page, int position) {
+  Win* w = FindWin(hwnd);
+  if (!w || !w->widget || bar < 0 || bar > 1) return;
+  QScrollBar* sb = w->bars[bar];
+  const bool wasShown = sb && !sb->isHidden();
+  if (!sb) {
+    if (maximum <= 0) return;
+    w->bars[bar] = sb = new QScrollBar(bar == 0 ? Qt::Horizontal : Qt::Vertical, w->widget);
+    sb->setFocusPolicy(Qt::NoFocus);
+    sb->setAccessibleName(bar == 0 ? "Scroll the formula sideways" : "Scroll the formula up and down");
+    QObject::connect(sb, &QScrollBar::valueChanged, [hwnd, bar](int value) {
+      Win* ww = FindWin(hwnd);
+      if (ww && !ww->bars[bar]->signalsBlocked()) CallProc(hwnd, bar == 0 ? WM_HSCROLL : WM_VSCROLL, (MPARAM)value, 0);
+    });
+  }
+  {
+    const QSignalBlocker quiet(sb);  // the program's own settings are not reported back
+    sb->setRange(0, std::max(0, maximum));
+    sb->setPageStep(std::max(1, page));
+    sb->setSingleStep(std::max(1, page / 10));
+    sb->setValue(std::clamp(position, 0, std::max(0, maximum)));
+  }
+  const bool show = maximum > 0;
+  sb->setVisible(show);
+  PlaceScrollBars(w);
+  if (show != wasShown) PostToProc(hwnd, WM_SIZE, 0, MPFROM2SHORT((USHORT)w->widget->width(), (USHORT)w->widget->height()));
+}
+
+RECTL CanvasRect(HWND hwnd) {
+  Win* w = FindWin(hwnd);
+  if (!w || !w->widget) return RECTL{0, 0, 0, 0};
+  QWidget* q = w->widget;
+  RECTL r{0, 0, q->width(), q->height()};
+  const int t = q->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  if (w->bars[0] && !w->bars[0]->isHidden()) r.yBottom = t;
+  if (w->bars[1] && !w->bars[1]->isHidden()) r.xRight = std::max<LONG>(0, r.xRight - t);
+  return r;
+}
+
+int ScrollPosition(HWND hwnd, int bar) {
+  Win* w = FindWin(hwnd);
+  return w && bar >= 0 && bar < 2 && w->bars[bar] ? w->bars[bar]->value() : 0;
+}
+
+bool ScrollBarShown(HWND hwnd, int bar) {
+  Win* w = FindWin(hwnd);
+  return w && bar >= 0 && bar < 2 && w->bars[bar] && !w->bars[bar]->isHidden();
+}
+
 void SetArgs(int argc, char** argv) {
   if (argc > 0 && argv) {
     gArgc = argc;
@@ -845,7 +998,12 @@ bool DisplayAvailable() {
   return false;
 }
 
+void SetNoDisplayMessage(const char* line) { gNoDisplayLine = line; }
+
 void SetKeyWindow(HWND hwnd) { gKeyWindow = hwnd; }
+bool KeyboardActivation() { return gKeyboardActivation; }
+void KeepKeys(HWND hwnd) { gKeepKeys = hwnd; }
+HWND KeepingKeys() { return gKeepKeys; }
 HWND KeyWindow() { return gKeyWindow; }
 
 void RegisterTemplate(const DlgTemplate* tmpl) {
@@ -864,6 +1022,7 @@ void ClearRegistered() {
 }
 
 void SetAutoAnswer(bool on) { gAutoAnswer = on; }
+void SetOverlayPainter(OverlayPainter painter) { gOverlayPainter = painter; }
 bool AutoAnswer() { return gAutoAnswer; }
 
 bool BackendInstalled() { return WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE) == kPointerToken + SPTR_ARROW; }

@@ -17,6 +17,8 @@
 #include "platform/pmres.h"
 #include "platform/pmtypes.h"
 
+class QPainter;
+class QRect;
 class QWidget;
 
 namespace platform::qt {
@@ -35,11 +37,26 @@ void SetArgs(int argc, char** argv);
 // QT_QPA_PLATFORM names a platform (offscreen, for instance).
 bool DisplayAvailable();
 
+// The line WinInitialize prints on standard error, before it ends the
+// process with status 1, when the display that the environment names cannot
+// be opened (a DISPLAY naming no running server); Qt itself would abort.
+// Without a line set, Qt's own messages and abort stand.
+void SetNoDisplayMessage(const char* line);
+
 // The window whose procedure receives every key typed in any window of the
 // program (the main dialog). A modal dialog that runs above it receives the
 // keys instead while it runs. 0 clears.
 void SetKeyWindow(HWND hwnd);
 HWND KeyWindow();
+// True while WM_ACTIVATE reports an activation that the user gave from the
+// keyboard (through the window manager, no mouse button down) rather than
+// the program or a click.
+bool KeyboardActivation();
+// Keys typed into this window stay with it (its controls handle Tab, Space
+// and Enter) instead of going to the key window; 0 ends it. It ends by
+// itself when the window goes.
+void KeepKeys(HWND hwnd);
+HWND KeepingKeys();
 
 // Extra dialog and menu templates, looked up before the shell's resources
 // (FindDialogTemplate, FindMenuTemplate). The template must outlive its use.
@@ -57,6 +74,19 @@ struct FontSpec {
   bool bold = false, italic = false, symbol = false;
 };
 FontSpec ParseFontName(const char* name, int defaultPoints = 10);
+
+// Scroll bars of a canvas window: bar 0 along its bottom (horizontal), 1
+// along its right edge (vertical), made on first use. A maximum of 0 hides
+// the bar. A change by the user (the bar itself, or the mouse wheel over the
+// window: vertical, with Shift horizontal) reaches the window procedure as
+// WM_HSCROLL / WM_VSCROLL with the new position as the first parameter; a bar
+// that appears or goes sends WM_SIZE, since the free area changed.
+void SetScrollBar(HWND hwnd, int bar, int maximum, int page, int position);
+// The part of a window that its shown scroll bars leave free (window
+// coordinates, y upward): the whole window without bars.
+RECTL CanvasRect(HWND hwnd);
+int ScrollPosition(HWND hwnd, int bar);
+bool ScrollBarShown(HWND hwnd, int bar);
 
 // ---- test hooks -------------------------------------------------------------
 
@@ -123,5 +153,10 @@ struct CaretState { HWND hwnd = 0; bool shown = false; RECTL rect{}; };
 CaretState Caret();
 // Number of WM_PAINT messages sent so far.
 unsigned long PaintCount();
+// Drawn by a canvas window's paint over its presentation space's image and
+// under the caret (the smooth display), for the part of the window in
+// region; null (the default) draws nothing more.
+using OverlayPainter = void (*)(HWND hwnd, QPainter& painter, const QRect& region);
+void SetOverlayPainter(OverlayPainter painter);
 
 }  // namespace platform::qt

@@ -45,6 +45,7 @@ constexpr USHORT CMDSRC_PUSHBUTTON = 1;
 
 namespace {
 
+constexpr const char* kDefaultButton = "vurk2DefaultButton";
 std::map<HWND, std::pair<HWND, ULONG>> gControlHandles;  // control handle -> (dialog, id)
 
 // A radio button whose mark only the program sets.
@@ -56,7 +57,8 @@ class ToggleButton : public QRadioButton {
   void nextCheckState() override {}
 };
 
-// A list box: Enter on an item reports it like a double click.
+// A list box: Enter on an item reports it like a double click (the focused
+// item is selected first); Down with no item yet selects the first.
 class ListBox : public QListWidget {
  public:
   std::function<void()> onEnter;
@@ -66,7 +68,13 @@ class ListBox : public QListWidget {
   void keyPressEvent(QKeyEvent* e) override {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && currentRow() >= 0) {
       e->accept();
+      if (!currentItem()->isSelected()) setCurrentRow(currentRow(), QItemSelectionModel::ClearAndSelect);
       if (onEnter) onEnter();
+      return;
+    }
+    if (e->key() == Qt::Key_Down && selectedItems().isEmpty() && count() > 0) {
+      e->accept();
+      setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
       return;
     }
     QListWidget::keyPressEvent(e);
@@ -74,7 +82,9 @@ class ListBox : public QListWidget {
 };
 
 // A numeric spin field that keeps what is typed, even outside its limits,
-// until the program reads it.
+// while it is being typed; when the typing ends (the focus leaves, or Enter)
+// the field shows the value brought into its limits, which is then the value
+// read. Enter also presses the dialog's default button.
 class SpinField : public QSpinBox {
  public:
   std::function<void()> onStep;
@@ -86,6 +96,22 @@ class SpinField : public QSpinBox {
   }
 
  protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) {
+      QSpinBox::keyPressEvent(e);
+      return;
+    }
+    QPointer<QWidget> top = window();
+    QSpinBox::keyPressEvent(e);  // ends the typing (editingFinished)
+    e->accept();
+    if (!top) return;
+    for (QPushButton* b : top->findChildren<QPushButton*>())
+      if (b->property(kDefaultButton).toBool() && b->isEnabled()) {
+        b->click();
+        return;
+      }
+  }
+
   QValidator::State validate(QString& input, int&) const override {
     static const QRegularExpression number("^[+-]?[0-9]{1,9}$");
     if (input.isEmpty() || input == "-" || input == "+") return QValidator::Intermediate;
@@ -250,6 +276,21 @@ bool TypedValue(const QString& text, LONG* value) {
   return ok;
 }
 
+// The typing of a spin field ends: the typed number, brought into the limits,
+// becomes the value and the text (a change the dialog is told of); text that
+// is no number gives the value back its text.
+void CommitTyped(Control* c) {
+  auto* s = dynamic_cast<SpinField*>(c->widget.data());
+  if (!s || !c->hasTyped) return;
+  LONG typed = 0;
+  const bool number = TypedValue(c->typed, &typed);
+  c->hasTyped = false;
+  if (number) s->setValue(std::clamp<LONG>(typed, s->minimum(), s->maximum()));
+  c->quiet = true;
+  s->editor()->setText(QString::number(s->value()));
+  c->quiet = false;
+}
+
 }  // namespace
 
 QColor ColorOf(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
@@ -393,6 +434,9 @@ void BuildControls(Win* w) {
           b->setText(MnemonicText(d.text));
         }
         b->setAutoDefault(!(d.style & CS_NOFOCUS));
+        // Qt's own default mark moves with the focus among auto-default
+        // buttons; the template's default button is marked for good.
+        if (d.style & CS_DEFAULT) b->setDefault(true), b->setProperty(kDefaultButton, true);
         ApplyColors(b, d, false);
         QObject::connect(b, &QPushButton::clicked, [dlg, id] {
           CallProc(dlg, WM_COMMAND, MPFROM2SHORT((USHORT)id, 1), MPFROM2SHORT(CMDSRC_PUSHBUTTON, 1));
@@ -439,6 +483,10 @@ void BuildControls(Win* w) {
           Win* ww = FindWin(dlg);
           if (Control* cc = ww ? FindControl(ww, id) : nullptr) cc->hasTyped = false;
         };
+        QObject::connect(s, &QAbstractSpinBox::editingFinished, [dlg, id] {
+          Win* ww = FindWin(dlg);
+          if (Control* cc = ww ? FindControl(ww, id) : nullptr) CommitTyped(cc);
+        });
         QObject::connect(s, &QSpinBox::valueChanged, [dlg, id](int) { Notify(dlg, id, SPBN_CHANGE); });
         q = s;
         break;
@@ -475,9 +523,14 @@ void BuildControls(Win* w) {
     }
     if (!q) continue;
     if (d.font) q->setFont(QtFont(fs));
+    if (d.tip) {
+      // a button showing only a glyph says in words what it is
+      q->setToolTip(QString::fromUtf8(d.tip));
+      q->setAccessibleName(QString::fromUtf8(d.tip));
+    }
     q->setGeometry(ControlRect(d, H));
     if (d.kind == Ctl::GroupBox && PlainText(d.text).isEmpty()) PlaceUntitledFrame(static_cast<QGroupBox*>(q));
-    if (d.style & CS_NOFOCUS) q->setFocusPolicy(Qt::NoFocus);
+    if (d.style & CS_NOFOCUS) q->setFocusPolicy((d.style & CS_TABFOCUS) ? Qt::TabFocus : Qt::NoFocus);
     if (d.kind == Ctl::Text || d.kind == Ctl::GroupBox || d.kind == Ctl::Bitmap) q->setFocusPolicy(Qt::NoFocus);
     if (d.style & CS_DISABLED) {
       // disabled text in a mid grey that stays readable on the grey faces

@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
+#include <QScrollBar>
+#include <QSizeGrip>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -53,6 +55,7 @@ class DialogWidget : public QWidget {
   void closeEvent(QCloseEvent*) override;
   void moveEvent(QMoveEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
   bool event(QEvent*) override;
 };
 
@@ -76,7 +79,12 @@ struct Win {
   ULONG result = 0;
   QEventLoop* loop = nullptr;
   QPoint lastMovePos{INT_MIN, INT_MIN};
+  QPointer<QScrollBar> bars[2];  // a canvas window's horizontal and vertical scroll bars, once asked for
+  QPointer<QSizeGrip> grip;      // the resize handle of a window with a size border
 };
+
+// Places a canvas window's scroll bars and size grip along its edges.
+void PlaceScrollBars(Win* w);
 
 // The registry.
 Win* FindWin(HWND hwnd);
@@ -132,6 +140,7 @@ BOOL QtOpenClipbrd(HAB);
 BOOL QtEmptyClipbrd(HAB);
 BOOL QtSetClipbrdData(HAB, ULONG data, ULONG fmt, ULONG info);
 BOOL QtCloseClipbrd(HAB);
+BOOL QtSetClipbrdMime(HAB, const char* type, const std::string& bytes);
 HPOINTER QtQuerySysPointer(HWND, LONG, BOOL);
 BOOL QtSetPointer(HWND, HPOINTER);
 void ForgetMenus();

@@ -7,17 +7,21 @@
 // pointer are reached through the WinBackend of pmwin_qt.cpp (the core calls
 // them); WinLoadMenu, WinFontDlg and GpiLoadBitmap are called by the shell.
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/pmgpi.h"
@@ -47,6 +51,8 @@ struct MenuRec {
 std::map<HWND, MenuRec> gMenus;
 bool gClipOpen = false;
 HBITMAP gClipBitmap = 0;  // the clipboard owns the bitmap put on it
+QImage gClipImage;        // its picture
+std::vector<std::pair<QString, QByteArray>> gClipMime;  // the other types offered, in order
 bool gWaitPointer = false;
 
 QWidget* OwnerWidget(HWND owner) {
@@ -87,12 +93,29 @@ void FillMenu(QMenu* m, const std::vector<MenuEntry>& entries, HWND menu) {
   }
 }
 
-void CopyOut(const QString& s, char* buf, size_t size) {
-  if (!buf || !size) return;
+// Copies the text into the buffer in the system's encoding, cut short when
+// it does not fit; false when it was cut.
+bool CopyOut(const QString& s, char* buf, size_t size) {
+  if (!buf || !size) return false;
   QByteArray b = s.toLocal8Bit();
   size_t n = std::min(size - 1, (size_t)b.size());
   std::memcpy(buf, b.constData(), n);
   buf[n] = 0;
+  return n == (size_t)b.size();
+}
+
+// A chosen path is taken whole or not at all: one longer than the system
+// takes is refused with a box rather than cut into another file's name.
+void TakePath(HWND owner, const QString& path, FILEDLG* fd) {
+  if (CopyOut(path, fd->szFullFile, sizeof fd->szFullFile)) {
+    fd->lReturn = DID_OK;
+    return;
+  }
+  fd->szFullFile[0] = 0;
+  fd->lReturn = DID_CANCEL;
+  const std::string text = "The file name is longer than the system takes (" +
+                           std::to_string(sizeof fd->szFullFile - 1) + " bytes):\n" + path.toStdString();
+  QtMessageBox(HWND_DESKTOP, owner, text.c_str(), "Save Error:", 0, MB_OK | MB_ICONHAND);
 }
 
 struct Choice { QMessageBox::StandardButton button; ULONG id; };
@@ -166,12 +189,8 @@ HWND QtFileDlg(HWND, HWND owner, FILEDLG* fd) {
     headless::FileDlgTitles.push_back(title.toStdString());
     std::string path;
     PopFront(headless::FileAnswers, &path);
-    if (path.empty()) {
-      fd->lReturn = DID_CANCEL;
-    } else {
-      CopyOut(QString::fromStdString(path), fd->szFullFile, sizeof fd->szFullFile);
-      fd->lReturn = DID_OK;
-    }
+    if (path.empty()) fd->lReturn = DID_CANCEL;
+    else TakePath(owner, QString::fromStdString(path), fd);
     return owner ? owner : 1;
   }
   bool save = (fd->fl & FDS_SAVEAS_DIALOG) != 0;
@@ -180,9 +199,18 @@ HWND QtFileDlg(HWND, HWND owner, FILEDLG* fd) {
   dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (fd->pszOKButton && *fd->pszOKButton) dlg.setLabelText(QFileDialog::Accept, QString::fromUtf8(fd->pszOKButton));
   if (fd->szFullFile[0]) dlg.selectFile(QString::fromLocal8Bit(fd->szFullFile));
+  // "Description (*.ext)": the filter, and .ext for a name saved without one.
+  QString suffix;
+  if (fd->pszIType && *fd->pszIType) {
+    const QString filter = QString::fromUtf8(fd->pszIType);
+    dlg.setNameFilters({filter, QStringLiteral("All files (*)")});
+    const int star = filter.lastIndexOf(QStringLiteral("*."));
+    if (save && star >= 0) suffix = filter.mid(star + 1).section(QLatin1Char(')'), 0, 0);
+  }
   if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
-    CopyOut(dlg.selectedFiles().first(), fd->szFullFile, sizeof fd->szFullFile);
-    fd->lReturn = DID_OK;
+    QString path = dlg.selectedFiles().first();
+    if (!suffix.isEmpty() && !QFileInfo(path).fileName().contains(QLatin1Char('.'))) path += suffix;
+    TakePath(owner, path, fd);
   } else {
     fd->lReturn = DID_CANCEL;
   }
@@ -299,7 +327,46 @@ BOOL QtEmptyClipbrd(HAB) {
   if (!gClipOpen) return FALSE;
   if (gClipBitmap) GpiDeleteBitmap(gClipBitmap);
   gClipBitmap = 0;
+  gClipImage = QImage();
+  gClipMime.clear();
   QGuiApplication::clipboard()->clear();
+  return TRUE;
+}
+
+// The clipboard's contents made again from the image and the other types.
+// The image is offered as an image in every format Qt converts it to, unless
+// an image/png of its own is among the types: then as image/bmp (so that
+// image/png is that one).
+void PublishClipboard() {
+  auto* data = new QMimeData;
+  bool ownPng = false;
+  for (const auto& [type, bytes] : gClipMime) ownPng = ownPng || type == QLatin1String("image/png");
+  if (!gClipImage.isNull()) {
+    if (ownPng) {
+      QByteArray bmp;
+      QBuffer buffer(&bmp);
+      buffer.open(QIODevice::WriteOnly);
+      gClipImage.save(&buffer, "BMP");
+      data->setData(QStringLiteral("image/bmp"), bmp);
+    } else {
+      data->setImageData(gClipImage);
+    }
+  }
+  for (const auto& [type, bytes] : gClipMime) {
+    if (type == QLatin1String("text/plain")) data->setText(QString::fromUtf8(bytes));
+    else data->setData(type, bytes);
+  }
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+BOOL QtSetClipbrdMime(HAB, const char* type, const std::string& bytes) {
+  if (!gClipOpen || !type) return FALSE;
+  const QString name = QString::fromLatin1(type);
+  const QByteArray value(bytes.data(), (qsizetype)bytes.size());
+  auto it = std::find_if(gClipMime.begin(), gClipMime.end(), [&](const auto& e) { return e.first == name; });
+  if (it != gClipMime.end()) it->second = value;
+  else gClipMime.emplace_back(name, value);
+  PublishClipboard();
   return TRUE;
 }
 
@@ -309,7 +376,8 @@ BOOL QtSetClipbrdData(HAB, ULONG data, ULONG fmt, ULONG) {
   if (!gClipOpen || fmt != CF_BITMAP) return FALSE;
   QImage img = BitmapImage((HBITMAP)data);
   if (img.isNull()) return FALSE;
-  QGuiApplication::clipboard()->setImage(img);
+  gClipImage = img;
+  PublishClipboard();
   if (gClipBitmap && gClipBitmap != data) GpiDeleteBitmap(gClipBitmap);
   gClipBitmap = data;
   headless::ClipboardBitmap = data;

@@ -8,8 +8,9 @@ build_pkgs=(g++ cmake make pkg-config qt6-base-dev libfreetype-dev libfontconfig
             libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 fonts-urw-base35
             libcairo2-dev libpng-dev nlohmann-json3-dev)
 # strace: the font-cache test sees which files a warm start opens; libx11-dev:
-# bench/compare.sh builds its window watcher.
-test_pkgs=(ghostscript texlive-latex-base imagemagick xvfb xauth xdotool xclip x11-apps
+# bench/compare.sh builds its window watcher; x11-utils: xprop reads what the
+# window manager is told about the windows' sizes.
+test_pkgs=(ghostscript texlive-latex-base imagemagick xvfb xauth xdotool xclip x11-apps x11-utils
            desktop-file-utils man-db dpkg-dev file clang libclang-rt-14-dev dvipng librsvg2-bin
            poppler-utils libxml2-utils chromium lintian appstream
            strace libx11-dev)

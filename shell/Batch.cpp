@@ -14,6 +14,7 @@
 // formula, and every output name is a pattern numbered by the line (out%04d.bmp):
 // a thousand formulas cost one start-up. A bad line is reported with its line
 // number and skipped; the exit status is then 1.
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -37,6 +38,7 @@
 #include "editor/structs.h"
 #include "export/FormulaFile.h"
 #include "export/OutFile.h"
+#include "export/Cairo.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
 #include "export/WriteTeX.h"
@@ -94,6 +96,11 @@ const char* const Usage =
     "  --eps FILE           Encapsulated PostScript\n"
     "  --tex FILE           a LaTeX fragment\n"
     "  --mathml FILE        presentation MathML (UTF-8 XML)\n"
+    "  --png FILE           an antialiased PNG file\n"
+    "  --png-res DPI        resolution of PNG files: 72 to 2400 (default 300)\n"
+    "  --png-background B   transparent (default) or white\n"
+    "  --svg FILE           an SVG file, glyphs as outlines\n"
+    "  --pdf FILE           a one-page PDF file, fonts embedded\n"
     "  --bmp FILE           a monochrome BMP file\n"
     "  --save FILE          the formula as a .vurk file, to be loaded again\n"
     "  --bmp-res DPI        resolution of BMP files: 100, 150 or 300 (default 300)\n"
@@ -258,7 +265,7 @@ std::string Expand(const NamePattern& p, unsigned long n) {
   return p.prefix + field + p.suffix;
 }
 
-enum class Export { Eps, Tex, Bmp, MathML, Vurk };
+enum class Export { Eps, Tex, Bmp, MathML, Vurk, Png, Svg, Pdf };
 struct Output {
   Export kind;
   std::string path;
@@ -274,6 +281,8 @@ struct Options {
   NamePattern dumpPattern;  // with --list
   unsigned resolution = 100;
   unsigned bmpRes = 300;
+  unsigned pngRes = 300;
+  bool pngWhite = false;
   std::string font = "Times New Roman";
   bool paren = false;
   bool help = false, version = false;
@@ -364,6 +373,27 @@ bool ReadOptions(int argc, char** argv, Options& o) {
     } else if (a == "--latex" || a == "--latex-file") {
       o.replays = true;
       ok = value(i) && LaTeXInput(a, v, o.actions);
+    } else if (a == "--png-res") {
+      ok = value(i);
+      if (ok) {
+        char* end = nullptr;
+        const long n = std::strtol(v.c_str(), &end, 10);
+        if (v.empty() || *end || !std::isdigit((unsigned char)v[0]) || n < (long)MinPngRes || n > (long)MaxPngRes)
+          ok = Fail(1, "bad number '" + v + "' for --png-res (72 to 2400)");
+        else
+          o.pngRes = (unsigned)n;
+      }
+    } else if (a == "--png-background") {
+      ok = value(i);
+      if (ok && v != "white" && v != "transparent")
+        ok = Fail(1, "bad value '" + v + "' for --png-background (white or transparent)");
+      o.pngWhite = v == "white";
+    } else if (a == "--png") {
+      ok = path(i, Export::Png);
+    } else if (a == "--svg") {
+      ok = path(i, Export::Svg);
+    } else if (a == "--pdf") {
+      ok = path(i, Export::Pdf);
     } else if (a == "--resolution") {
       ok = dpi(i, &o.resolution);
     } else if (a == "--bmp-res") {
@@ -578,9 +608,12 @@ bool RunDialogExport(const Output& out, void (*save)()) {
 
 // Runs one export; its status says whether the file was written, and a
 // failure is printed as the editor's "Save Error:" box would show it.
-bool RunExport(const Output& out) {
+bool RunExport(const Output& out, const Options& o) {
   ExportStatus status;
   switch (out.kind) {
+    case Export::Png: status = WritePNGFile(out.path.c_str(), o.pngRes, o.pngWhite); break;
+    case Export::Svg: status = WriteSVGFile(out.path.c_str()); break;
+    case Export::Pdf: status = WritePDFFile(out.path.c_str()); break;
     case Export::Eps: status = WriteEPSFile(out.path.c_str()); break;
     case Export::Bmp: status = WriteBitmapFile(out.path.c_str(), SaveRes); break;
     case Export::Tex: return RunDialogExport(out, SaveAsTEX);
@@ -656,13 +689,24 @@ bool Replay(const Options& o, const std::vector<Action>& actions, const std::vec
   }
   if (failure.status != 0) return false;  // a refused --load
   for (const Output& out : outputs)
-    if (!RunExport(out)) return false;
+    if (!RunExport(out, o)) return false;
   return dump.empty() || WriteWhole(dump, Dump(platform::BeepCount - beeps0));
+}
+
+// The text family named by --font could not be loaded (its box, "24.FAMILY",
+// was printed): the outputs are written with the fallback face and the run
+// fails with status 1.
+bool FontFamilyMissing(const Options& o) {
+  for (const headless::Box& box : headless::Boxes)
+    if (box.title == "Unable to load current font:" && box.text.size() > o.font.size() &&
+        box.text.compare(box.text.size() - o.font.size() - 1, std::string::npos, "." + o.font) == 0)
+      return Fail(1, "the font family '" + o.font + "' cannot be loaded");
+  return true;
 }
 
 bool Run(const Options& o) {
   Setup(o);
-  return Replay(o, o.actions, o.outputs, o.dump);
+  return Replay(o, o.actions, o.outputs, o.dump) && FontFamilyMissing(o);
 }
 
 // The output names of formula n of a list, or false when one is too long.
@@ -713,12 +757,17 @@ bool RunList(const Options& o) {
   failure = {};
   if (failed)
     return Fail(1, std::to_string(failed) + " of " + std::to_string(line) + " formulas of " + o.list + " failed");
-  return true;
+  return FontFamilyMissing(o);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc < 2) {
+    // Nothing to do: how to use it, as for any other command-line mistake.
+    std::fputs(Usage, stderr);
+    return 2;
+  }
   Options o;
   bool ok = ReadOptions(argc, argv, o);
   if (ok && o.help) {

@@ -26,6 +26,10 @@ void ActivateMain() {
 }
 
 void ToggleWindow(unsigned char& flag, HWND& hd, ULONG tmpl, PFNWP proc, HWND owner) {
+  // A window the window manager closed is gone although its flag is set:
+  // the press opens it again at once.
+  SWP alive{};
+  if (flag && !WinQueryWindowPos(hd, &alive)) flag = 0;
   if (flag)
     WinDismissDlg(hd, 1);
   else
@@ -42,7 +46,11 @@ bool QuitQuestion(HWND owner) {
   }
   ULONG answer = WinMessageBox(HWND_DESKTOP, owner, "Are you sure you want to do that ?", "You selected to quit Vurk/2",
                                0, MB_YESNO | MB_ICONQUESTION);
-  if (answer != MBID_YES) return false;
+  if (answer != MBID_YES) {
+    // The box took the keyboard: it goes back to the main dialog.
+    ActivateMain();
+    return false;
+  }
   WinDismissDlg(MainDlgHD, 1);
   return true;
 }
@@ -212,9 +220,14 @@ MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow) {
       ChooseFont(handle);
       ActivateMain();
       return 0;
+    case 5004:
+      ToggleSmoothDisplay();
+      ActivateMain();
+      return 0;
     case 5003:
-      SavePreferences();
-      WinMessageBox(HWND_DESKTOP, MainDlgHD, "The settings are now saved..", "Saving...", 0, MB_OK | MB_INFORMATION);
+      // The notice only follows a save that worked; a failed one has shown its box.
+      if (SavePreferences())
+        WinMessageBox(HWND_DESKTOP, MainDlgHD, "The settings are now saved..", "Saving...", 0, MB_OK | MB_INFORMATION);
       ActivateMain();
       return 0;
     default: break;
@@ -232,6 +245,7 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       EqClosed = false;
       RegisterKeyWindow(handle);
       OpenPreferences();
+      LoadSmoothDisplay();
       InitMainWindow(handle);
       if (!Formel->FirstLine) {
         // No first line (the memory box has been shown): the editor cannot
@@ -263,9 +277,13 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       // The equation window follows, docked below the main dialog.
       if (EqHD && !EqClosed) {
         WinQueryWindowPos(handle, &Mainswp);
-        WinSetWindowPos(EqHD, 0, Mainswp.x, Mainswp.y - Mainswp.cy, 0, 0, SWP_MOVE);
+        WinQueryWindowPos(EqHD, &EqPos);
+        WinSetWindowPos(EqHD, 0, Mainswp.x, Mainswp.y - EqPos.cy, 0, 0, SWP_MOVE);
         WinQueryWindowPos(EqHD, &EqPos);
       }
+      // F9 opens the menu over the dialog where it is now.
+      WinQueryWindowPos(handle, &Mainswp);
+      PopUpPosition = POINTL{Mainswp.x + Mainswp.cx / 2, Mainswp.y + Mainswp.cy / 2};
       return WinDefDlgProc(handle, mess, parm1, parm2);
     case WM_SETSELECTION:
       if (SHORT1FROMMP(parm1) == 1) ActivateBoth();
@@ -282,15 +300,42 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
 MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
   EqHD = handle;
   switch (mess) {
-    case WM_INITDLG:
-      // Docked directly below the main dialog, at its size.
+    case WM_INITDLG: {
+      // Docked directly below the main dialog, its top on the dialog's
+      // bottom edge, at the dialog's size or the size the user gave it last.
       WinQueryWindowPos(MainDlgHD, &Mainswp);
-      WinSetWindowPos(handle, 0, Mainswp.x, Mainswp.y - Mainswp.cy, Mainswp.cx, Mainswp.cy, SWP_MOVE | SWP_SIZE);
+      LONG cx = Mainswp.cx, cy = Mainswp.cy;
+      ReadEqSize(&cx, &cy);
+      WinSetWindowPos(handle, 0, Mainswp.x, Mainswp.y - cy, cx, cy, SWP_MOVE | SWP_SIZE);
       WinQueryWindowPos(handle, &EqPos);
+      EqStartSize = SIZEL{EqPos.cx, EqPos.cy};
       WinQueryWindowRect(handle, &EqRecl);
       InitWindow(handle);
       if (Ruler) EqRecl.yTop -= 10;
       return TRUE;
+    }
+    case WM_SIZE:
+      // The user made the window larger or smaller (or a scroll bar came or
+      // went): the drawing area follows and the formula is drawn again.
+      if (EqClosed || !hpsVurk) return 0;
+      SetEqRecl(handle);
+      if (!FirstTime) {
+        RedrawView();
+        PlaceCursor();
+        UpdateEqScrollBars();
+      }
+      WinInvalidateRect(handle, nullptr, FALSE);
+      return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      // The view moves over the formula; the caret stays where it is in the
+      // formula and comes back into view with the next key.
+      if (EqClosed || FirstTime) return 0;
+      if (mess == WM_HSCROLL) xSkip = unsigned(LONG(parm1));
+      else ySkip = int(LONG(parm1));
+      RedrawView();
+      WinInvalidateRect(handle, nullptr, FALSE);
+      return 0;
     case WM_PAINT:
       if (EqClosed) {
         HPS hps = WinBeginPaint(handle, 0, nullptr);
@@ -298,6 +343,7 @@ MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       } else if (!FirstTime) {
         PaintRoutine(handle);
         PlaceCursor();
+        UpdateEqScrollBars();
       } else {
         HPS hps = WinBeginPaint(handle, 0, nullptr);
         DrawRuler();

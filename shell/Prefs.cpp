@@ -1,7 +1,14 @@
-// The configuration file "vurk2.cfg": reading it into the preference globals
-// at start-up (OpenPreferences, called first by the main dialog's
-// initialisation), writing them back on the explicit save commands and the
-// dialogs' "Save" buttons (SavePreferences), and the default values.
+// The configuration file "vurk2.cfg": where it lives, reading it into the
+// preference globals at start-up (OpenPreferences, called first by the main
+// dialog's initialisation), writing them back on the explicit save commands
+// and the dialogs' "Save" buttons (SavePreferences), and the default values.
+//
+// The file lives in the user's configuration directory,
+// $XDG_CONFIG_HOME/vurk2/ (~/.config/vurk2/ by default), unless --config
+// names another (SetPrefsPath). A "vurk2.cfg" left in the working directory
+// by an older version is read once, while the user directory has none, and
+// is then saved in the new place; nothing is ever written into the working
+// directory.
 //
 // The file is 301 bytes: the magic "Vurk/2" and a zero byte, seven 32-bit
 // little-endian integers (Resolution, Mesure, Ruler, Paren, Position, SaveRes,
@@ -9,17 +16,24 @@
 // (g1swp, g2swp, aswp, vswp, sswp, iswp), each nine little-endian 32-bit
 // fields. The byte order is fixed whatever the host's.
 //
-// A file whose values would break the program is treated like one with a
-// wrong magic: the defaults are taken and the file is written anew. Saving
-// writes a temporary file beside the old one and renames it over it, so a
-// failed save leaves the previous file intact.
+// Only a regular file of at most PrefsMaxFileSize bytes is read (a FIFO or a
+// device would block or never end). A file whose values would break the
+// program is treated like one with a wrong magic: the defaults are taken and
+// the file is written anew; a position record outside its ranges only loses
+// that position. Saving writes a temporary file beside the old one and
+// renames it over it, so a failed save leaves the previous file intact.
 #include "shell/Prefs.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "display/Fonts.h"
@@ -29,9 +43,11 @@
 namespace {
 
 constexpr char Magic[7] = {'V', 'u', 'r', 'k', '/', '2', '\0'};
-constexpr const char* TempFileName = "vurk2.cfg.tmp";
+constexpr const char* TempSuffix = ".tmp";
 constexpr size_t IntsOffset = 7, NameOffset = 35, SwpOffset = 85, SwpSize = 36;
 constexpr unsigned MinResolution = 72, MaxResolution = 431;
+
+std::string ExplicitPath;  // from --config; "" for the user directory
 
 // The position records in file order.
 std::array<SWP*, 6> SwpRecords() { return {&g1swp, &g2swp, &aswp, &vswp, &sswp, &iswp}; }
@@ -87,32 +103,221 @@ bool ValidInt(int field, uint32_t v) {
   }
 }
 
-// Reads one field with fread, committing nothing when the file ends inside it.
-bool ReadField(FILE* f, unsigned char* buf, size_t size) { return std::fread(buf, 1, size, f) == size; }
+// A family name is its bytes up to a zero within the 50; control bytes in it
+// are no name any font could have.
+bool ValidName(const char* name) {
+  const void* end = std::memchr(name, 0, sizeof FontName);
+  if (!end) return false;
+  for (const char* p = name; p != end; ++p)
+    if ((unsigned char)*p < 0x20 || *p == 0x7F) return false;
+  return true;
+}
 
-// One write of the save, with the platform's write-failure injection.
+// The user's configuration directory: $XDG_CONFIG_HOME when it is an
+// absolute path, else ~/.config.
+std::string ConfigHome() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/') {
+    const passwd* pw = getpwuid(getuid());
+    home = pw && pw->pw_dir ? pw->pw_dir : nullptr;
+  }
+  return std::string(home ? home : "") + "/.config";
+}
+
+std::string DirOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Creates the folder and its missing parents (mode 0700, the user's own).
+bool MakeDirs(const std::string& dir, std::string* reason) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    *reason = std::strerror(ENOTDIR);
+    return false;
+  }
+  std::string parent = DirOf(dir);
+  if (parent != dir && !MakeDirs(parent, reason)) return false;
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// The file a save replaces: a symbolic link is followed to its target, so
+// that a linked configuration file stays linked.
+std::string SaveTarget(const std::string& path) {
+  std::string target = path;
+  for (int hops = 0; hops < 16; ++hops) {
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char buf[4096];
+    ssize_t n = readlink(target.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) break;
+    std::string link(buf, (size_t)n);
+    target = link[0] == '/' ? link : DirOf(target) + "/" + link;
+  }
+  return target;
+}
+
+// What reading found.
+enum class Read { Missing, Unusable, Foreign, Ok };
+
+// Reads at most PrefsMaxFileSize bytes of a regular file into image. The
+// file must open for reading and updating unless readOnly (the old place,
+// which is never written); a FIFO or device is refused before any read, and
+// so is a file larger than any configuration file.
+Read ReadImage(const std::string& path, bool readOnly, std::string* image) {
+  int fd = open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? Read::Missing : Read::Unusable;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return Read::Unusable;
+  }
+  if (st.st_size > PrefsMaxFileSize) {
+    close(fd);
+    return Read::Foreign;
+  }
+  image->clear();
+  char buf[512];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || image->size() + (size_t)n > (size_t)PrefsMaxFileSize) break;
+    image->append(buf, (size_t)n);
+  }
+  close(fd);
+  return Read::Ok;
+}
+
+// Takes the fields of a file image into the globals; false when the file is
+// foreign or damaged (nothing is then taken). A file that ends inside a field
+// leaves that field and all after it unchanged.
+bool TakeImage(const std::string& image) {
+  const auto* p = reinterpret_cast<const unsigned char*>(image.data());
+  const size_t size = image.size();
+  if (size < sizeof Magic || std::memcmp(p, Magic, sizeof Magic) != 0) return false;
+  // Gather every complete field first, so that a damaged file changes nothing.
+  uint32_t ints[7];
+  int nInts = 0;
+  for (; nInts < 7 && IntsOffset + 4 * (nInts + 1) <= size; nInts++) {
+    ints[nInts] = GetLE32(p + IntsOffset + 4 * nInts);
+    if (!ValidInt(nInts, ints[nInts])) return false;
+  }
+  const bool haveName = nInts == 7 && NameOffset + sizeof FontName <= size;
+  if (haveName && !ValidName(image.data() + NameOffset)) return false;
+  SWP swps[6];
+  int nSwps = 0;
+  if (haveName)
+    for (; nSwps < 6 && SwpOffset + SwpSize * (nSwps + 1) <= size; nSwps++) {
+      swps[nSwps] = GetSwp(p + SwpOffset + SwpSize * nSwps);
+      if (!UsablePositionRecord(swps[nSwps])) swps[nSwps] = SWP{};  // an absurd place: the default one
+    }
+  auto fields = IntFields();
+  for (int i = 0; i < nInts; i++) *fields[i] = ints[i];
+  if (haveName) std::memcpy(FontName, image.data() + NameOffset, sizeof FontName);
+  auto records = SwpRecords();
+  for (int i = 0; i < nSwps; i++) *records[i] = swps[i];
+  return true;
+}
+
+// One write of the save, with the platform's write-failure injection (which
+// stands for a full disk).
 bool WriteField(FILE* f, const unsigned char* buf, size_t size) {
-  if (fault::WriteFails()) return false;
+  if (fault::WriteFails()) {
+    errno = ENOSPC;
+    return false;
+  }
   return std::fwrite(buf, 1, size, f) == size;
 }
 
-// Writes the whole file image to the temporary file; false on any failure,
-// after which no temporary file is left behind.
-bool WriteTempFile(const unsigned char* image) {
-  FILE* f = std::fopen(TempFileName, "w+b");
-  if (!f) return false;
+// Writes the whole file image to the temporary file; false with the reason
+// on any failure, after which no temporary file is left behind.
+bool WriteTempFile(const std::string& temp, const unsigned char* image, mode_t mode, std::string* reason) {
+  FILE* f = std::fopen(temp.c_str(), "w+b");
+  if (!f) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  fchmod(fileno(f), mode);
+  errno = 0;
   bool ok = WriteField(f, image, IntsOffset);
   for (size_t i = 0; ok && i < 7; i++) ok = WriteField(f, image + IntsOffset + 4 * i, 4);
   if (ok) ok = WriteField(f, image + NameOffset, sizeof FontName);
   for (size_t i = 0; ok && i < 6; i++) ok = WriteField(f, image + SwpOffset + SwpSize * i, SwpSize);
   if (ok) ok = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-  bool closeFails = fault::WriteFails();
-  if (std::fclose(f) != 0 || closeFails) ok = false;
-  if (!ok) unlink(TempFileName);
+  int err = ok ? 0 : errno;
+  if (fault::WriteFails()) ok = false, err = ENOSPC;
+  if (std::fclose(f) != 0 && ok) ok = false, err = errno;
+  if (!ok) {
+    *reason = std::strerror(err ? err : EIO);
+    unlink(temp.c_str());
+  }
   return ok;
 }
 
+// Replaces the file at path by the image; false with the reason. A file the
+// user may not write, and anything that is not a regular file, stay as they are.
+bool SaveImage(const std::string& path, const unsigned char* image, std::string* reason) {
+  const std::string target = SaveTarget(path);
+  if (!MakeDirs(DirOf(target), reason)) return false;
+  const mode_t mask = umask(0);
+  umask(mask);
+  mode_t mode = 0666 & ~mask;
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      *reason = std::strerror(EISDIR);
+      return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      *reason = "not a regular file";
+      return false;
+    }
+    if (access(target.c_str(), W_OK) != 0) {
+      *reason = std::strerror(errno);
+      return false;
+    }
+    mode = st.st_mode & 07777;
+  }
+  const std::string temp = target + TempSuffix;
+  if (!WriteTempFile(temp, image, mode, reason)) return false;
+  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    *reason = std::strerror(errno);
+    unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The defaults, written at once to the configuration file.
+void DefaultsSaved() {
+  SetDefaultPreferences();
+  SavePreferences();
+}
+
 }  // namespace
+
+void SetPrefsPath(const std::string& path) { ExplicitPath = path; }
+
+std::string PrefsPath() {
+  if (!ExplicitPath.empty()) return ExplicitPath;
+  return ConfigHome() + "/vurk2/" + PrefsFileName;
+}
+
+std::string PrefsDir() { return DirOf(PrefsPath()); }
+
+bool UsablePositionRecord(const SWP& s) {
+  if (s.cx == 0) return true;  // no position recorded
+  return s.cx > 0 && s.cx <= PrefsMaxExtent && s.cy > 0 && s.cy <= PrefsMaxExtent && s.x >= -PrefsMaxCoordinate &&
+         s.x <= PrefsMaxCoordinate && s.y >= -PrefsMaxCoordinate && s.y <= PrefsMaxCoordinate;
+}
 
 // The start-up values: 100 dpi, metric ruler shown, brackets typed as
 // characters, palettes at remembered places, 300 dpi bitmap export, Times.
@@ -128,62 +333,28 @@ void SetDefaultPreferences() {
   std::strcpy(FontName, "Times New Roman");
 }
 
-// Reads "vurk2.cfg" field by field into the globals; a missing, unopenable,
-// foreign or damaged file gives the defaults and is written anew. A file that
-// ends inside a field leaves that field and all after it unchanged.
+// Reads the configuration file into the globals; a missing, unopenable,
+// foreign or damaged file gives the defaults and is written anew. Without a
+// file in the user directory, one in the working directory is taken over.
 void OpenPreferences() {
-  FILE* f = std::fopen(PrefsFileName, "r+b");
-  if (!f) {
-    SetDefaultPreferences();
-    SavePreferences();
-    return;
-  }
-  unsigned char magic[sizeof Magic];
-  if (!ReadField(f, magic, sizeof magic) || std::memcmp(magic, Magic, sizeof Magic) != 0) {
-    std::fclose(f);
-    SetDefaultPreferences();
-    SavePreferences();
-    return;
-  }
-
-  // Gather every complete field first, so that a damaged file changes nothing.
-  uint32_t ints[7];
-  int nInts = 0;
-  bool complete = true, valid = true;
-  unsigned char buf[SwpSize];
-  for (; nInts < 7; nInts++) {
-    if (!ReadField(f, buf, 4)) {
-      complete = false;
-      break;
+  const std::string path = PrefsPath();
+  std::string image;
+  Read r = ReadImage(path, false, &image);
+  if (r == Read::Missing && ExplicitPath.empty()) {
+    // The old place: read only, then saved in the new one.
+    std::string old;
+    if (ReadImage(PrefsFileName, true, &old) == Read::Ok && TakeImage(old)) {
+      SavePreferences();
+      return;
     }
-    ints[nInts] = GetLE32(buf);
-    if (!ValidInt(nInts, ints[nInts])) valid = false;
   }
-  char name[sizeof FontName];
-  bool haveName = complete && ReadField(f, reinterpret_cast<unsigned char*>(name), sizeof name);
-  if (haveName && std::memchr(name, 0, sizeof name) == nullptr) valid = false;
-  SWP swps[6];
-  int nSwps = 0;
-  if (haveName)
-    for (; nSwps < 6 && ReadField(f, buf, SwpSize); nSwps++) swps[nSwps] = GetSwp(buf);
-  std::fclose(f);
-
-  if (!valid) {
-    SetDefaultPreferences();
-    SavePreferences();
-    return;
-  }
-  auto fields = IntFields();
-  for (int i = 0; i < nInts; i++) *fields[i] = ints[i];
-  if (haveName) std::memcpy(FontName, name, sizeof FontName);
-  auto records = SwpRecords();
-  for (int i = 0; i < nSwps; i++) *records[i] = swps[i];
+  if (r != Read::Ok || !TakeImage(image)) DefaultsSaved();
 }
 
-// Writes every preference to "vurk2.cfg" through a temporary file renamed over
-// it; "Cannot save file!!!" when the file may not be written or any step
-// fails, and the old file stays as it was.
-void SavePreferences() {
+// Writes every preference to the configuration file through a temporary file
+// renamed over it; "Cannot save file!!!" with the file's name and the reason
+// when it may not be written or any step fails, and the old file stays.
+bool SavePreferences() {
   unsigned char image[PrefsFileSize];
   std::memcpy(image, Magic, sizeof Magic);
   auto fields = IntFields();
@@ -192,14 +363,9 @@ void SavePreferences() {
   auto records = SwpRecords();
   for (size_t i = 0; i < records.size(); i++) PutSwp(image + SwpOffset + SwpSize * i, *records[i]);
 
-  // A file the user may not write stays untouched, as if it were opened in place.
-  bool ok = access(PrefsFileName, F_OK) != 0 || access(PrefsFileName, W_OK) == 0;
-  if (ok) {
-    ok = WriteTempFile(image);
-    if (ok && std::rename(TempFileName, PrefsFileName) != 0) {
-      unlink(TempFileName);
-      ok = false;
-    }
-  }
-  if (!ok) Error("Cannot save file!!!");
+  const std::string path = PrefsPath();
+  std::string reason;
+  if (SaveImage(path, image, &reason)) return true;
+  Error(("Cannot save file!!!\n" + path + ": " + reason).c_str());
+  return false;
 }

@@ -11,6 +11,7 @@
 #include "display/Globals.h"
 #include "display/Write.h"
 #include "editor/Commands.h"
+#include "export/Savers.h"
 #include "platform/pmgpi.h"
 #include "shell/Prefs.h"
 #include "shell/Shell.h"
@@ -122,11 +123,13 @@ MRESULT save_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       if (Format == 0) Mark(bmp, 1);
       if (Format == 1) Mark(eps, 1);
       if (Format == 2) Mark(tex, 1);
+      // The later formats: choices 33 to 36 for PNG, SVG, PDF and MathML.
+      if (Format >= FormatPNG && Format < NumFormats) Mark(WinWindowFromID(handle, 30 + Format), 1);
       osres = SaveRes, ofor = Format;
       return TRUE;
     case WM_CONTROL: {
       ULONG id = SHORT1FROMMP(parm1);
-      if (id >= 30 && id <= 32) Format = id - 30;
+      if (id >= 30 && id < 30 + NumFormats) Format = id - 30;
       else ResolutionChoice(id, SaveRes);
       return 0;
     }

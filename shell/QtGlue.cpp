@@ -1,7 +1,14 @@
 // The shell's few calls into the Qt side of the window layer that the
-// window procedures need (the rest of the shell uses the classic calls only).
+// window procedures need (the rest of the shell uses the classic calls only):
+// the key window, palettes worked from the keyboard, the equation window's
+// free area and scroll bars, and window titles.
 #include <QWidget>
 
+#include <algorithm>
+
+#include "display/Globals.h"
+#include "display/Write.h"
+#include "editor/structs.h"
 #include "platform/pmwin_qt.h"
 #include "shell/Shell.h"
 
@@ -14,4 +21,29 @@ std::string WindowTitle(HWND handle) {
 
 void SetWindowTitle(HWND handle, const std::string& title) {
   if (QWidget* w = platform::qt::WidgetOf(handle)) w->window()->setWindowTitle(QString::fromStdString(title));
+}
+
+bool KeepKeyboard(HWND palette) {
+  if (!platform::qt::KeyboardActivation()) return false;
+  platform::qt::KeepKeys(palette);
+  return true;
+}
+
+void ReleaseKeyboard(HWND palette) {
+  if (platform::qt::KeepingKeys() == palette) platform::qt::KeepKeys(0);
+}
+
+void SetEqRecl(HWND eq) {
+  EqRecl = platform::qt::CanvasRect(eq);
+  if (Ruler) EqRecl.yTop -= 10;
+}
+
+void UpdateEqScrollBars() {
+  if (!EqHD || EqClosed || FirstTime) return;
+  const LONG areaW = EqRecl.xRight - EqRecl.xLeft, areaH = EqRecl.yTop - EqRecl.yBottom;
+  const LONG picW = bmpRecl.xRight - bmpRecl.xLeft, picH = bmpRecl.yTop - bmpRecl.yBottom;
+  const LONG maxX = std::max<LONG>(0, picW - areaW), maxY = std::max<LONG>(0, picH - areaH);
+  // The caret's own scrolling may have gone beyond what the bar shows.
+  platform::qt::SetScrollBar(EqHD, 0, std::max<LONG>(maxX, LONG(xSkip)), areaW, LONG(xSkip));
+  platform::qt::SetScrollBar(EqHD, 1, std::max<LONG>(maxY, ySkip), areaH, ySkip);
 }

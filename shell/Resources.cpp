@@ -53,9 +53,48 @@ DlgControl DialogButton(ULONG id, LONG x, LONG y, LONG cx, LONG cy, const char* 
   b.style &= ~CS_NOFOCUS;
   return b;
 }
+// The names of the symbol-font glyphs on the buttons, as their tooltips and
+// accessible names say them.
+const char* SymbolName(uint8_t code) {
+  static const std::map<uint8_t, const char*> names = {
+      {0x61, "alpha"}, {0x62, "beta"}, {0x67, "gamma"}, {0x64, "delta"}, {0x65, "epsilon"}, {0x7A, "zeta"},
+      {0x68, "eta"}, {0x71, "theta"}, {0x69, "iota"}, {0x6B, "kappa"}, {0x6C, "lambda"}, {0x6D, "mu"},
+      {0x6E, "nu"}, {0x78, "xi"}, {0x6F, "omicron"}, {0x70, "pi"}, {0x72, "rho"}, {0x73, "sigma"},
+      {0x74, "tau"}, {0x75, "upsilon"}, {0x6A, "phi"}, {0x63, "chi"}, {0x79, "psi"}, {0x77, "omega"},
+      {0x41, "capital Alpha"}, {0x42, "capital Beta"}, {0x47, "capital Gamma"}, {0x44, "capital Delta"},
+      {0x45, "capital Epsilon"}, {0x5A, "capital Zeta"}, {0x48, "capital Eta"}, {0x51, "capital Theta"},
+      {0x49, "capital Iota"}, {0x4B, "capital Kappa"}, {0x4C, "capital Lambda"}, {0x4D, "capital Mu"},
+      {0x4E, "capital Nu"}, {0x58, "capital Xi"}, {0x4F, "capital Omicron"}, {0x50, "capital Pi"},
+      {0x52, "capital Rho"}, {0x53, "capital Sigma"}, {0x54, "capital Tau"}, {0x55, "capital Upsilon"},
+      {0x46, "capital Phi"}, {0x43, "capital Chi"}, {0x59, "capital Psi"}, {0x57, "capital Omega"},
+      {0x3C, "less than"}, {0x3E, "greater than"}, {0x3D, "equal"}, {0x40, "congruent"}, {0xBA, "equivalent"},
+      {0xBB, "approximately equal"}, {0xB9, "not equal"}, {0xB1, "plus or minus"}, {0xA3, "less or equal"},
+      {0xB3, "greater or equal"}, {0xC9, "proper superset"}, {0xCA, "superset or equal"}, {0xCB, "not subset"},
+      {0xCC, "proper subset"}, {0xCD, "subset or equal"}, {0xA5, "infinity"}, {0xC7, "intersection"},
+      {0xC8, "union"}, {0xD1, "nabla"}, {0xCE, "element of"}, {0xCF, "not element of"}, {0xD0, "angle"},
+      {0xBC, "ellipsis"}, {0xB4, "multiplication sign"}, {0x22, "for all"}, {0x24, "there exists"},
+      {0x5C, "therefore"}, {0xAB, "arrow left and right"}, {0xAC, "arrow left"}, {0xAE, "arrow right"},
+      {0xAD, "arrow up"}, {0xAF, "arrow down"}, {0xDB, "double arrow left and right"}, {0xDC, "double arrow left"},
+      {0xDE, "double arrow right"}, {0xDD, "double arrow up"}, {0xDF, "double arrow down"}, {0xD9, "logical and"},
+      {0xDA, "logical or"}, {0xE1, "left angle bracket"}, {0xE0, "lozenge"}, {0xD3, "copyright sign"},
+      {0xD7, "dot operator"}, {0xC0, "aleph"}, {0xC2, "real part"}, {0xC1, "imaginary part"},
+      {0xC3, "Weierstrass p"}, {0xB6, "partial differential"}, {0xF2, "integral"}, {0xE5, "sum"},
+      {0xD5, "product"}, {0xD6, "root"}, {0xA2, "prime"}, {0xBE, "bar"},
+  };
+  auto it = names.find(code);
+  return it == names.end() ? nullptr : it->second;
+}
+
 DlgControl SymbolButton(ULONG id, LONG x, LONG y, LONG cx, LONG cy, uint8_t code, const char* font,
                         uint32_t style = 0) {
-  return Button(id, x, y, cx, cy, SymbolText(code), font, style | CS_SYMBOL);
+  DlgControl b = Button(id, x, y, cx, cy, SymbolText(code), font, style | CS_SYMBOL);
+  b.tip = SymbolName(code);
+  return b;
+}
+// The control with its tooltip and accessible name.
+DlgControl Tip(DlgControl c, const char* tip) {
+  c.tip = tip;
+  return c;
 }
 DlgControl Text(ULONG id, LONG x, LONG y, LONG cx, LONG cy, const char* text, const char* font = nullptr,
                 uint32_t fg = RGBNONE, uint32_t style = 0) {
@@ -85,25 +124,25 @@ DlgTemplate MainTemplate() {
   c.push_back(Button(108, 52, 34, 46, 14, "Save As", "10.Helv"));
   c.push_back(Button(105, 104, 34, 33, 14, "Load", "10.Helv"));
   c.push_back(Button(106, 143, 34, 32, 14, "Quit", "10.Helv"));
-  c.push_back(SymbolButton(101, 5, 54, 24, 18, 0x77, "24.Symbol Set"));
-  c.push_back(SymbolButton(112, 35, 54, 24, 18, 0x57, "24.Symbol Set"));
-  c.push_back(Button(109, 65, 54, 26, 18, "\xC3\xA2", "18.Helv"));
-  c.push_back(SymbolButton(113, 97, 54, 24, 18, 0xF2, "14.Symbol Set"));
-  c.push_back(SymbolButton(115, 127, 54, 24, 18, 0xDB, "24.Symbol Set"));
-  c.push_back(SymbolButton(119, 157, 54, 24, 18, 0xB9, "24.Symbol Set"));
+  c.push_back(Tip(SymbolButton(101, 5, 54, 24, 18, 0x77, "24.Symbol Set"), "Lower Greek palette"));
+  c.push_back(Tip(SymbolButton(112, 35, 54, 24, 18, 0x57, "24.Symbol Set"), "Upper Greek palette"));
+  c.push_back(Tip(Button(109, 65, 54, 26, 18, "\xC3\xA2", "18.Helv"), "Accents palette"));
+  c.push_back(Tip(SymbolButton(113, 97, 54, 24, 18, 0xF2, "14.Symbol Set"), "Integrals palette"));
+  c.push_back(Tip(SymbolButton(115, 127, 54, 24, 18, 0xDB, "24.Symbol Set"), "Arrows palette"));
+  c.push_back(Tip(SymbolButton(119, 157, 54, 24, 18, 0xB9, "24.Symbol Set"), "Specials palette"));
   c.push_back(Text(114, 190, 64, 48, 8, "Font Styles:", "10.Helv"));
   c.push_back(Group(130, 187, 51, 72, 26));
-  c.push_back(Button(110, 190, 53, 15, 9, "A", "10.Helv"));
-  c.push_back(Button(116, 207, 53, 15, 9, "A", "10.Helv Bold"));
-  c.push_back(Button(121, 223, 53, 15, 9, "A", "10.Helv Italic"));
-  c.push_back(Button(123, 240, 53, 15, 9, "A", "10.Helv Bold Italic"));
-  c.push_back(SymbolButton(122, 240, 63, 15, 9, 0x57, "10.Symbol Set"));
+  c.push_back(Tip(Button(110, 190, 53, 15, 9, "A", "10.Helv"), "Normal font"));
+  c.push_back(Tip(Button(116, 207, 53, 15, 9, "A", "10.Helv Bold"), "Bold font"));
+  c.push_back(Tip(Button(121, 223, 53, 15, 9, "A", "10.Helv Italic"), "Italic font"));
+  c.push_back(Tip(Button(123, 240, 53, 15, 9, "A", "10.Helv Bold Italic"), "Bold italic font"));
+  c.push_back(Tip(SymbolButton(122, 240, 63, 15, 9, 0x57, "10.Symbol Set"), "Greek font"));
   c.push_back(Text(124, 189, 43, 24, 8, "Sizes:", "10.Helv"));
   c.push_back(Group(125, 187, 30, 72, 26));
-  c.push_back(Button(126, 190, 32, 12, 9, "A", "6.Helv"));
-  c.push_back(Button(127, 204, 32, 14, 11, "A", "10.Helv"));
-  c.push_back(Button(128, 220, 32, 16, 13, "A", "12.Helv"));
-  c.push_back(Button(129, 238, 32, 17, 15, "A", "14.Helv"));
+  c.push_back(Tip(Button(126, 190, 32, 12, 9, "A", "6.Helv"), "Script size"));
+  c.push_back(Tip(Button(127, 204, 32, 14, 11, "A", "10.Helv"), "Small size"));
+  c.push_back(Tip(Button(128, 220, 32, 16, 13, "A", "12.Helv"), "Normal size"));
+  c.push_back(Tip(Button(129, 238, 32, 17, 15, "A", "14.Helv"), "Large size"));
   c.push_back(Group(118, 187, 4, 72, 31));
   c.push_back(Text(120, 189, 22, 33, 8, "Macros:", "10.Helv"));
   c.push_back(Button(144, 197, 6, 58, 14, "MacroList", "10.Helv"));
@@ -113,6 +152,14 @@ DlgTemplate MainTemplate() {
 // The family look of the six palettes: title bar only, grey, System VIO.
 DlgTemplate PaletteFrame(ULONG id, const char* title, LONG cx, LONG cy) {
   return DlgTemplate{id, title, 0, 0, cx, cy, FCF_TITLEBAR, "10.System VIO", DlgGrey, {}};
+}
+
+// A palette's buttons take no focus from a click, but Tab reaches them when
+// the palette holds the keyboard.
+DlgTemplate TabReachable(DlgTemplate t) {
+  for (DlgControl& c : t.controls)
+    if (c.kind == Ctl::Button) c.style |= CS_TABFOCUS;
+  return t;
 }
 
 // Templates 2 and 3: three columns of eight letters, ids running down each column.
@@ -160,13 +207,13 @@ DlgTemplate IntegralTemplate() {
   DlgTemplate t = PaletteFrame(DlgIntegral, "Integrals", 142, 28);
   auto x = [](int col) { return LONG(2 + 20 * (col - 1)); };
   auto& c = t.controls;
-  c.push_back(Button(912, x(1), 15, 18, 12, "lim", "10.Helv"));
-  c.push_back(Button(902, x(2), 15, 18, 12, "(", "12.Helv"));
-  c.push_back(Button(907, x(3), 15, 18, 12, "[", "12.Helv"));
-  c.push_back(Button(904, x(4), 15, 18, 12, "{", "12.Helv"));
-  c.push_back(Button(913, x(5), 15, 18, 12, "[ ]", "12.Helv"));
-  c.push_back(Button(905, x(6), 15, 18, 12, "{}", "12.Helv"));
-  c.push_back(Button(906, x(7), 15, 18, 12, "( )", "12.Helv"));
+  c.push_back(Tip(Button(912, x(1), 15, 18, 12, "lim", "10.Helv"), "limit"));
+  c.push_back(Tip(Button(902, x(2), 15, 18, 12, "(", "12.Helv"), "single round bracket"));
+  c.push_back(Tip(Button(907, x(3), 15, 18, 12, "[", "12.Helv"), "single square bracket"));
+  c.push_back(Tip(Button(904, x(4), 15, 18, 12, "{", "12.Helv"), "single curly bracket"));
+  c.push_back(Tip(Button(913, x(5), 15, 18, 12, "[ ]", "12.Helv"), "square brackets"));
+  c.push_back(Tip(Button(905, x(6), 15, 18, 12, "{}", "12.Helv"), "curly brackets"));
+  c.push_back(Tip(Button(906, x(7), 15, 18, 12, "( )", "12.Helv"), "round brackets"));
   c.push_back(Button(914, x(1), 2, 38, 12, "Matrix", "10.System VIO"));
   c.push_back(SymbolButton(909, x(3), 2, 18, 12, 0xE5, "12.Symbol Set"));
   c.push_back(SymbolButton(910, x(4), 2, 18, 12, 0xD5, "12.Symbol Set"));
@@ -181,18 +228,18 @@ DlgTemplate VectorTemplate() {
   DlgTemplate t = PaletteFrame(DlgVector, "Accents", 116, 37);
   auto& c = t.controls;
   c.push_back(Group(10, 2, 0, 46, 37, "Wide", "10.Helv"));
-  c.push_back(SymbolButton(900, 5, 16, 18, 12, 0xD9, "10.Symbol Set"));
-  c.push_back(SymbolButton(908, 25, 16, 18, 12, 0xAE, "12.Symbol Set"));
-  c.push_back(SymbolButton(905, 5, 3, 18, 12, 0xDA, "12.Symbol Set"));
+  c.push_back(Tip(SymbolButton(900, 5, 16, 18, 12, 0xD9, "10.Symbol Set"), "wide hat accent"));
+  c.push_back(Tip(SymbolButton(908, 25, 16, 18, 12, 0xAE, "12.Symbol Set"), "arrow accent"));
+  c.push_back(Tip(SymbolButton(905, 5, 3, 18, 12, 0xDA, "12.Symbol Set"), "wide check accent"));
   // The bar accent: the horizontal arrow extender of the symbol font is a plain bar.
-  c.push_back(SymbolButton(903, 25, 3, 18, 12, 0xBE, "12.Symbol Set"));
+  c.push_back(Tip(SymbolButton(903, 25, 3, 18, 12, 0xBE, "12.Symbol Set"), "bar accent"));
   c.push_back(Group(11, 50, 0, 64, 37, "Single", "10.Helv"));
   c.push_back(SymbolButton(901, 53, 16, 18, 12, 0xC8, "10.Symbol Set", CS_DISABLED));
   c.push_back(SymbolButton(902, 73, 16, 18, 12, 0xA2, "12.Symbol Set", CS_DISABLED));
-  c.push_back(SymbolButton(904, 93, 16, 18, 12, 0xD7, "12.Symbol Set"));
+  c.push_back(Tip(SymbolButton(904, 93, 16, 18, 12, 0xD7, "12.Symbol Set"), "dot accent"));
   c.push_back(SymbolButton(906, 53, 3, 18, 12, 0xA2, "12.Symbol Set", CS_DISABLED));
   c.push_back(Button(907, 73, 3, 18, 12, "~", "12.Helv", CS_DISABLED));
-  c.push_back(Button(909, 93, 3, 18, 12, Keep("\xD7\xD7"), "12.Symbol Set", CS_SYMBOL));
+  c.push_back(Tip(Button(909, 93, 3, 18, 12, Keep("\xD7\xD7"), "12.Symbol Set", CS_SYMBOL), "two dots accent"));
   return t;
 }
 
@@ -246,7 +293,7 @@ DlgTemplate MacroTemplate() {
 
 // Template 11: the equation window, white with a grey border, no title bar.
 DlgTemplate EqTemplate() {
-  DlgTemplate t{DlgEq, "Eq-Window", 0, 0, 227, 62, FCF_BORDER, "10.Helv", RGBCOLOR(255, 255, 255), {}};
+  DlgTemplate t{DlgEq, "Eq-Window", 0, 0, 227, 62, FCF_BORDER | FCF_SIZEBORDER, "10.Helv", RGBCOLOR(255, 255, 255), {}};
   t.border = RGBCOLOR(0x96, 0x96, 0x96);
   return t;
 }
@@ -273,8 +320,8 @@ DlgTemplate StartTemplate() {
 // The part templates 13 and 14 share: the frame of the choices, the
 // resolution choices with their "DPI" sign, "Save", and the frame with "OK !!"
 // and "Cancel" whose bottom lies at frameY.
-void AddPrefsCommon(std::vector<DlgControl>& c, LONG frameY) {
-  c.push_back(Group(25, 5, 30, 200, 72));
+void AddPrefsCommon(std::vector<DlgControl>& c, LONG frameY, LONG frameHeight = 72) {
+  c.push_back(Group(25, 5, 30, 200, frameHeight));
   c.push_back(Text(22, 13, 55, 45, 8, "Resolution", "10.Helv", Blue));
   c.push_back(Radio(17, 69, 34, 53, 10, "100 x 100", CS_GROUP));
   c.push_back(Radio(16, 69, 44, 53, 10, "150 x 150"));
@@ -301,15 +348,21 @@ DlgTemplate PrefsTemplate() {
   return t;
 }
 
-// Template 14: the export preferences.
+// Template 14: the export preferences. The four later formats take four more
+// rows under the first three, so the window and its frame are 40 units taller
+// and the first three choices stand that much higher.
 DlgTemplate SavePrefsTemplate() {
-  DlgTemplate t{DlgSavePrefs, "Save Preferences Window", 0, 0, 209, 102, FCF_TITLEBAR, "10.Helv", DlgGrey, {}};
+  DlgTemplate t{DlgSavePrefs, "Save Preferences Window", 0, 0, 209, 142, FCF_TITLEBAR, "10.Helv", DlgGrey, {}};
   auto& c = t.controls;
-  c.push_back(Text(11, 13, 86, 45, 8, "Format", "10.Helv", Blue));
-  c.push_back(Radio(30, 69, 86, 113, 10, "Bitmap(.bmp)", CS_GROUP));
-  c.push_back(Radio(31, 69, 76, 128, 10, "Encapsulated PS(.eps)"));
-  c.push_back(Radio(32, 69, 67, 128, 10, "Latex(.tex)"));
-  AddPrefsCommon(c, 3);
+  c.push_back(Text(11, 13, 126, 45, 8, "Format", "10.Helv", Blue));
+  c.push_back(Radio(30, 69, 126, 113, 10, "Bitmap(.bmp)", CS_GROUP));
+  c.push_back(Radio(31, 69, 116, 128, 10, "Encapsulated PS(.eps)"));
+  c.push_back(Radio(32, 69, 107, 128, 10, "Latex(.tex)"));
+  c.push_back(Radio(33, 69, 97, 128, 10, "PNG picture(.png)"));
+  c.push_back(Radio(34, 69, 87, 128, 10, "SVG picture(.svg)"));
+  c.push_back(Radio(35, 69, 77, 128, 10, "PDF document(.pdf)"));
+  c.push_back(Radio(36, 69, 67, 128, 10, "MathML(.mml)"));
+  AddPrefsCommon(c, 3, 112);
   return t;
 }
 
@@ -320,7 +373,9 @@ DlgTemplate MatrixTemplate() {
   DlgTemplate t{DlgMatrix, "Choose Size", 19, 11, 100, 60, FCF_TITLEBAR, "10.Helv", DlgGrey, {}};
   auto& c = t.controls;
   c.push_back(Group(17, 5, 18, 90, 40, "Size"));
-  c.push_back(DialogButton(20, 8, 2, 40, 14, "OK !", "10.Helv"));
+  DlgControl ok = DialogButton(20, 8, 2, 40, 14, "OK !", "10.Helv");
+  ok.style |= CS_DEFAULT;  // Enter in a size field builds the matrix
+  c.push_back(ok);
   c.push_back(DialogButton(101, 52, 2, 40, 14, "Cancel", "10.Helv"));
   c.push_back(DlgControl{Ctl::Spin, 101, 10, 34, 41, 12, "2", nullptr, 0, RGBNONE, RGBNONE});
   c.push_back(DlgControl{Ctl::Spin, 16, 10, 21, 41, 12, "2", nullptr, 0, RGBNONE, RGBNONE});
@@ -344,9 +399,10 @@ DlgTemplate LaTeXTemplate() {
 const std::map<ULONG, DlgTemplate>& Templates() {
   static const std::map<ULONG, DlgTemplate> all = [] {
     std::map<ULONG, DlgTemplate> m;
-    for (DlgTemplate t : {MainTemplate(), GreekTemplate(DlgGreek1, "Lower Greek", LowerFaces),
-                          GreekTemplate(DlgGreek2, "Upper Greek", UpperFaces), IntegralTemplate(), SpecialTemplate(),
-                          ArrowTemplate(), VectorTemplate(), AboutTemplate(), OnLineTemplate(), MacroTemplate(),
+    for (DlgTemplate t : {MainTemplate(), TabReachable(GreekTemplate(DlgGreek1, "Lower Greek", LowerFaces)),
+                          TabReachable(GreekTemplate(DlgGreek2, "Upper Greek", UpperFaces)),
+                          TabReachable(IntegralTemplate()), TabReachable(SpecialTemplate()),
+                          TabReachable(ArrowTemplate()), TabReachable(VectorTemplate()), AboutTemplate(), OnLineTemplate(), MacroTemplate(),
                           EqTemplate(), StartTemplate(), PrefsTemplate(), SavePrefsTemplate(), MatrixTemplate(),
                           LaTeXTemplate()})
       m.emplace(t.id, t);
@@ -370,8 +426,8 @@ const MenuTemplate& PopUpMenu() {
                           {"Bold Font", 116, {}}, {"Italic Font", 121, {}}, {"BoldItalic Font", 123, {}},
                           {"Greek Font", 122, {}}}},
        {"~Settings", 1004, {{"~Work Prefernces", 5000, {}}, {"~Save Prefernces", 5001, {}},
-                            {"~Choose non-symbol font", 5002, {}}, {nullptr, 0, {}},
-                            {"~Update preference file", 5003, {}}}},
+                            {"~Choose non-symbol font", 5002, {}}, {"S~mooth display", 5004, {}},
+                            {nullptr, 0, {}}, {"~Update preference file", 5003, {}}}},
        {nullptr, 0, {}},
        {"~Help", 1005, {}},
        {"~About Vurk/2", 1006, {}},

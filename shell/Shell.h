@@ -43,7 +43,8 @@ MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
 // (the main dialog or the equation window). Returns the message result.
 MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow);
 // The window toggle: dismisses an open window, or creates it modeless from
-// its template; then complements the open flag.
+// its template; then complements the open flag. A window closed by the window
+// manager counts as closed.
 void ToggleWindow(unsigned char& flag, HWND& hd, ULONG tmpl, PFNWP proc, HWND owner);
 // The quit question; true when answered Yes (the main dialog is then dismissed).
 bool QuitQuestion(HWND owner);
@@ -71,6 +72,22 @@ void UpdateTitle();
 std::string WindowTitle(HWND handle);
 void SetWindowTitle(HWND handle, const std::string& title);
 
+// ---- QtGlue.cpp: palettes by keyboard ------------------------------------------
+// A palette the user brought forward from the keyboard keeps it (true): Tab
+// reaches its buttons, Space and Enter press them. Otherwise false.
+bool KeepKeyboard(HWND palette);
+// The palette gives the keyboard back to the main dialog's keeping.
+void ReleaseKeyboard(HWND palette);
+
+// ---- QtGlue.cpp: the equation window's free area and scroll bars -------------
+// EqRecl from the part of the equation window its scroll bars leave, less
+// the ruler strip while the ruler is on.
+void SetEqRecl(HWND eq);
+// The scroll bars' ranges from the formula's picture (bmpRecl) against the
+// drawing area, at the view's offsets xSkip and ySkip; no bar while the
+// picture fits.
+void UpdateEqScrollBars();
+
 // ---- StartEnd.cpp ---------------------------------------------------------------
 void InitMainWindow(HWND handle);
 void InitWindow(HWND hwnd);
@@ -82,6 +99,13 @@ ULONG RulerBitmapId(unsigned mesure, unsigned resolution);
 HBITMAP LoadRuler();
 // Copies the ruler strip above EqRecl into hpsVurk when Ruler is on.
 void DrawRuler();
+// The equation window's size as the user last made it, kept in the file
+// "eqwindow" beside the preferences: read at start (false when there is none
+// or it is not a usable size) and written at the end when the window's size
+// is no longer the one it started with (EqStartSize).
+bool ReadEqSize(LONG* cx, LONG* cy);
+void SaveEqSize();
+extern SIZEL EqStartSize;
 // The task-list entry's title.
 extern const char* const ProgramTitle;
 extern SWCNTRL swctl;
@@ -125,6 +149,19 @@ void ChooseFont(HWND handle);
 void OpenFile();
 extern unsigned ores, omes, orul, opar, opos, osres, ofor;
 extern HWND dpi100, dpi150, dpi300, inch, metric, rulon, paron, pos, bmp, eps, tex;
+
+// ---- Smooth.cpp -----------------------------------------------------------------
+// The smooth display (Settings, "Smooth display"): 1 while on.
+extern unsigned SmoothDisplay;
+// Its file beside the configuration file: "smooth 1" or "smooth 0" and a newline.
+constexpr const char* SmoothFileName = "vurk2.display";
+// Reads the choice (off when the file is missing or says anything else) and
+// installs the equation window's smooth painting.
+void LoadSmoothDisplay();
+// Writes the choice; false when the file could not be written.
+bool SaveSmoothDisplay();
+// The Settings entry: the choice flipped, written, the equation window painted again.
+void ToggleSmoothDisplay();
 
 // ---- Resources.cpp --------------------------------------------------------------
 class QImage;

@@ -3,7 +3,8 @@
 //
 // The palettes and the card are modeless and toggled by the main dialog's
 // commands (MainDlg.cpp); every activation of theirs is handed straight back
-// to the main dialog, so the keyboard stays with it. The About, macro and
+// to the main dialog, so the keyboard stays with it, except one the user gave
+// from the keyboard, which lets Tab, Space and Enter work the palette. The About, macro and
 // matrix dialogs run modally; they and the preference dialogs (PrefsDlg.cpp)
 // and the start-up notice share the centring and close handling defined
 // first here.
@@ -59,6 +60,16 @@ POINTL DefaultPlace(Place place, const SWP& own) {
   return {0, 0};
 }
 
+// A remembered place is taken only where the palette can still be reached:
+// its top edge (the title bar) on the screen, and at least 32 pixels of its
+// width (all of a narrower one) across it. Positions come from the
+// configuration file, written on another screen perhaps.
+bool Reachable(const SWP& at, const SWP& own, const SWP& screen) {
+  const long long top = (long long)at.y + own.cy;
+  const long long across = std::min<long long>((long long)at.x + own.cx, screen.cx) - std::max<long long>(at.x, 0);
+  return top > 0 && top <= screen.cy && across >= std::min<long long>(32, own.cx);
+}
+
 // What a palette's button does.
 using Action = void (*)(ULONG id);
 
@@ -66,30 +77,39 @@ using Action = void (*)(ULONG id);
 // place, activation handed back to the main dialog, button actions.
 MRESULT PaletteProc(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2, SWP& remembered, Place place, Action act) {
   switch (mess) {
-    case WM_INITDLG:
-      if (Position && remembered.cx != 0) {
+    case WM_INITDLG: {
+      SWP own{}, screen{};
+      WinQueryWindowPos(handle, &own);
+      WinQueryWindowPos(HWND_DESKTOP, &screen);
+      if (Position && remembered.cx != 0 && Reachable(remembered, own, screen)) {
         WinSetWindowPos(handle, 0, remembered.x, remembered.y, 0, 0, SWP_MOVE);
       } else {
-        SWP own{};
         if (place == Place::OnLineKeys)
           WinQueryWindowPos(EqHD, &EqPos);
         else
           WinQueryWindowPos(MainDlgHD, &Mainswp);
-        WinQueryWindowPos(handle, &own);
         POINTL at = DefaultPlace(place, own);
         WinSetWindowPos(handle, 0, at.x, at.y, 0, 0, SWP_MOVE);
       }
       return TRUE;
+    }
     case WM_ACTIVATE:
+      // Handed straight back to the main dialog, unless the user brought the
+      // palette forward from the keyboard: it then keeps the keys until one of
+      // its buttons is pressed, Escape closes it or it loses the activation.
       WinQueryWindowPos(handle, &remembered);
+      if (SHORT1FROMMP(parm1) && KeepKeyboard(handle)) return 0;
+      ReleaseKeyboard(handle);
       ActivateMain();
       return 0;
     case WM_COMMAND:
+      ReleaseKeyboard(handle);
       if (!act) return 0;
       act(SHORT1FROMMP(parm1));
       ActivateMain();
       return 0;
     case WM_CLOSE:
+      ReleaseKeyboard(handle);
       WinDismissDlg(handle, 1);
       ActivateMain();
       return 0;

@@ -5,18 +5,54 @@
 // InitMainWindow runs inside the main dialog's initialisation, InitWindow
 // inside the equation window's; CloseMainWindow when the equation window
 // closes or the program ends.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "editor/structs.h"
 #include "platform/pmgpi.h"
+#include "shell/Prefs.h"
 #include "shell/Shell.h"
 
 const char* const ProgramTitle = "Vurk/2, WYSIWYG formular editor";
 SWCNTRL swctl{};
 HSWITCH hswitch = 0;
 PID pid = 0;
+
+SIZEL EqStartSize{0, 0};
+
+namespace {
+constexpr LONG MinEqSize = 64, MaxEqSize = 8192;
+std::string EqSizeFile() { return PrefsDir() + "/eqwindow"; }
+}  // namespace
+
+// The file holds the width and height in pixels as two decimal numbers.
+bool ReadEqSize(LONG* cx, LONG* cy) {
+  FILE* f = std::fopen(EqSizeFile().c_str(), "r");
+  if (!f) return false;
+  long w = 0, h = 0;
+  const bool ok = std::fscanf(f, "%ld %ld", &w, &h) == 2 && w >= MinEqSize && w <= MaxEqSize && h >= MinEqSize / 2 &&
+                  h <= MaxEqSize;
+  std::fclose(f);
+  if (ok) *cx = LONG(w), *cy = LONG(h);
+  return ok;
+}
+
+// Written only when the user resized the window, so that the start size
+// stays the main dialog's until then; a failure is not worth a box.
+void SaveEqSize() {
+  SWP s{};
+  if (!EqHD || !WinQueryWindowPos(EqHD, &s) || s.cx < MinEqSize) return;
+  if (s.cx == EqStartSize.cx && s.cy == EqStartSize.cy) return;
+  const std::string path = EqSizeFile(), temp = path + ".tmp";
+  FILE* f = std::fopen(temp.c_str(), "w");
+  if (!f) return;
+  const bool ok = std::fprintf(f, "%ld %ld\n", long(s.cx), long(s.cy)) > 0;
+  if (std::fclose(f) == 0 && ok) std::rename(temp.c_str(), path.c_str());
+  else std::remove(temp.c_str());
+}
 
 // Ruler resources: 111..113 centimetres, 114..116 inches, at 100, 150, 300 dpi.
 ULONG RulerBitmapId(unsigned mesure, unsigned resolution) {
@@ -38,7 +74,7 @@ HBITMAP LoadRuler() {
 // The ruler fills the 10-pixel strip above the drawing rectangle, unscaled.
 void DrawRuler() {
   if (!Ruler || !hpsVurk || !hpsRuler) return;
-  POINTL pts[3] = {{EqRecl.xLeft, EqRecl.yTop}, {EqRecl.xRight - EqRecl.xLeft, EqRecl.yTop + 10}, {0, 0}};
+  POINTL pts[3] = {{EqRecl.xLeft, EqRecl.yTop}, {EqRecl.xRight, EqRecl.yTop + 10}, {0, 0}};
   GpiBitBlt(hpsVurk, hpsRuler, 3, pts, ROP_SRCCOPY, BBO_IGNORE);
 }
 

@@ -1,8 +1,12 @@
 // The entry of the desktop program `vurk2` and the start-up notice.
 //
-// main initialises the window system, shows the notice, runs the main dialog
-// modally until the user quits, and ends the window system again.
+// main reads the command line (--help, --version, --config FILE), initialises
+// the window system, shows the notice, runs the main dialog modally until the
+// user quits, and ends the window system again.
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "display/Fonts.h"
 #include "display/Globals.h"
@@ -10,7 +14,53 @@
 #include "editor/structs.h"
 #include "platform/pmwin.h"
 #include "platform/pmwin_qt.h"
+#include "shell/Prefs.h"
 #include "shell/Shell.h"
+
+namespace {
+
+const char* const Usage =
+    "Usage: vurk2 [--config FILE]\n"
+    "The Vurk/2 WYSIWYG formula editor.\n"
+    "\n"
+    "  --config FILE   read and save the preferences in FILE instead of\n"
+    "                  $XDG_CONFIG_HOME/vurk2/vurk2.cfg (~/.config/vurk2/vurk2.cfg)\n"
+    "  --help          show this help and exit\n"
+    "  --version       show the version and exit\n"
+    "\n"
+    "Other options go to Qt (for instance -platform wayland).\n"
+    "Formulas are converted without a display by vurk2-batch.\n";
+
+// The program's own options taken out of the command line; what is left goes
+// to Qt. Returns -1 to go on, else the exit status (help, version, errors).
+int ReadOptions(int argc, char** argv, std::vector<char*>& rest) {
+  rest.push_back(argv[0]);
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+      std::fputs(Usage, stdout);
+      return 0;
+    }
+    if (!std::strcmp(a, "--version")) {
+      std::printf("vurk2 %s\n", VURK2_VERSION);
+      return 0;
+    }
+    if (!std::strcmp(a, "--config") || !std::strncmp(a, "--config=", 9)) {
+      const char* file = a[8] == '=' ? a + 9 : (i + 1 < argc ? argv[++i] : nullptr);
+      if (!file || !*file) {
+        std::fprintf(stderr, "vurk2: option '--config' needs a file name\nTry 'vurk2 --help' for more information.\n");
+        return 2;
+      }
+      SetPrefsPath(file);
+      continue;
+    }
+    rest.push_back(argv[i]);
+  }
+  rest.push_back(nullptr);
+  return -1;
+}
+
+}  // namespace
 
 // Screen width plus 2 and height, in pixels.
 static void QueryScreenSize() {
@@ -37,13 +87,18 @@ MRESULT start_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
 }
 
 int main(int argc, char** argv) {
-  platform::qt::SetArgs(argc, argv);
+  static std::vector<char*> qtArgs;  // Qt keeps pointers to them for the program's life
+  if (int status = ReadOptions(argc, argv, qtArgs); status >= 0) return status;
+  platform::qt::SetArgs(int(qtArgs.size()) - 1, qtArgs.data());
   if (!platform::qt::DisplayAvailable()) {
     std::fprintf(stderr,
                  "vurk2: no display (no X server or Wayland session) to open windows on; "
                  "convert formulas without one with vurk2-batch\n");
     return 1;
   }
+  platform::qt::SetNoDisplayMessage(
+      "vurk2: the display cannot be opened (no X server or Wayland session answers); "
+      "convert formulas without one with vurk2-batch");
   hand_ab = WinInitialize(0);
   if (!hand_ab) return 0;
   // The view is brought up to date once for each event, after it is handled.
@@ -61,6 +116,7 @@ int main(int argc, char** argv) {
   // The equation window's resources go with the program; the preferences are
   // not written.
   platform::qt::SetKeyWindow(0);
+  SaveEqSize();
   if (!EqClosed) {
     CloseMainWindow();
     EqClosed = true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "display/Calc.h"
+#include "display/Fonts.h"
 #include "display/Globals.h"
 #include "display/Write.h"
 #include "export/ClipBrd.h"
@@ -123,19 +124,66 @@ TEST_F(ClipTest, FailingStepsReport) {
 
 }
 
-// SaveAs: Format 0 bitmap, 1 EPS, 2 LaTeX (told apart by the dialog title),
+// Beside the bitmap the copy offers, in this order, the 300 dpi PNG, the SVG,
+// the PDF and the LaTeX fragment as text, each made from the formula; an
+// emptied clipboard drops them.
+TEST_F(ClipTest, CopyOffersEveryFormat) {
+  GetVurkFonts();
+  // The suite's formula comes back afterwards.
+  const FormelStruct kept = Formular;
+  LineStruct* const keptLine = CurrentLine;
+  ItemStruct* const keptItem = CurrentItem;
+  tb::Install({tb::Line({tb::Char('x'), tb::Script(tb::Line({tb::Char('2', SizeSmall)}), nullptr)})});
+  CalcFormular();
+  WriteLines(0);
+  CopyToClipBoard();
+  EXPECT_TRUE(headless::Boxes.empty());
+  EXPECT_NE(headless::ClipboardBitmap, 0u);
+  const auto& mime = headless::ClipboardMime;
+  ASSERT_EQ(mime.size(), 5u);
+  const char* types[] = {"image/png", "image/svg+xml", "application/pdf", "application/mathml+xml", "text/plain"};
+  const char* starts[] = {"\x89PNG\r\n", "<?xml", "%PDF-", "<?xml", "\\[ "};
+  for (size_t i = 0; i < 5; i++) {
+    SCOPED_TRACE(types[i]);
+    EXPECT_EQ(mime[i].first, types[i]);
+    EXPECT_EQ(mime[i].second.rfind(starts[i], 0), 0u) << mime[i].second.substr(0, 20);
+  }
+  EXPECT_NE(mime[1].second.find("<title>\\[ \\mathrm{x}^{2} "), std::string::npos);
+  EXPECT_NE(mime[3].second.find("<msup><mi mathvariant=\"normal\">x</mi><mn>2</mn></msup>"), std::string::npos);
+  EXPECT_NE(mime[4].second.find("\\mathrm{x}^{2}"), std::string::npos) << mime[4].second;
+  ASSERT_TRUE(WinOpenClipbrd(hand_ab));
+  WinEmptyClipbrd(hand_ab);
+  WinCloseClipbrd(hand_ab);
+  EXPECT_TRUE(headless::ClipboardMime.empty());
+  tb::Clear();
+  Formular = kept;
+  CurrentLine = keptLine;
+  CurrentItem = keptItem;
+  CalcFormular();
+}
+
+// SaveAs: Format 0 bitmap, 1 EPS, 2 LaTeX, 3 PNG, 4 SVG, 5 PDF (told apart by
+// the dialog title and its name filter), 6 MathML once its writer is there,
 // anything else nothing.
 TEST_F(ClipTest, SaveAsPicksWriterByFormat) {
   unsigned saved = Format;
-  const char* titles[] = {"Save as bitmap file.", "Save as an EPS file.", "Save as Latex file."};
-  for (unsigned f = 0; f < 4; f++) {
+  const char* titles[] = {"Save as bitmap file.", "Save as an EPS file.", "Save as Latex file.",
+                          "Save as a PNG file.",  "Save as an SVG file.", "Save as a PDF file."};
+#if __has_include("export/WriteMathML.h")
+  const bool mathml = true;
+#else
+  const bool mathml = false;
+#endif
+  for (unsigned f = 0; f < 9; f++) {
     SCOPED_TRACE(f);
     headless::Reset();
     Format = f;
     SaveAs();  // the dialog is cancelled (no answer queued)
-    if (f < 3) {
+    if (f < 6) {
       ASSERT_EQ(headless::FileDlgTitles.size(), 1u);
       EXPECT_EQ(headless::FileDlgTitles[0], titles[f]);
+    } else if (f == 6 && mathml) {
+      EXPECT_EQ(headless::FileDlgTitles.size(), 1u);
     } else {
       EXPECT_TRUE(headless::FileDlgTitles.empty());
     }

@@ -335,8 +335,9 @@ TEST_F(EpsTest, LineAccents) {
 }
 
 // The header and prolog: the 118 given lines in order, with the lines added
-// for mk and the font aliases in between, the carried formula right after
-// "%%EndComments", and nothing else; the bounding box of a 1000 x 400 layout.
+// for mk, the exact box and the font aliases in between, the carried formula
+// right after "%%EndComments", and nothing else; the bounding box of a
+// 1000 x 400 layout that draws nothing is its own box.
 TEST_F(EpsTest, HeaderAndPrologLines) {
   FormelSize = {1000, 400};
   std::vector<std::string> got;
@@ -350,9 +351,10 @@ TEST_F(EpsTest, HeaderAndPrologLines) {
   for (auto& w : want) {
     if (w == "%%Title: @PATH@") w = "%%Title: /tmp/some dir/f.eps";
     if (w == "%%CreationDate: @DATE@") w = "%%CreationDate: 2001 6 17";
-    if (w == "%%BoundingBox: 0 0 @W@ @H@") w = "%%BoundingBox: 0 0 201 98";
+    if (w == "%%BoundingBox: 0 0 @W@ @H@") w = "%%BoundingBox: 0 0 200 80";
   }
   const std::vector<std::string> added = {
+      "%%HiResBoundingBox: 0.0000 0.0000 200.0000 80.0000",
       "/mk {dup 3 get exch 0 get div [1 0 0 5 -1 roll 0 0] currentfont exch makefont setfont} def",
       "/SymbolSet /Font resourcestatus {pop pop} {/SymbolSet /Symbol findfont definefont pop} ifelse",
       "/TimesNewRoman /Font resourcestatus {pop pop} {/TimesNewRoman /Times-Roman findfont definefont pop} ifelse",
@@ -362,9 +364,10 @@ TEST_F(EpsTest, HeaderAndPrologLines) {
   };
   const std::vector<std::string> carried = EmbeddedFormulaLines(*Formel);
   ASSERT_EQ(got.size(), want.size() + added.size() + carried.size());
-  EXPECT_EQ(std::vector<std::string>(got.begin() + 11, got.begin() + 11 + carried.size()), carried);
-  got.erase(got.begin() + 11, got.begin() + 11 + carried.size());
-  EXPECT_EQ(got[13], added[0]);  // right after the given mk
+  EXPECT_EQ(std::vector<std::string>(got.begin() + 12, got.begin() + 12 + carried.size()), carried);
+  got.erase(got.begin() + 12, got.begin() + 12 + carried.size());
+  EXPECT_EQ(got[10], added[0]);  // right after the bounding box
+  EXPECT_EQ(got[14], added[1]);  // right after the given mk
   std::vector<std::string> given;
   for (const auto& g : got)
     if (std::find(added.begin(), added.end(), g) == added.end()) given.push_back(g);

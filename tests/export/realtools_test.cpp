@@ -6,12 +6,14 @@
 // the screen scale, the widths, FormelSize and the off-screen image are back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/wait.h>
 #include <vector>
 
 #include "display/Calc.h"
@@ -19,6 +21,7 @@
 #include "display/Globals.h"
 #include "display/Write.h"
 #include "editor/structs.h"
+#include "export/Cairo.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
 #include "platform/fault.h"
@@ -117,6 +120,70 @@ double Covered(const Raster& a, const Raster& b, int slack, int dx = 0, int dy =
       hit += found;
     }
   return total ? (double)hit / total : 1.0;
+}
+
+// A box in points.
+struct Box {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The %%BoundingBox of an EPS file.
+Box EpsBox(const std::string& eps) {
+  Box b;
+  size_t p = eps.find("%%BoundingBox: ");
+  if (p != std::string::npos) sscanf(eps.c_str() + p, "%%%%BoundingBox: %lf %lf %lf %lf", &b.x0, &b.y0, &b.x1, &b.y1);
+  return b;
+}
+
+// The box of the marks Ghostscript draws for an EPS (its bbox device), with
+// the page moved 100 points up and right so that nothing below or left of the
+// origin is lost, and the shows of a blank left out (the device counts their
+// origin as a mark).
+Box MarksOf(const std::string& eps, const std::string& scratch) {
+  std::string text = ReadFile(eps), kept;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line != "( ) s") kept += line + "\n";
+  { std::ofstream(scratch + ".noblank.eps", std::ios::binary) << kept; }
+  int status = 0;
+  std::string out = Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox -c '100 100 translate' -f '" + scratch +
+                              ".noblank.eps'",
+                          &status);
+  Box b;
+  size_t p = out.find("%%HiResBoundingBox: ");
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(p, std::string::npos) << out;
+  if (p == std::string::npos) return b;
+  sscanf(out.c_str() + p, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &b.x0, &b.y0, &b.x1, &b.y1);
+  b.x0 -= 100, b.y0 -= 100, b.x1 -= 100, b.y1 -= 100;
+  return b;
+}
+
+// The bounding box and the exact box of an EPS hold every mark Ghostscript
+// draws and reach no more than 2.25 points beyond them on any side (the
+// rounding to whole points, the 0.75 pt the box allows for an interpreter's
+// faces, and the editor's glyphs that reach further than Ghostscript's
+// Times); the exact box lies within the whole-point one.
+void ExpectBoxHoldsMarks(const std::string& eps, const std::string& scratch) {
+  const std::string text = ReadFile(eps);
+  const Box box = EpsBox(text), marks = MarksOf(eps, scratch);
+  Box hi;
+  size_t p = text.find("\n%%HiResBoundingBox: ");
+  ASSERT_NE(p, std::string::npos);
+  ASSERT_EQ(text.rfind("\n%%BoundingBox: ", p), text.find("\n%%BoundingBox: ")) << "right after the bounding box";
+  EXPECT_EQ(text.find('\n', text.find("\n%%BoundingBox: ") + 1), p);
+  sscanf(text.c_str() + p + 1, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &hi.x0, &hi.y0, &hi.x1, &hi.y1);
+  for (const Box& b : {box, hi}) {
+    EXPECT_LE(b.x0, marks.x0);
+    EXPECT_LE(b.y0, marks.y0);
+    EXPECT_GE(b.x1, marks.x1);
+    EXPECT_GE(b.y1, marks.y1);
+    EXPECT_LE(marks.x0 - b.x0, 2.25);
+    EXPECT_LE(marks.y0 - b.y0, 2.25);
+    EXPECT_LE(b.x1 - marks.x1, 2.25);
+    EXPECT_LE(b.y1 - marks.y1, 2.25);
+  }
+  EXPECT_TRUE(box.x0 <= hi.x0 && box.y0 <= hi.y0 && box.x1 >= hi.x1 && box.y1 >= hi.y1);
 }
 
 struct Snapshot {
@@ -290,20 +357,25 @@ TEST_F(RealTools, EpsMatchesBitmapAndToolsReadBoth) {
     }
     Raster b = ReadBMP(bmp);
     ASSERT_GT(b.Count(), 0);
-    // The EPS page starts at the formula's bottom (the bitmap has H0/8 spare
-    // rows below) and its box is a point wider; both come from the same
-    // layout, so the inks must lie over each other within a few pixels.
+    // The EPS page is the box of the marks, 4 pixels to the point: its left
+    // edge lies llx points right of the formula's, its top ury points above
+    // the formula's bottom (the bitmap has H0/8 = 12 spare rows below).
+    // Both come from the same layout, so the inks must lie over each other
+    // within a few pixels.
+    const Box box = EpsBox(ReadFile(eps));
+    const int ox = -(int)(4 * box.x0), oy = (int)(4 * box.y1) - (b.h - 12);
     int dy = 0;
     double best = 0;
     for (int shift = -16; shift <= 16; shift++) {
-      double c = Covered(b, ps, 2, 0, shift - (b.h - 12 - ps.h));
+      double c = Covered(b, ps, 2, ox, shift + oy);
       if (c > best) best = c, dy = shift;
     }
     EXPECT_LE(std::abs(dy), 8);
-    int off = dy - (b.h - 12 - ps.h);
-    EXPECT_GE(Covered(b, ps, 3, 0, off), 0.85) << "bitmap ink covered by EPS ink";
+    int off = dy + oy;
+    EXPECT_GE(Covered(b, ps, 3, ox, off), 0.85) << "bitmap ink covered by EPS ink";
     // EPS strokes of the fraction bar are thinner, so that direction is looser.
-    EXPECT_GE(Covered(ps, b, 3, 0, -off), 0.85) << "EPS ink covered by bitmap ink";
+    EXPECT_GE(Covered(ps, b, 3, -ox, -off), 0.85) << "EPS ink covered by bitmap ink";
+    ExpectBoxHoldsMarks(eps, dir + "/" + f.id);
     tb::Clear();
   }
 }
@@ -471,6 +543,251 @@ TEST_F(RealTools, BitmapSizesAndRefusals) {
   EXPECT_EQ(headless::Boxes[0].text, "The formula is too large for a bitmap file (more than 65535 pixels) !!");
   EXPECT_NE(system(("test -e '" + dir + "/wide.bmp'").c_str()), 0);
   ExpectSame(before, Take());
+}
+
+// ---- the smooth outputs: PNG, SVG and PDF ----
+
+// The formulas of the smooth-output comparison: the 18 macros and a formula
+// of every structure, typed through the batch converter.
+std::vector<std::pair<std::string, std::string>> BatchFormulas() {
+  std::vector<std::pair<std::string, std::string>> f;
+  for (int n = 0; n < 18; n++) f.push_back({"macro" + std::to_string(n), "<macro " + std::to_string(n) + ">"});
+  f.insert(f.end(), {
+                        {"scripts", "a<F2>i<Right><F3>2<Right>b<F3>n<Right><F2>k"},
+                        {"roots", "<F4>x<Right>+<root>3<Right>y"},
+                        {"fractions", "<F6>a<Right>b<Right>=<F5><F5>1<Right>2<Right>3"},
+                        {"integral", "<int>b<Right>a<Right>x<Right>dx"},
+                        {"sums", "<sum>n<Right>k=1<Right>k<Right><prod>n<Right>k<Right>k"},
+                        {"lim", "<lim>x<pal 4 2>0<Right>f(x)"},
+                        {"brackets", "<paren (>x<Right><paren [>y<Right><paren {>z<Right><sparen (>a<Right><sparen {>b"},
+                        {"accents", "<acc 1>AB<Right><acc 2>xy<Right><acc 3>uv<Right><acc 4>st<Right><iacc 5>a<iacc 6>o"},
+                        {"matrix", "<matrix 2 3>a<Right>b<Right>c<Right>d<Right>e<Right>f"},
+                        {"fonts", "<font 1>B<font 2>I<font 3>X<font 0><size 1>n<size 2>s<size 3>t"},
+                        {"greek", "<pal 1 0><pal 1 1><pal 1 2><pal 2 3><pal 2 4><pal 3 5>"},
+                        {"lines", "a+b<Enter>c<F3>2"},
+                        {"latin1", "<0xE9><0xFC><0xDF><0xB1><0xD7>&<lt>>"},
+                    });
+  return f;
+}
+
+// Any picture ImageMagick reads, on white, as one bit a pixel (ink where darker than half).
+Raster ReadPicture(const std::string& path) {
+  int st = 0;
+  std::string out = Shell("convert '" + path + "' -background white -alpha remove -threshold 50% pbm:'" + path + ".pbm'", &st);
+  EXPECT_EQ(st, 0) << out;
+  return ReadPBM(path + ".pbm");
+}
+
+// The mean ink position of a raster.
+std::pair<double, double> Centre(const Raster& r) {
+  double sx = 0, sy = 0;
+  int n = 0;
+  for (int y = 0; y < r.h; y++)
+    for (int x = 0; x < r.w; x++)
+      if (r.At(x, y)) sx += x, sy += y, n++;
+  return n ? std::make_pair(sx / n, sy / n) : std::make_pair(0.0, 0.0);
+}
+
+// Ink of a over ink of b both ways, b placed where it fits a best (near the
+// offset of their ink centres): the smaller of the two shares.
+double Overlap(const Raster& a, const Raster& b, int* dxOut = nullptr, int* dyOut = nullptr) {
+  const auto ca = Centre(a), cb = Centre(b);
+  const int bx = (int)std::lround(cb.first - ca.first), by = (int)std::lround(cb.second - ca.second);
+  double best = -1;
+  int dx = bx, dy = by;
+  for (int v = -3; v <= 3; v++)
+    for (int u = -3; u <= 3; u++) {
+      const double c = Covered(a, b, 1, bx + u, by + v);
+      if (c > best) best = c, dx = bx + u, dy = by + v;
+    }
+  if (dxOut) *dxOut = dx;
+  if (dyOut) *dyOut = dy;
+  return std::min(Covered(a, b, 3, dx, dy), Covered(b, a, 3, -dx, -dy));
+}
+
+bool NeedTools(std::initializer_list<const char*> tools) {
+  bool ok = true;
+  for (const char* t : tools) {
+    if (!Have(t)) ADD_FAILURE() << t << " is needed by this test and is not installed";
+    ok = ok && Have(t);
+  }
+  return ok;
+}
+
+// Every formula through the batch converter: the PNG has the BMP's pixel size,
+// 300 dpi in its pHYs chunk and alpha; rsvg-convert renders the SVG, pdftoppm
+// the PDF, pdffonts shows every font embedded; each rendering's ink lies over
+// the 300 dpi BMP's (the PNG on the same pixels, the vector pages at 288 dpi,
+// the BMP's own scale) within a few pixels; each EPS box holds its marks.
+TEST_F(RealTools, SmoothOutputsMatchBitmap) {
+  if (!NeedTools({"identify", "convert", "rsvg-convert", "pdftoppm", "pdffonts", "gs", "xmllint"})) return;
+  const std::string batch = testenv::BuildDir() + "/shell/vurk2-batch";
+  const std::string dir = testenv::ScratchDir("smooth");
+  for (const auto& [id, keys] : BatchFormulas()) {
+    SCOPED_TRACE(id);
+    const std::string base = dir + "/" + id;
+    int st = 0;
+    std::string out = Shell("'" + batch + "' --keys '" + keys + "' --bmp-res 300 --bmp '" + base + ".bmp' --png '" + base +
+                                ".png' --svg '" + base + ".svg' --pdf '" + base + ".pdf' --eps '" + base + ".eps'",
+                            &st);
+    ASSERT_EQ(st, 0) << out;
+    const Raster bmp = ReadBMP(base + ".bmp");
+    ASSERT_GT(bmp.Count(), 0);
+
+    // PNG: size, density, alpha; the same pixels as the bitmap.
+    EXPECT_EQ(Shell("identify -units PixelsPerInch -format '%w %h %x %y %U %A' '" + base + ".png'", &st),
+              std::to_string(bmp.w) + " " + std::to_string(bmp.h) + " 300 300 PixelsPerInch True");
+    const Raster png = ReadPicture(base + ".png");
+    EXPECT_GE(Covered(bmp, png, 2), 0.9) << "bitmap ink covered by PNG ink";
+    EXPECT_GE(Covered(png, bmp, 2), 0.9) << "PNG ink covered by bitmap ink";
+
+    // SVG: well-formed, titled with the LaTeX, rendered by librsvg.
+    const std::string svg = ReadFile(base + ".svg");
+    EXPECT_NE(svg.find("<title>\\["), std::string::npos);
+    EXPECT_EQ(Shell("xmllint --noout '" + base + ".svg'", &st), "");
+    out = Shell("rsvg-convert -d 288 -p 288 -b white -o '" + base + ".svg.png' '" + base + ".svg'", &st);
+    EXPECT_EQ(st, 0) << out;
+    int dx = 0, dy = 0;
+    EXPECT_GE(Overlap(bmp, ReadPicture(base + ".svg.png"), &dx, &dy), 0.85) << "SVG against bitmap";
+
+    // PDF: rendered by poppler, every font embedded.
+    out = Shell("pdftoppm -r 288 -png -singlefile '" + base + ".pdf' '" + base + ".pdf'", &st);
+    EXPECT_EQ(st, 0) << out;
+    EXPECT_GE(Overlap(bmp, ReadPicture(base + ".pdf.png")), 0.85) << "PDF against bitmap";
+    const std::string fonts = Shell("pdffonts '" + base + ".pdf'", &st);
+    std::istringstream lines(fonts);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("name", 0) == 0 || line.rfind("----", 0) == 0) continue;
+      count++;
+      EXPECT_NE(line.find(" yes yes "), std::string::npos) << "embedded subset: " << line;
+    }
+    EXPECT_GT(count, 0) << fonts;
+
+    ExpectBoxHoldsMarks(base + ".eps", base);
+  }
+}
+
+// The PNG's options: white or transparent, any resolution from 72 to 2400
+// dpi (above 431 dpi the pixels grow with the resolution though the bitmap
+// export's stop), and the refusals of the batch converter.
+TEST_F(RealTools, PngBackgroundsAndResolutions) {
+  if (!NeedTools({"identify"})) return;
+  const std::string batch = testenv::BuildDir() + "/shell/vurk2-batch";
+  const std::string dir = testenv::ScratchDir("smooth_png");
+  int st = 0;
+  auto size = [&](const std::string& path) { return Shell("identify -format '%w %h' '" + path + "'", &st); };
+  struct Case {
+    const char* res;
+    const char* background;
+    const char* alpha;
+  } cases[] = {
+      {"72", "transparent", "True"}, {"100", "white", "False"},      {"150", "transparent", "True"},
+      {"360", "white", "False"},     {"1200", "transparent", "True"}, {"2400", "white", "False"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.res);
+    const std::string p = dir + "/p" + c.res + ".png";
+    std::string out = Shell("'" + batch + "' --keys '<macro 17>' --png-res " + c.res + " --png-background " +
+                                c.background + " --png '" + p + "'",
+                            &st);
+    ASSERT_EQ(st, 0) << out;
+    // pHYs holds whole pixels per metre: the density is the resolution to 0.05 dpi.
+    double density = 0;
+    char alpha[16] = "";
+    sscanf(Shell("identify -units PixelsPerInch -format '%x %A' '" + p + "'", &st).c_str(), "%lf %15s", &density, alpha);
+    EXPECT_NEAR(density, atof(c.res), 0.05);
+    EXPECT_STREQ(alpha, c.alpha);
+  }
+  // The sizes: as the bitmap's where both exist; 2400 dpi is 33 / 5 times the 360 dpi layout.
+  for (const char* res : {"100", "150"}) {
+    SCOPED_TRACE(res);
+    const std::string b = dir + "/b" + res + ".bmp";
+    Shell("'" + batch + "' --keys '<macro 17>' --bmp-res " + res + " --bmp '" + b + "'", &st);
+    EXPECT_EQ(size(dir + "/p" + res + ".png"), size(b));
+  }
+  int w360 = 0, h360 = 0, w2400 = 0, h2400 = 0;
+  sscanf(size(dir + "/p360.png").c_str(), "%d %d", &w360, &h360);
+  sscanf(size(dir + "/p2400.png").c_str(), "%d %d", &w2400, &h2400);
+  EXPECT_GT(w360, 0);
+  EXPECT_EQ(w2400, (int)std::ceil(w360 * 6.6 - 1e-9));
+  EXPECT_EQ(h2400, (int)std::ceil(h360 * 6.6 - 1e-9));
+
+  // Refusals: the one-line message and exit status 1, no file.
+  const std::pair<const char*, const char*> bad[] = {
+      {"--png-res 71", "vurk2-batch: bad number '71' for --png-res (72 to 2400)"},
+      {"--png-res 2401", "vurk2-batch: bad number '2401' for --png-res (72 to 2400)"},
+      {"--png-res 3x", "vurk2-batch: bad number '3x' for --png-res (72 to 2400)"},
+      {"--png-res ' 300'", "vurk2-batch: bad number ' 300' for --png-res (72 to 2400)"},
+      {"--png-background grey", "vurk2-batch: bad value 'grey' for --png-background (white or transparent)"},
+  };
+  for (const auto& [args, message] : bad) {
+    SCOPED_TRACE(args);
+    std::string out = Shell("'" + batch + "' --keys x " + args + " --png '" + dir + "/bad.png'", &st);
+    EXPECT_EQ(WEXITSTATUS(st), 1);
+    EXPECT_EQ(out, std::string(message) + "\n");
+    EXPECT_NE(system(("test -e '" + dir + "/bad.png'").c_str()), 0);
+  }
+}
+
+// Save As for the smooth formats: the file the dialog names, in its format
+// (the PNG at SaveRes), the screen's layout and image untouched; a failing
+// write shows the message and leaves neither the file nor a temporary one.
+TEST_F(RealTools, SaveAsSmoothFormats) {
+  tb::Install({tb::Line({tb::Char('x'), tb::Script(tb::Line({tb::Char('2', SizeSmall)}), nullptr)})});
+  Screen();
+  const Snapshot before = Take();
+  const std::string dir = testenv::ScratchDir("smooth_saveas");
+  struct Case {
+    const char* name;
+    void (*save)();
+    const char* start;
+  } cases[] = {
+      {"f.png", SaveAsPNG, "\x89PNG\r\n"},
+      {"f.svg", SaveAsSVG, "<?xml"},
+      {"f.pdf", SaveAsPDF, "%PDF-"},
+  };
+  SaveRes = 150;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    headless::Reset();
+    const std::string path = dir + "/" + c.name;
+    headless::FileAnswers = {path};
+    c.save();
+    EXPECT_TRUE(headless::Boxes.empty());
+    EXPECT_EQ(ReadFile(path).rfind(c.start, 0), 0u);
+    ExpectSame(before, Take());
+
+    headless::Reset();
+    const std::string failing = dir + "/failing-" + c.name;
+    headless::FileAnswers = {failing};
+    fault::FailWriteAt(1);
+    c.save();
+    fault::FailWriteAt(0);
+    ASSERT_EQ(headless::Boxes.size(), 1u);
+    EXPECT_EQ(headless::Boxes[0].title, "Save Error:");
+    EXPECT_EQ(headless::Boxes[0].text,
+              "Unable to write file !! The file was not saved.\n" + failing + ": No space left on device");
+    int st = 0;
+    EXPECT_EQ(Shell("ls -A '" + dir + "' | grep -c failing", &st), "0\n") << "file or temporary file left";
+    ExpectSame(before, Take());
+  }
+  int st = 0;
+  if (NeedTools({"identify"})) {
+    EXPECT_EQ(Shell("identify -units PixelsPerInch -format '%[fx:round(resolution.x)]' '" + dir + "/f.png'", &st),
+              "150");
+  }
+
+  // Too many pixels: refused before anything is drawn, no file.
+  tb::Items wide;
+  for (int k = 0; k < 200; k++) wide.push_back(tb::Char('W'));
+  tb::Install({tb::Line(wide)});
+  Screen();
+  const ExportStatus big = WritePNGFile((dir + "/big.png").c_str(), 2400, false);
+  EXPECT_FALSE(big.ok);
+  EXPECT_EQ(big.message, "The formula is too large for a PNG file at this resolution !!");
+  EXPECT_NE(system(("test -e '" + dir + "/big.png'").c_str()), 0);
+  EXPECT_TRUE(WritePNGFile((dir + "/big300.png").c_str(), 300, false).ok) << "the same at 300 dpi";
 }
 
 }  // namespace

@@ -151,6 +151,15 @@ TEST_F(TexTest, Structures) {
                       nullptr, 0, 0, AccentCheck); },
        " \\mathaccent\"7014{ \\widehat{v} } "},
       {"matrix", [&] { return Matrix2x2(); }, "\\begin{array}{ll} a & c \\\\ b & d \\end{array} "},
+      // A [ or * opening a row would be read as the row end's argument or star.
+      {"matrix rows opening with [ and *",
+       [&] {
+         ItemStruct* m = Matrix2x2();
+         m->ItemPtr1->NextLine->FirstItem->Value = '[';
+         m->ItemPtr1->NextLine->NextLine->NextLine->FirstItem->Value = '*';
+         return m;
+       },
+       "\\begin{array}{ll} a & c \\\\ {}[ & * \\end{array} "},
   };
   // A second script after a script takes an empty base.
   {
@@ -376,7 +385,8 @@ TEST_F(TexTest, LatexCompilesEveryFragment) {
                           0, AccentHat);
     ItemStruct* outer = S(TypeLineAccent, L({inner}), nullptr, nullptr, 0, 0, AccentCheck);
     ItemStruct* m = S(TypeMatrix, nullptr, nullptr, nullptr, 2, 1);
-    LineStruct* cells[2] = {L({S(TypeRoot, L({Matrix2x2()}, true), L({C('x')}, true))}, true), L({C('b')}, true)};
+    LineStruct* cells[2] = {L({S(TypeRoot, L({Matrix2x2()}, true), L({C('x')}, true))}, true),
+                            L({C(' '), C('['), C('b'), C(']')}, true)};
     cells[0]->NextLine = cells[1];
     m->ItemPtr1 = cells[0];
     m->ItemPtr2 = cells[1];

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -60,10 +62,17 @@ Bytes DefaultImage() {
   return b;
 }
 
-size_t CannotSaveBoxes() {
+// The number of "Cannot save file!!!" boxes shown; every one must name the
+// file and the reason given (when one is given).
+size_t CannotSaveBoxes(const std::string& reason = "") {
   size_t n = 0;
   for (const auto& box : headless::Boxes)
-    if (box.title == "Program Error..." && box.text == "Cannot save file!!!") n++;
+    if (box.title == "Program Error..." && box.text.rfind("Cannot save file!!!", 0) == 0) {
+      n++;
+      if (!reason.empty()) {
+        EXPECT_EQ(box.text, "Cannot save file!!!\n" + PrefsPath() + ": " + reason);
+      }
+    }
   return n;
 }
 
@@ -77,18 +86,25 @@ class Prefs : public ::testing::Test {
     std::string name = std::string("prefs_") + info->name() + "_" + std::to_string(getpid());
     for (char& c : name)
       if (c == '/') c = '_';
-    dir_ = testenv::ScratchDir(name);
+    // An unprivileged run (see ReadOnlyFileIsNotReplaced) works in the
+    // directory it was given, the only one it may write.
+    const char* given = std::getenv("VURK2_PREFS_DIR");
+    dir_ = given ? std::string(given) : testenv::ScratchDir(name);
     std::filesystem::current_path(dir_);
+    // The file these cases look at is the one in the scratch directory, as
+    // --config names it; the user directory's own cases set it back.
+    SetPrefsPath(dir_ + "/" + PrefsFileName);
     ResetToStartup();
     headless::Boxes.clear();
     fault::FailWriteAt(0);
   }
   void TearDown() override {
     fault::FailWriteAt(0);
+    SetPrefsPath("");
     std::filesystem::current_path(old_);
     ResetToStartup();
     std::error_code ec;
-    if (!HasFailure()) std::filesystem::remove_all(dir_, ec);  // kept for inspection on failure
+    if (!HasFailure() && !std::getenv("VURK2_PREFS_DIR")) std::filesystem::remove_all(dir_, ec);  // kept for inspection on failure
   }
   std::filesystem::path old_;
   std::string dir_;
@@ -268,23 +284,224 @@ TEST_F(Prefs, UnopenableFileGivesDefaultsAndCannotSave) {
   OpenPreferences();
   EXPECT_EQ(Resolution, 100u);
   EXPECT_STREQ(FontName, "Times New Roman");
-  EXPECT_EQ(CannotSaveBoxes(), 1u);
+  EXPECT_EQ(CannotSaveBoxes("Is a directory"), 1u);
   EXPECT_TRUE(std::filesystem::is_directory(PrefsFileName));
   EXPECT_FALSE(std::filesystem::exists("vurk2.cfg.tmp"));
 }
 
-// A write-protected file is left alone by a save (only meaningful when not root).
+// A write-protected file is left alone by a save. Root may write any file, so
+// as root the case runs again in a child process as the unprivileged user
+// "nobody" (setpriv), in a scratch directory that user owns.
 TEST_F(Prefs, ReadOnlyFileIsNotReplaced) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+  if (geteuid() == 0) {
+    char tmpl[] = "/tmp/vurk2-prefs-ro.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string parent = tmpl, dir = parent + "/nobody";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(parent.c_str(), 0755), 0);
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    const std::string cmd = std::string("VURK2_PREFS_DIR=") + dir +
+                            " setpriv --reuid=65534 --regid=65534 --clear-groups " + self +
+                            " --gtest_filter=Prefs.ReadOnlyFileIsNotReplaced > " + parent + "/log 2>&1";
+    const int status = std::system(cmd.c_str());
+    const std::string log = testenv::ReadFile(parent + "/log");
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SKIPPED"), std::string::npos) << log;
+    std::filesystem::remove_all(parent);
+    return;
+  }
   Bytes b = DefaultImage();
   Put32(b, 7, 150);
   WriteFile(PrefsFileName, b);
   chmod(PrefsFileName, 0444);
   OpenPreferences();
   EXPECT_EQ(Resolution, 100u);
-  EXPECT_EQ(CannotSaveBoxes(), 1u);
+  EXPECT_EQ(CannotSaveBoxes("Permission denied"), 1u);
   EXPECT_EQ(ReadFile(PrefsFileName), b);
   chmod(PrefsFileName, 0644);
+}
+
+// Where the file lives without --config: $XDG_CONFIG_HOME/vurk2/ (an absolute
+// path only), else ~/.config/vurk2/; the folders are made, and the start-up
+// writes nothing into the working directory.
+TEST_F(Prefs, UserDirectoryHoldsTheFile) {
+  struct Case {
+    const char* id;
+    const char* xdg;  // nullptr: unset
+    const char* expect;  // below the scratch directory
+  };
+  const Case cases[] = {
+      {"xdg", "/xdg", "/xdg/vurk2/vurk2.cfg"},
+      {"no-xdg", nullptr, "/home/.config/vurk2/vurk2.cfg"},
+      {"relative-xdg", "relative", "/home/.config/vurk2/vurk2.cfg"},
+  };
+  const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+  const std::string keepXdg = oldXdg ? oldXdg : "";
+  SetPrefsPath("");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ResetToStartup();
+    std::filesystem::remove_all(dir_ + "/xdg");
+    std::filesystem::remove_all(dir_ + "/home");
+    setenv("HOME", (dir_ + "/home").c_str(), 1);
+    if (c.xdg)
+      setenv("XDG_CONFIG_HOME", c.xdg[0] == '/' ? (dir_ + c.xdg).c_str() : c.xdg, 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(PrefsPath(), dir_ + c.expect);
+    OpenPreferences();
+    EXPECT_EQ(ReadFile(dir_ + c.expect), DefaultImage());
+    EXPECT_FALSE(std::filesystem::exists(PrefsFileName)) << "written into the working directory";
+    EXPECT_EQ(CannotSaveBoxes(), 0u);
+  }
+  setenv("HOME", oldHome.c_str(), 1);
+  if (oldXdg) setenv("XDG_CONFIG_HOME", keepXdg.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+}
+
+// A file left in the working directory is taken over once while the user
+// directory has none: its values are read and saved in the new place, the
+// old file stays as it was and is not read again. A damaged old file gives
+// the defaults, saved in the new place too.
+TEST_F(Prefs, OldFileInWorkingDirectoryImportedOnce) {
+  const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+  const std::string keepXdg = oldXdg ? oldXdg : "";
+  setenv("XDG_CONFIG_HOME", (dir_ + "/xdg").c_str(), 1);
+  SetPrefsPath("");
+  const std::string fresh = dir_ + "/xdg/vurk2/vurk2.cfg";
+
+  Bytes old = DefaultImage();
+  Put32(old, 7, 150);
+  Put32(old, 85 + 4, 30);   // g1swp.cy
+  Put32(old, 85 + 8, 40);   // g1swp.cx
+  Put32(old, 85 + 16, 12);  // g1swp.x
+  WriteFile(PrefsFileName, old);
+  OpenPreferences();
+  EXPECT_EQ(Resolution, 150u);
+  EXPECT_EQ(g1swp.x, 12);
+  EXPECT_EQ(ReadFile(fresh), old);
+  EXPECT_EQ(ReadFile(PrefsFileName), old);
+
+  Bytes later = DefaultImage();
+  Put32(later, 7, 300);
+  WriteFile(PrefsFileName, later);
+  ResetToStartup();
+  OpenPreferences();
+  EXPECT_EQ(Resolution, 150u) << "the old place was read again";
+  EXPECT_EQ(ReadFile(PrefsFileName), later);
+
+  std::filesystem::remove(fresh);
+  Bytes damaged = DefaultImage();
+  damaged[2] = 'X';
+  WriteFile(PrefsFileName, damaged);
+  ResetToStartup();
+  OpenPreferences();
+  EXPECT_EQ(Resolution, 100u);
+  EXPECT_EQ(ReadFile(fresh), DefaultImage());
+  EXPECT_EQ(ReadFile(PrefsFileName), damaged);
+  EXPECT_EQ(CannotSaveBoxes(), 0u);
+  if (oldXdg) setenv("XDG_CONFIG_HOME", keepXdg.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+}
+
+// Only a regular file of a configuration file's size is read: a FIFO (which
+// would block the start-up) or a device gives the defaults without blocking
+// and stays as it is; a file larger than 4096 bytes is foreign. A symbolic
+// link is followed, so the save replaces its target and the link stays.
+TEST_F(Prefs, OnlyRegularFilesAreRead) {
+  ASSERT_EQ(mkfifo(PrefsFileName, 0644), 0);
+  Resolution = 300;
+  OpenPreferences();
+  EXPECT_EQ(Resolution, 100u);
+  EXPECT_EQ(CannotSaveBoxes("not a regular file"), 1u);
+  struct stat st;
+  ASSERT_EQ(lstat(PrefsFileName, &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  std::filesystem::remove(PrefsFileName);
+
+  headless::Boxes.clear();
+  Bytes big = DefaultImage();
+  Put32(big, 7, 150);
+  big.resize(PrefsMaxFileSize + 1, 0);
+  WriteFile(PrefsFileName, big);
+  ResetToStartup();
+  OpenPreferences();
+  EXPECT_EQ(Resolution, 100u);
+  EXPECT_EQ(ReadFile(PrefsFileName), DefaultImage());
+  big.resize(PrefsMaxFileSize);  // the largest file still read
+  WriteFile(PrefsFileName, big);
+  OpenPreferences();
+  EXPECT_EQ(Resolution, 150u);
+  std::filesystem::remove(PrefsFileName);
+
+  std::filesystem::create_directory("real");
+  Bytes linked = DefaultImage();
+  Put32(linked, 7, 150);
+  WriteFile("real/target.cfg", linked);
+  std::filesystem::create_symlink("real/target.cfg", PrefsFileName);
+  ResetToStartup();
+  OpenPreferences();
+  EXPECT_EQ(Resolution, 150u);
+  Resolution = 300;
+  EXPECT_TRUE(SavePreferences());
+  EXPECT_TRUE(std::filesystem::is_symlink(PrefsFileName));
+  EXPECT_EQ(Get32(ReadFile("real/target.cfg"), 7), 300u);
+  EXPECT_EQ(CannotSaveBoxes(), 0u);
+}
+
+// Position records: one outside the layout's ranges (width and height 1 to
+// 16384, x and y within plus or minus 32767) is no position, so its palette
+// opens at the default place; the file's other values are kept.
+TEST_F(Prefs, AbsurdPositionRecordsGiveTheDefaultPlace) {
+  struct Case {
+    const char* id;
+    int32_t cy, cx, y, x;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"plain", 80, 120, 300, 400, true},
+      {"negative-place", 80, 120, -200, -300, true},
+      {"limits", 16384, 16384, 32767, -32767, true},
+      {"none", 0, 0, 5, 6, true},  // width 0: no position, taken as it is
+      {"y-min-int", 80, 120, INT32_MIN, 10, false},
+      {"x-huge", 80, 120, 10, 0x40000000, false},
+      {"x-beyond", 80, 120, 10, 32768, false},
+      {"width-negative", 80, -5, 10, 10, false},
+      {"width-huge", 80, 16385, 10, 10, false},
+      {"height-0", 0, 120, 10, 10, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ResetToStartup();
+    Bytes b = DefaultImage();
+    Put32(b, 7, 150);
+    const size_t rec = 85 + 36 * 4;  // sswp, the fifth record
+    Put32(b, rec + 4, (uint32_t)c.cy);
+    Put32(b, rec + 8, (uint32_t)c.cx);
+    Put32(b, rec + 12, (uint32_t)c.y);
+    Put32(b, rec + 16, (uint32_t)c.x);
+    Put32(b, 85 + 4, 30);  // g1swp stays whatever sswp holds
+    Put32(b, 85 + 8, 50);
+    WriteFile(PrefsFileName, b);
+    OpenPreferences();
+    EXPECT_EQ(Resolution, 150u);
+    EXPECT_EQ(g1swp.cx, 50);
+    if (c.kept) {
+      EXPECT_EQ(sswp.cx, c.cx);
+      EXPECT_EQ(sswp.y, c.y);
+      EXPECT_EQ(sswp.x, c.x);
+    } else {
+      EXPECT_EQ(sswp.cx, 0);
+      EXPECT_EQ(sswp.x, 0);
+      EXPECT_EQ(sswp.y, 0);
+    }
+  }
 }
 
 // A save that fails at any of its writes or at the close reports the error,
@@ -303,7 +520,7 @@ TEST_F(Prefs, FailedSaveKeepsOldFile) {
     fault::FailWriteAt(n);
     SavePreferences();
     fault::FailWriteAt(0);
-    EXPECT_EQ(CannotSaveBoxes(), 1u);
+    EXPECT_EQ(CannotSaveBoxes("No space left on device"), 1u);
     EXPECT_EQ(ReadFile(PrefsFileName), old);
     EXPECT_FALSE(std::filesystem::exists("vurk2.cfg.tmp"));
     EXPECT_EQ(Resolution, 300u);  // memory keeps its values
@@ -320,8 +537,8 @@ TEST_F(Prefs, TemporaryFileNotCreatable) {
   WriteFile(PrefsFileName, old);
   std::filesystem::create_directory("vurk2.cfg.tmp");
   Resolution = 150;
-  SavePreferences();
-  EXPECT_EQ(CannotSaveBoxes(), 1u);
+  EXPECT_FALSE(SavePreferences());
+  EXPECT_EQ(CannotSaveBoxes("Is a directory"), 1u);
   EXPECT_EQ(ReadFile(PrefsFileName), old);
   EXPECT_TRUE(std::filesystem::is_directory("vurk2.cfg.tmp"));
 }
@@ -345,9 +562,10 @@ TEST_F(Prefs, FuzzedFilesNeverBreakTheValues) {
         b = MagicBytes;
         for (size_t i = 7; i < len; i++) b.push_back((unsigned char)rng());
         break;
-      default:  // a good file with a few bytes changed and a random length
+      default:  // a good file with a few bytes changed (half of them in the position records) and a random length
         b = good;
-        for (int k = 0, n = 1 + rng() % 4; k < n; k++) b[7 + rng() % (301 - 7)] = (unsigned char)rng();
+        for (int k = 0, n = 1 + rng() % 4; k < n; k++)
+          b[(k % 2 ? 85 + rng() % (301 - 85) : 7 + rng() % (301 - 7))] = (unsigned char)rng();
         b.resize(len < 7 ? 7 : len, (unsigned char)rng());
         break;
     }
@@ -361,7 +579,23 @@ TEST_F(Prefs, FuzzedFilesNeverBreakTheValues) {
     ASSERT_LE(Ruler, 1u);
     ASSERT_LE(Paren, 1u);
     ASSERT_LE(Position, 1u);
-    ASSERT_NE(std::memchr(FontName, 0, sizeof FontName), nullptr);
+    // The name: a zero within its 50 bytes and no control byte before it.
+    const char* nameEnd = static_cast<const char*>(std::memchr(FontName, 0, sizeof FontName));
+    ASSERT_NE(nameEnd, nullptr);
+    for (const char* p = FontName; p != nameEnd; ++p) ASSERT_FALSE((unsigned char)*p < 0x20 || *p == 0x7F);
+    // Every position: none (width 0), or width and height 1..16384 and x, y
+    // within plus or minus 32767.
+    for (const SWP* r : {&g1swp, &g2swp, &aswp, &vswp, &sswp, &iswp}) {
+      if (r->cx == 0) continue;
+      ASSERT_GE(r->cx, 1);
+      ASSERT_LE(r->cx, 16384);
+      ASSERT_GE(r->cy, 1);
+      ASSERT_LE(r->cy, 16384);
+      ASSERT_GE(r->x, -32767);
+      ASSERT_LE(r->x, 32767);
+      ASSERT_GE(r->y, -32767);
+      ASSERT_LE(r->y, 32767);
+    }
     Bytes after = ReadFile(PrefsFileName);
     if (after != b) {
       ASSERT_EQ(after.size(), (size_t)PrefsFileSize);

@@ -20,7 +20,10 @@ render() { # EPS: gs renders it with nothing on its output
 
 # family as given | the name written
 while IFS='|' read -r given name; do
-  "$B" --keys 'x+1' --font "$given" --eps "$tmp/f.eps" 2>/dev/null || fail "--font '$given': status $?"
+  # A family that cannot be loaded gives status 1, the file written with the fallback face.
+  "$B" --keys 'x+1' --font "$given" --eps "$tmp/f.eps" 2>/dev/null; st=$?
+  want=1; [ "$given" = "Times New Roman" ] && want=0
+  [ "$st" = "$want" ] || fail "--font '$given': status $st, not $want"
   render "$tmp/f.eps"
   grep -qxF "%%DocumentFonts: $name" "$tmp/f.eps" || fail "--font '$given': $(grep -a DocumentFonts "$tmp/f.eps")"
   grep -qxF "/$name /F1 ISOLatin1Encoding ReENCODE" "$tmp/f.eps" || fail "--font '$given': no plain F1 line"

@@ -43,8 +43,10 @@ run() {
   local name=$1
   shift
   # LeakSanitizer cannot run under ptrace; the plain runs below check leaks.
+  # A --font family that cannot be loaded ends with status 1 after writing the dump.
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     strace -f -qq -e trace=open,openat -o "$name.trace" "$B" "$@" --dump "$name.json" 2>"$name.err" ||
+    { [ $? = 1 ] && grep -q "^vurk2-batch: the font family '.*' cannot be loaded\$" "$name.err"; } ||
     fail "$name: vurk2-batch $* failed: $(cat "$name.err")"
   if grep -q -e '\.conf"' -e '/etc/fonts' "$name.trace"; then echo yes >"$name.started"; else echo no >"$name.started"; fi
 }

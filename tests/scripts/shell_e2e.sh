@@ -5,18 +5,20 @@
 # its alpha, and wait until the equation window shows exactly the batch
 # converter's rendering of the same input at 100 dpi (a frame in which the
 # flashing caret is off); copy to the clipboard from the popup menu and read
-# the image back with xclip from another process; end through Quit, which asks
-# about the unsaved formula, and No, which exits 0 and leaves the
-# configuration file as start-up wrote it.
-# A missing X tool or program is a failure.
+# the image back with xclip from another process, and the other types it
+# lists (image/png, image/svg+xml, application/pdf, text/plain); end through
+# Quit, which asks about the unsaved formula, and No, which exits 0 and leaves
+# the configuration file as start-up wrote it in the user's configuration
+# directory ($XDG_CONFIG_HOME/vurk2), with nothing written into the working
+# directory. A missing X tool or program fails.
 set -u
 build="${VURK2_BUILD_DIR:?}"
 src="${VURK2_SOURCE_DIR:-.}"
 app="$build/shell/vurk2"
 batch="$build/shell/vurk2-batch"
-for tool in xvfb-run xdotool xclip xwd convert compare identify; do
+for tool in xvfb-run xdotool xclip xwd convert compare identify rsvg-convert pdftoppm; do
   if ! command -v $tool >/dev/null 2>&1; then
-    echo "FAIL: $tool is not installed (scripts/install-deps.sh)"
+    echo "FAIL: $tool is not installed (scripts/install-deps.sh installs it)"
     exit 1
   fi
 done
@@ -28,6 +30,7 @@ scratch="$build/test-scratch/shell_e2e"
 rm -rf "$scratch" && mkdir -p "$scratch"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$src/tests/lsan.supp:print_suppressions=0}"
 cd "$scratch" || exit 1
+export XDG_CONFIG_HOME="$scratch/config"
 
 # The picture to expect: the formula's ink, and its size on the clipboard.
 "$batch" --keys 'x<F3>2<Right>+<F5>1<Right>2<pal 1 0>' --bmp-res 100 --bmp batch.bmp --dump batch.json || exit 1
@@ -58,7 +61,18 @@ eq_matches() {
   convert window.png -crop +0+10 +repage -colorspace Gray -threshold 50% -trim +repage window_ink.png 2>/dev/null
   [ "$(compare -metric AE window_ink.png batch_ink.png null: 2>&1)" = "0" ]
 }
-clip_ready() { xclip -selection clipboard -t image/png -o >clip.png 2>/dev/null && [ -s clip.png ]; }
+clip_ready() { xclip -selection clipboard -t image/bmp -o >clip.bmp 2>/dev/null && [ -s clip.bmp ]; }
+# every type of the copy listed, and each read by xclip from this process's view
+clip_all() {
+  xclip -selection clipboard -t TARGETS -o >targets.txt 2>/dev/null || return 1
+  for t in image/bmp image/png image/svg+xml application/pdf text/plain; do
+    grep -qx "$t" targets.txt || return 1
+  done
+  xclip -selection clipboard -t image/png -o >clip.png &&
+    xclip -selection clipboard -t image/svg+xml -o >clip.svg &&
+    xclip -selection clipboard -t application/pdf -o >clip.pdf &&
+    xclip -selection clipboard -t text/plain -o >clip.txt
+}
 running() { kill -0 "$pid" 2>/dev/null; }
 
 env QT_QPA_PLATFORM=xcb "$APP" >app.log 2>&1 &
@@ -69,8 +83,11 @@ poll 20 has_window 'WYSIWYG formula editor' || fail "no main dialog"
 poll 10 has_window '^Eq-Window$' || fail "no equation window"
 main=$(window 'WYSIWYG formula editor')
 eq=$(window '^Eq-Window$')
-poll 10 test -s vurk2.cfg || fail "start-up wrote no configuration file"
-cfg_before=$(md5sum <vurk2.cfg; stat -c '%i %y' vurk2.cfg)
+cfg="$XDG_CONFIG_HOME/vurk2/vurk2.cfg"
+poll 10 test -s "$cfg" || fail "start-up wrote no configuration file"
+cfg_before=$(md5sum <"$cfg"; stat -c '%i %y' "$cfg")
+[ ! -e vurk2.cfg ] || fail "start-up wrote vurk2.cfg into the working directory"
+
 
 xdotool windowfocus --sync "$main"
 xdotool type x; xdotool key F3; xdotool type 2; xdotool key Right
@@ -90,6 +107,7 @@ xdotool key e
 poll 5 more_windows "$((n + 1))" || fail "the Edit submenu did not open"
 xdotool key Up Return
 poll 5 clip_ready || fail "nothing on the clipboard ($(xclip -selection clipboard -t TARGETS -o 2>&1 | tr '\n' ' '))"
+poll 5 clip_all || fail "the clipboard lacks a type: $(tr '\n' ' ' <targets.txt)"
 
 # Quit with the formula unsaved: "Save changes?", answered No; the program
 # ends by itself with 0.
@@ -101,15 +119,26 @@ wait "$pid"
 rc=$?
 pid=
 [ "$rc" = 0 ] || fail "vurk2 exited with $rc after Quit and No ($(tail -3 app.log))"
-[ "$(md5sum <vurk2.cfg; stat -c '%i %y' vurk2.cfg)" = "$cfg_before" ] || fail "quitting changed vurk2.cfg"
+[ "$(md5sum <"$cfg"; stat -c '%i %y' "$cfg")" = "$cfg_before" ] || fail "quitting changed vurk2.cfg"
 exit 0
 INNER
 
 APP="$app" timeout 180 xvfb-run -a -s "-screen 0 1280x1024x24" bash session.sh || exit 1
 
-got=$(identify -format '%wx%h' clip.png 2>/dev/null)
+got=$(identify -format '%wx%h' clip.bmp 2>/dev/null)
 if [ "$got" != "$want_clip" ]; then
   echo "FAIL: clipboard image is '$got', expected '$want_clip'"
   exit 1
 fi
+# The other types, read by their consumers: the PNG is the 300 dpi export
+# (transparent, its density stored), the SVG and PDF render, the text is the
+# LaTeX fragment.
+"$batch" --keys 'x<F3>2<Right>+<F5>1<Right>2<pal 1 0>' --png batch.png --bmp-res 300 --bmp batch300.bmp || exit 1
+want_png="$(identify -format '%wx%h' batch300.bmp) 300 True"
+got_png=$(identify -units PixelsPerInch -format '%wx%h %[fx:round(resolution.x)] %A' clip.png 2>&1)
+[ "$got_png" = "$want_png" ] || { echo "FAIL: clipboard PNG is '$got_png', expected '$want_png'"; exit 1; }
+cmp -s clip.png batch.png || { echo "FAIL: clipboard PNG differs from the batch PNG"; exit 1; }
+rsvg-convert -o clip_svg.png clip.svg || { echo "FAIL: rsvg-convert cannot render the clipboard SVG"; exit 1; }
+pdftoppm -r 72 -png -singlefile clip.pdf clip_pdf || { echo "FAIL: pdftoppm cannot render the clipboard PDF"; exit 1; }
+grep -q 'x}*^{2}' clip.txt || { echo "FAIL: clipboard text is not the LaTeX fragment: $(cat clip.txt)"; exit 1; }
 echo "vurk2 end to end: the window shows the batch rendering $(identify -format '%wx%h' batch_ink.png), clipboard $got, Quit and No exit 0 without writing vurk2.cfg"

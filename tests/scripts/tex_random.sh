@@ -15,35 +15,37 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vurk2-tex-random.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
-# One random token of a key script.
+# Appends one random token to $script (no subshell: thousands of scripts).
 typed='abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-=*/.,;:!?|()[]@"`'"'"'#$%&^{}~_\ '
 token() {
   local r=$((RANDOM % 100))
   if ((r < 40)); then
-    printf '%s' "${typed:RANDOM % ${#typed}:1}"
+    script+="${typed:RANDOM % ${#typed}:1}"
   elif ((r < 46)); then
-    printf '<0x%02X>' $((RANDOM % 256))
+    local t
+    printf -v t '<0x%02X>' $((RANDOM % 256))
+    script+=$t
   elif ((r < 60)); then
     local keys=(F2 F3 F4 F5 F6 F7 F8 lim sum prod root int)
-    printf '<%s>' "${keys[RANDOM % ${#keys[@]}]}"
+    script+="<${keys[RANDOM % ${#keys[@]}]}>"
   elif ((r < 75)); then
     local keys=(Left Right Up Down Home End Del BS Right Right Enter C-Home C-End)
-    printf '<%s>' "${keys[RANDOM % ${#keys[@]}]}"
+    script+="<${keys[RANDOM % ${#keys[@]}]}>"
   elif ((r < 80)); then
     local br='()[]{}|<>/'
-    if ((RANDOM % 2)); then printf '<paren %s>' "${br:RANDOM % ${#br}:1}"; else printf '<sparen %s>' "${br:RANDOM % ${#br}:1}"; fi
+    if ((RANDOM % 2)); then script+="<paren ${br:RANDOM % ${#br}:1}>"; else script+="<sparen ${br:RANDOM % ${#br}:1}>"; fi
   elif ((r < 84)); then
-    if ((RANDOM % 2)); then printf '<acc %d>' $((RANDOM % 4 + 1)); else printf '<iacc %d>' $((RANDOM % 2 + 5)); fi
+    if ((RANDOM % 2)); then script+="<acc $((RANDOM % 4 + 1))>"; else script+="<iacc $((RANDOM % 2 + 5))>"; fi
   elif ((r < 86)); then
-    printf '<matrix %d %d>' $((RANDOM % 3 + 2)) $((RANDOM % 3 + 1))
+    script+="<matrix $((RANDOM % 3 + 2)) $((RANDOM % 3 + 1))>"
   elif ((r < 92)); then
-    printf '<font %d>' $((RANDOM % 5))
+    script+="<font $((RANDOM % 5))>"
   elif ((r < 94)); then
-    printf '<size %d>' $((RANDOM % 4))
+    script+="<size $((RANDOM % 4))>"
   elif ((r < 99)); then
-    printf '<pal %d %d>' $((RANDOM % 4 + 1)) $((RANDOM % 30))
+    script+="<pal $((RANDOM % 4 + 1)) $((RANDOM % 30))>"
   else
-    printf '<macro %d>' $((RANDOM % 18))
+    script+="<macro $((RANDOM % 18))>"
   fi
 }
 
@@ -53,7 +55,7 @@ for ((n = 0; n < count; n++)); do
   RANDOM=$seed
   script=""
   len=$((RANDOM % 60 + 5))
-  for ((k = 0; k < len; k++)); do script+=$(token); done
+  for ((k = 0; k < len; k++)); do token; done
   printf '%s' "$script" >"s$seed.keys"
   if ! "$bin" --keys "$script" --tex "f$seed.tex" 2>"s$seed.err"; then
     # A script the converter refuses (a bad token) is a fault of this generator.

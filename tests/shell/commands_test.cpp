@@ -5,6 +5,7 @@
 #include "editor/FileOps.h"
 #include "editor/structs.h"
 #include "shell/Prefs.h"
+#include "support/env.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace {
@@ -98,16 +99,17 @@ TEST_F(ShellTest, QuitQuestion) {
   EXPECT_FALSE(platform::qt::IsVisible(main));
 }
 
-// Save As by Format: 0 bitmap, 1 EPS, 2 LaTeX (each dialog cancelled here),
-// any other value nothing.
+// Save As by Format: 0 bitmap, 1 EPS, 2 LaTeX, 3 PNG, 4 SVG, 5 PDF (each
+// dialog cancelled here), 7 and above nothing (6, MathML, once its writer is there).
 TEST_F(ShellTest, SaveAsByFormat) {
-  const char* titles[] = {"Save as bitmap file.", "Save as an EPS file.", "Save as Latex file."};
-  for (unsigned f = 0; f < 4; ++f) {
+  const char* titles[] = {"Save as bitmap file.", "Save as an EPS file.", "Save as Latex file.",
+                          "Save as a PNG file.",  "Save as an SVG file.", "Save as a PDF file."};
+  for (unsigned f : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u}) {
     SCOPED_TRACE(f);
     Format = f;
     headless::FileDlgTitles.clear();
     Command(f % 2 ? main : EqHD, f % 2 ? 108 : 2002);
-    if (f < 3) {
+    if (f < 6) {
       ASSERT_EQ(headless::FileDlgTitles.size(), 1u);
       EXPECT_EQ(headless::FileDlgTitles[0], titles[f]);
     } else {
@@ -176,4 +178,80 @@ TEST_F(ShellTest, PopupMenu) {
   ASSERT_EQ(headless::Boxes.size(), 1u);
   EXPECT_EQ(headless::Boxes[0].title, "Error...");
   EXPECT_EQ(headless::Boxes[0].text, "Could not open PopUpMenu !!");
+}
+
+// The smooth display: off at first; "S~mooth display" turns it on and writes
+// vurk2.display beside vurk2.cfg, which keeps its 301 bytes; the equation
+// window then shows grey antialiased edges where the ink of the one-bit
+// picture is, and none elsewhere, also with the view scrolled; the choice is
+// read back at start-up; the entry again turns it off.
+TEST_F(ShellTest, SmoothDisplayEntry) {
+  // Grey pixels of the formula's area (EqRecl within the window's grey border;
+  // the ruler above it is grey itself, and so is the size grip in the lower
+  // right corner, left out).
+  auto grey = [](const QImage& img) {
+    int n = 0;
+    for (int y = img.height() - EqRecl.yTop + 1; y < img.height() - EqRecl.yBottom - 1; y++)
+      for (int x = EqRecl.xLeft + 1; x < EqRecl.xRight - 1; x++)
+        n += x >= 0 && y >= 0 && x < img.width() && y < img.height() &&
+             !(x >= img.width() - 20 && y >= img.height() - 20) && qGray(img.pixel(x, y)) > 40 &&
+             qGray(img.pixel(x, y)) < 215;
+    return n;
+  };
+  auto dark = [](const QImage& img, int x, int y) {
+    return x >= 0 && y >= 0 && x < img.width() && y < img.height() && qGray(img.pixel(x, y)) < 128;
+  };
+  // Each picture's ink has ink of the other within a pixel.
+  auto expectOverlap = [&](const QImage& sharp, const QImage& smooth) {
+    ASSERT_EQ(smooth.size(), sharp.size());
+    int inkSharp = 0, metSharp = 0, inkSmooth = 0, metSmooth = 0;
+    for (int y = 0; y < sharp.height(); y++)
+      for (int x = 0; x < sharp.width(); x++) {
+        auto near = [&](const QImage& img) {
+          for (int v = -1; v <= 1; v++)
+            for (int u = -1; u <= 1; u++)
+              if (dark(img, x + u, y + v)) return true;
+          return false;
+        };
+        if (dark(sharp, x, y)) inkSharp++, metSharp += near(smooth);
+        if (dark(smooth, x, y)) inkSmooth++, metSmooth += near(sharp);
+      }
+    ASSERT_GT(inkSharp, 50);
+    EXPECT_GE(metSharp, inkSharp * 95 / 100);
+    EXPECT_GE(metSmooth, inkSmooth * 95 / 100);
+  };
+
+  Type("x+1");
+  EXPECT_EQ(SmoothDisplay, 0u);
+  QImage sharp = platform::qt::WindowImage(EqHD);
+  EXPECT_EQ(grey(sharp), 0);
+  const std::string cfg = testenv::ReadFile("vurk2.cfg");
+  ASSERT_EQ(cfg.size(), 301u);
+
+  Command(main, 5004);
+  EXPECT_EQ(SmoothDisplay, 1u);
+  EXPECT_EQ(testenv::ReadFile("vurk2.display"), "smooth 1\n");
+  EXPECT_EQ(testenv::ReadFile("vurk2.cfg"), cfg);
+  QImage smooth = platform::qt::WindowImage(EqHD);
+  EXPECT_GT(grey(smooth), 20);
+  expectOverlap(sharp, smooth);
+
+  SmoothDisplay = 0;
+  LoadSmoothDisplay();
+  EXPECT_EQ(SmoothDisplay, 1u) << "read back";
+  Command(main, 5004);
+  EXPECT_EQ(SmoothDisplay, 0u);
+  EXPECT_EQ(testenv::ReadFile("vurk2.display"), "smooth 0\n");
+  EXPECT_EQ(grey(platform::qt::WindowImage(EqHD)), 0);
+  EXPECT_EQ(testenv::ReadFile("vurk2.cfg"), cfg);
+
+  // Scrolled: a line longer than the window moves the view right.
+  Type("+abcdefghijklmnopqrstuvwxyz+abcdefghijklmnopqrstuvwxyz+abcdefghijklmnopqrstuvwxyz");
+  ASSERT_GT(xSkip, 0u);
+  sharp = platform::qt::WindowImage(EqHD);
+  Command(main, 5004);
+  smooth = platform::qt::WindowImage(EqHD);
+  EXPECT_GT(grey(smooth), 20);
+  expectOverlap(sharp, smooth);
+  Command(main, 5004);
 }

@@ -92,17 +92,27 @@ TEST_F(ShellTest, PalettePositionsRemembered) {
 
 // A palette closed by the system keeps its flag: the next button press only
 // clears it, the one after opens the palette again.
-TEST_F(ShellTest, PaletteClosedBySystem) {
+TEST_F(ShellTest, PaletteClosedBySystemReopensOnFirstPress) {
   Command(main, 115);
   HWND first = ArrowHD;
   WinSendMsg(first, WM_CLOSE, 0, 0);
   platform::qt::ProcessEvents();
   EXPECT_FALSE(platform::qt::IsVisible(first));
   EXPECT_EQ(Arrow, 0xFF);
+  // The first press opens it again (the flag alone would only be cleared).
+  Command(main, 115);
+  EXPECT_EQ(Arrow, 0xFF);
+  EXPECT_TRUE(platform::qt::IsVisible(ArrowHD));
   Command(main, 115);
   EXPECT_EQ(Arrow, 0);
-  Command(main, 115);
-  EXPECT_TRUE(platform::qt::IsVisible(ArrowHD));
+  EXPECT_FALSE(platform::qt::IsVisible(ArrowHD));
+  // The keys card the same way.
+  Key(Qt::Key_F1);
+  ASSERT_TRUE(platform::qt::IsVisible(OnLineHD));
+  WinSendMsg(OnLineHD, WM_CLOSE, 0, 0);
+  platform::qt::ProcessEvents();
+  Key(Qt::Key_F1);
+  EXPECT_TRUE(platform::qt::IsVisible(OnLineHD));
 }
 
 // Palette buttons: a character palette types the glyph on the button, the

@@ -134,6 +134,24 @@ TEST_F(ShellTest, SavePreferencesDialog) {
   });
   EXPECT_EQ(SaveRes, 150u);
   EXPECT_EQ(Format, 0u);
+  // The later formats: choices 33 to 36, marked from the value and setting it.
+  for (unsigned f = 3; f <= 6; ++f) {
+    SCOPED_TRACE(f);
+    Format = f;
+    run([f](HWND dlg) {
+      for (ULONG id = 30; id <= 36; ++id) EXPECT_EQ(Checked(dlg, id), id == 30 + f) << id;
+      platform::qt::PressControl(dlg, f == 6 ? 33 : 30 + f + 1);
+      platform::qt::PressControl(dlg, 100);
+    });
+    EXPECT_EQ(Format, f == 6 ? 3u : f + 1);
+  }
+  // An unknown value marks nothing and stays.
+  Format = 9;
+  run([](HWND dlg) {
+    for (ULONG id = 30; id <= 36; ++id) EXPECT_FALSE(Checked(dlg, id)) << id;
+    platform::qt::PressControl(dlg, 100);
+  });
+  EXPECT_EQ(Format, 9u);
 }
 
 // The font dialog: cancelled, nothing changes; a family chosen becomes the

@@ -71,6 +71,8 @@ TEST(ShellResources, PopupMenu) {
   ASSERT_EQ(m->entries.size(), 8u);
   EXPECT_EQ(m->entries[1].sub.back().id, 3007u);
   EXPECT_STREQ(m->entries[1].sub.back().text, "Copy to ClipBoard");
-  EXPECT_EQ(m->entries[3].sub.size(), 5u);
+  ASSERT_EQ(m->entries[3].sub.size(), 6u);  // Settings, with "S~mooth display" before the bar
+  EXPECT_EQ(m->entries[3].sub[3].id, 5004u);
+  EXPECT_STREQ(m->entries[3].sub[3].text, "S~mooth display");
   EXPECT_EQ(m->entries[7].id, 1007u);
 }

@@ -48,6 +48,8 @@ void ShellTest::SetUp() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   dir = testenv::ScratchDir(std::string("shell_") + info->test_suite_name() + "_" + std::to_string(++testNumber));
   ASSERT_EQ(chdir(dir.c_str()), 0);
+  // The preferences of each test live in its scratch directory, as --config names them.
+  SetPrefsPath(dir + "/" + PrefsFileName);
   ResetGlobals();
   main = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, dialog_func, 0, DlgMain, nullptr);
   ASSERT_NE(main, 0u);
@@ -69,6 +71,7 @@ void ShellTest::TearDown() {
   platform::qt::SetKeyWindow(0);
   ReleaseFormula();
   platform::qt::ProcessEvents();
+  SetPrefsPath("");
   ASSERT_EQ(chdir(testenv::BuildDir().c_str()), 0);
 }
 

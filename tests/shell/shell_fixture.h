@@ -1,5 +1,6 @@
 // A fresh desktop shell for each test on Qt's offscreen platform: a scratch
-// directory as the current directory (so a new configuration file), the
+// directory as the current directory holding the configuration file (a new
+// one, named as --config would), the
 // globals of the shell and the editor back at their start values, the main
 // dialog created with its initialisation (which creates the equation window
 // and the formula), and message boxes, file, font dialogs and popup menus

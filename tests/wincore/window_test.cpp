@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -276,6 +278,35 @@ TEST_F(WinCoreTest, RealMessageBoxReturnsTheButtonPressed) {
             MBID_NO);
   EXPECT_EQ(seenText, "Are you sure you want to do that ?");
   EXPECT_TRUE(headless::Boxes.empty());
+}
+
+// The real save dialog offers the record's name filter (and all files) and
+// adds the filter's extension to a name typed without one, not to one with.
+TEST_F(WinCoreTest, RealFileDialogFiltersAndAddsTheExtension) {
+  platform::qt::SetAutoAnswer(false);
+  HWND owner = WinLoadDlg(HWND_DESKTOP, HWND_DESKTOP, Record, 0, kPlainId, nullptr);
+  const QString dir = QDir::tempPath();
+  for (const char* typed : {"formula", "formula.eps"}) {
+    SCOPED_TRACE(typed);
+    QStringList filters;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      filters = dlg->nameFilters();
+      dlg->setDirectory(dir);
+      dlg->selectFile(QString::fromUtf8(typed));
+      static_cast<QDialog*>(dlg)->accept();  // as the Save button does
+    });
+    FILEDLG fd{};
+    fd.fl = FDS_SAVEAS_DIALOG | FDS_CENTER;
+    fd.pszTitle = "Save as a PNG file.";
+    fd.pszIType = "PNG picture (*.png)";
+    WinFileDlg(HWND_DESKTOP, owner, &fd);
+    EXPECT_EQ(fd.lReturn, (LONG)DID_OK);
+    EXPECT_EQ(filters, (QStringList{"PNG picture (*.png)", "All files (*)"}));
+    const QString want = dir + "/" + (std::string(typed) == "formula" ? "formula.png" : "formula.eps");
+    EXPECT_EQ(QString::fromLocal8Bit(fd.szFullFile), want);
+  }
 }
 
 TEST_F(WinCoreTest, PopupMenuSendsTheChosenCommandToItsOwner) {

@@ -1,0 +1,471 @@
+// The cairo painter and the PNG, SVG and PDF writers on it (see Cairo.h).
+//
+// The painter draws a display list in list coordinates with cairo's y turned
+// down: list point (x, y) is cairo (x, -y), so that on an image as high as the
+// bitmap export's the formula lands on the same pixels as the one-bit
+// painter's (its y = 0 at the top row, the spare rows below). Characters are
+// glyphs of the same FreeType font files at the same em boxes (a stretched
+// glyph through a non-uniform font matrix). A thick figure is what the
+// bitmap painter's StrokeCount one-pixel strokes, one row apart, cover: each
+// segment is filled as the pixel pen swept from its first stroke to its last,
+// so a bar of n strokes is n pixels thick on the same rows, a slanting
+// stroke as thick as the bitmap's, only smooth; a dot is the thick stroke's
+// two rows.
+#include "export/Cairo.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+#include <vector>
+
+#include "display/Calc.h"
+#include "display/Fonts.h"
+#include "display/Globals.h"
+#include "display/Ink.h"
+#include "display/Write.h"
+#include "export/WriteEPS.h"
+#include "export/WriteTeX.h"
+#include "platform/fault.h"
+#include "platform/ftface.h"
+#include "platform/pmwin.h"
+
+namespace {
+
+// The layout resolution of the vector pages: that of the EPS writer, five
+// layout pixels to the point.
+constexpr unsigned VectorRes = 360;
+
+// One cairo face per FreeType face, kept as long as the faces.
+cairo_font_face_t* CairoFace(FT_Face face) {
+  static std::map<FT_Face, cairo_font_face_t*> faces;
+  auto it = faces.find(face);
+  if (it != faces.end()) return it->second;
+  cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
+  if (cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(cf);
+    cf = nullptr;
+  }
+  faces[face] = cf;
+  return cf;
+}
+
+// The convex hull of a few points as one closed sub-path, always in the same
+// turning sense, so that a fill of several of them is their union.
+void HullPath(cairo_t* cr, std::vector<std::pair<double, double>> pts) {
+  std::sort(pts.begin(), pts.end());
+  pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
+  if (pts.size() < 3) return;
+  auto cross = [](const std::pair<double, double>& o, const std::pair<double, double>& a,
+                  const std::pair<double, double>& b) {
+    return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+  };
+  std::vector<std::pair<double, double>> hull(2 * pts.size());
+  size_t k = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+    hull[k++] = pts[i];
+  }
+  for (size_t i = pts.size() - 1, t = k + 1; i-- > 0;) {
+    while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+    hull[k++] = pts[i];
+  }
+  cairo_move_to(cr, hull[0].first, hull[0].second);
+  for (size_t i = 1; i + 1 < k; ++i) cairo_line_to(cr, hull[i].first, hull[i].second);
+  cairo_close_path(cr);
+}
+
+struct CairoPainter {
+  cairo_t* cr;
+  const Metrics& m;
+
+  // A byte code of a font at an em box w by h with its base-line origin at list (x, y).
+  void Show(unsigned font, int size, unsigned code, double x, double y, double w, double h) {
+    const LONG lcid = FontLcid(font, size);
+    FT_Face face = platform::OutlineFace(hpsMemory, lcid);
+    const unsigned gi = platform::GlyphIndex(hpsMemory, lcid, code);
+    cairo_font_face_t* cf = face && gi ? CairoFace(face) : nullptr;
+    if (!cf || w <= 0 || h <= 0) return;
+    cairo_set_font_face(cr, cf);
+    cairo_matrix_t fm;
+    cairo_matrix_init_scale(&fm, w, h);
+    cairo_set_font_matrix(cr, &fm);
+    cairo_glyph_t g = {gi, x, -y};
+    cairo_show_glyphs(cr, &g, 1);
+  }
+
+  // The pixel pen of one stroke at each segment of a path of list points,
+  // swept n - 1 rows down (the strokes below it), filled as one shape.
+  void Strokes(const POINTL* pts, const bool* move, int count, int n) {
+    if (n <= 0 || count <= 0) return;
+    auto corners = [&](const POINTL& p, std::vector<std::pair<double, double>>& out) {
+      const double cx = p.x + 0.5, cy = -p.y - 0.5;
+      out.push_back({cx - 0.5, cy - 0.5});
+      out.push_back({cx + 0.5, cy - 0.5});
+      out.push_back({cx - 0.5, cy + n - 0.5});
+      out.push_back({cx + 0.5, cy + n - 0.5});
+    };
+    for (int i = 0; i < count; ++i) {
+      std::vector<std::pair<double, double>> hull;
+      corners(pts[i], hull);
+      if (i + 1 < count && !(move && move[i + 1])) corners(pts[i + 1], hull);
+      HullPath(cr, hull);
+    }
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr);
+  }
+
+  // A character in a box of its size's height at its base-line origin.
+  void Glyph(const Primitive& p) { Show(p.font, p.size, p.code, p.x, p.y, m.H(p.size), m.H(p.size)); }
+
+  // A bracket or integral sign in a box as wide as its size and as high as the item.
+  void Stretched(const Primitive& p) { Show(p.font, p.size, p.code, p.x, StretchedBase(p, 0), m.H(p.size), p.height); }
+
+  // Fraction bar: its StrokeCount rows from x to x2.
+  void FractionBar(const Primitive& p) {
+    const POINTL ends[2] = {{p.x, BarRow(p, m, 0, 0)}, {p.x2, BarRow(p, m, 0, 0)}};
+    Strokes(ends, nullptr, 2, StrokeCount(m, p.size));
+  }
+
+  // Radical: its five points, StrokeCount rows thick.
+  void Radical(const Primitive& p) {
+    POINTL pts[5];
+    RadicalPath(p, m, 0, 0, pts);
+    Strokes(pts, nullptr, 5, StrokeCount(m, p.size));
+  }
+
+  // Line accent: the arrow, bar, hat or check at the line's top, StrokeCount rows thick.
+  void LineAccent(const Primitive& p) {
+    POINTL pts[5];
+    bool move[5];
+    const int count = AccentPath(p, m, 0, 0, pts, move);
+    Strokes(pts, move, count, StrokeCount(m, p.size));
+  }
+
+  // Dots: the thick stroke's two rows under row y, f long centred at x, or two 2f and f either side of it.
+  void Dots(const Primitive& p) {
+    const int f = (int)m.forhold, c = p.x;
+    const double top = -p.y - 1;
+    if (p.code == AccentDot) {
+      cairo_rectangle(cr, c - f / 2, top, f, 2);
+    } else {
+      cairo_rectangle(cr, c - 2 * f, top, f, 2);
+      cairo_rectangle(cr, c + f, top, f, 2);
+    }
+    cairo_fill(cr);
+  }
+};
+
+// Every primitive of a list in black, in list coordinates (cairo y = -y).
+void PaintCairo(cairo_t* cr, const DisplayList& list) {
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_font_options_t* opt = cairo_font_options_create();
+  cairo_font_options_set_hint_style(opt, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(opt, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(opt, CAIRO_ANTIALIAS_GRAY);
+  cairo_set_font_options(cr, opt);
+  cairo_font_options_destroy(opt);
+  CairoPainter p{cr, list.metrics};
+  for (const Primitive& prim : list.prims) {
+    switch (prim.kind) {
+      case PrimKind::Glyph: p.Glyph(prim); break;
+      case PrimKind::Stretched: p.Stretched(prim); break;
+      case PrimKind::FractionBar: p.FractionBar(prim); break;
+      case PrimKind::Radical: p.Radical(prim); break;
+      case PrimKind::LineAccent: p.LineAccent(prim); break;
+      case PrimKind::Dots: p.Dots(prim); break;
+      case PrimKind::LineEnd: break;
+    }
+  }
+  cairo_restore(cr);
+}
+
+// ---- PNG ----
+
+struct PngSink {
+  std::string* out;
+  bool failed = false;
+};
+
+void PngWrite(png_structp png, png_bytep data, png_size_t length) {
+  PngSink* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  try {
+    sink->out->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    sink->failed = true;
+    png_error(png, "out of memory");
+  }
+}
+void PngFlush(png_structp) {}
+
+// Rows of grey (white) or grey and alpha (transparent) as a PNG with its
+// resolution in pixels per metre. Only plain data lives across the setjmp.
+bool EncodePng(const std::vector<png_bytep>& rows, int w, int h, bool alpha, unsigned dpi, std::string* out) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  PngSink sink{out};
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &sink, PngWrite, PngFlush);
+  png_set_IHDR(png, info, (png_uint_32)w, (png_uint_32)h, 8, alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  const png_uint_32 ppm = (png_uint_32)std::lround(dpi / 0.0254);
+  png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
+  png_write_info(png, info);
+  png_write_image(png, const_cast<png_bytepp>(rows.data()));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return !sink.failed;
+}
+
+// The image side of a PNG: the bitmap export's, times the scale.
+long Scaled(long px, double scale) { return (long)std::ceil(px * scale - 1e-9); }
+
+// ---- vector pages ----
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// The page of a vector output in list pixels: the formula's box and every
+// mark outside it, to whole pixels.
+struct Page {
+  double x0, ytop, w, h;  // left edge, top edge (list y, upward), size
+};
+Page PageOf(const DisplayList& list) {
+  InkBox box = InkOf(list);
+  box.Add(0, -list.size.cy, list.size.cx, 0);
+  const double x0 = std::floor(box.x0), x1 = std::ceil(box.x1), y0 = std::floor(box.y0), y1 = std::ceil(box.y1);
+  return {x0, y1, x1 - x0, y1 - y0};
+}
+
+// Draws a list on a vector surface made by make for the page's size in points.
+ExportStatus VectorBytes(cairo_surface_t* (*make)(cairo_write_func_t, void*, double, double), std::string* out) {
+  LaidOutCopy copy(MetricsAt(VectorRes));
+  if (!copy.ok) return {false, NoMemoryText};
+  const DisplayList& list = copy.list;
+  const double unit = 1.0 / (list.metrics.dpimult ? list.metrics.dpimult : 1);  // points per layout pixel
+  const Page page = PageOf(list);
+  out->clear();
+  cairo_surface_t* surface = make(AppendBytes, out, std::max(1.0, page.w * unit), std::max(1.0, page.h * unit));
+  cairo_t* cr = cairo_create(surface);
+  cairo_scale(cr, unit, unit);
+  cairo_translate(cr, -page.x0, page.ytop);
+  PaintCairo(cr, list);
+  cairo_show_page(cr);
+  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  const bool finished = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  if (!ok || !finished) return {false, NoMemoryText};
+  return {};
+}
+
+cairo_surface_t* MakeSvg(cairo_write_func_t write, void* closure, double w, double h) {
+  cairo_surface_t* s = cairo_svg_surface_create_for_stream(write, closure, w, h);
+  cairo_svg_surface_restrict_to_version(s, CAIRO_SVG_VERSION_1_1);
+  return s;
+}
+cairo_surface_t* MakePdf(cairo_write_func_t write, void* closure, double w, double h) {
+  return cairo_pdf_surface_create_for_stream(write, closure, w, h);
+}
+
+// UTF-8 text (the LaTeX writer's) as XML character data: the markup
+// characters as entities, control characters left out.
+std::string XmlText(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (c >= 0x20 || c == '\n') out += (char)c;
+  }
+  return out;
+}
+
+// Writes bytes made by make to path through the export file.
+ExportStatus WriteBytes(const char* path, const ExportStatus& made, const std::string& bytes) {
+  if (!made.ok) return made;
+  if (!OpenExportFile(path)) return {false, "Unable to open file !!"};
+  OutBytes(bytes.data(), bytes.size());
+  if (!CloseExportFile()) return {false, WriteErrorText};
+  return {};
+}
+
+}  // namespace
+
+void PaintListImage(const DisplayList& list, double scale, double dx, double dy, unsigned char* argb, int w, int h,
+                    int stride) {
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(argb, CAIRO_FORMAT_ARGB32, w, h, stride);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_scale(cr, scale, scale);
+  cairo_translate(cr, dx, dy);
+  PaintCairo(cr, list);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+}
+
+ExportStatus PngBytes(unsigned dpi, bool white, std::string* out) {
+  try {
+    dpi = std::clamp(dpi, MinPngRes, MaxPngRes);
+    // Up to 431 dpi the layout of the resolution itself; above, the 360 dpi
+    // layout drawn larger by the scale the resolution would have had.
+    const unsigned layoutRes = dpi > MaxLayoutRes ? 360 : dpi;
+    const double scale = dpi > MaxLayoutRes ? (dpi / 72) / 5.0 : 1.0;
+    LaidOutCopy copy(MetricsAt(layoutRes));
+    if (!copy.ok) return {false, NoMemoryText};
+    const SIZEL image = ImageSize(copy.list);
+    const long w = Scaled(image.cx, scale), h = Scaled(image.cy, scale);
+    // PNG readers take sides to 32767 pixels; the picture is held in memory at 4 bytes a pixel.
+    if (w > 32767 || h > 32767 || (unsigned long long)w * h > (1ull << 28))
+      return {false, "The formula is too large for a PNG file at this resolution !!"};
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, (int)std::max(1L, w), (int)std::max(1L, h));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface);
+      return {false, NoMemoryText};
+    }
+    cairo_t* cr = cairo_create(surface);
+    if (white) {
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_paint(cr);
+    }
+    cairo_scale(cr, scale, scale);
+    PaintCairo(cr, copy.list);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    // Black ink: the grey is 255 less the ink's share, the alpha that share.
+    const int W = cairo_image_surface_get_width(surface), H = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int channels = white ? 1 : 2;
+    std::vector<png_byte> pixels((size_t)W * H * channels);
+    std::vector<png_bytep> rows((size_t)H);
+    for (int y = 0; y < H; ++y) {
+      const uint32_t* src = reinterpret_cast<const uint32_t*>(data + (size_t)y * stride);
+      png_bytep dst = rows[y] = pixels.data() + (size_t)y * W * channels;
+      for (int x = 0; x < W; ++x) {
+        const uint32_t px = src[x];
+        if (white) {
+          dst[x] = (png_byte)(px & 0xFF);  // grey: red, green and blue are equal
+        } else {
+          dst[2 * x] = 0;
+          dst[2 * x + 1] = (png_byte)(px >> 24);
+        }
+      }
+    }
+    cairo_surface_destroy(surface);
+    out->clear();
+    if (!EncodePng(rows, W, H, !white, dpi, out)) return {false, NoMemoryText};
+    return {};
+  } catch (const std::bad_alloc&) {
+    return {false, NoMemoryText};
+  }
+}
+
+ExportStatus WritePNGFile(const char* path, unsigned dpi, bool white) {
+  std::string bytes;
+  const ExportStatus made = PngBytes(dpi, white, &bytes);
+  return WriteBytes(path, made, bytes);
+}
+
+ExportStatus SvgBytes(std::string* out) {
+  try {
+    ExportStatus st = VectorBytes(MakeSvg, out);
+    if (!st.ok) return st;
+    // The title goes first inside the root element.
+    const size_t root = out->find("<svg");
+    const size_t end = root == std::string::npos ? root : out->find('>', root);
+    std::string title = XmlText(TexFragmentText());
+    while (!title.empty() && (title.back() == '\n' || title.back() == ' ')) title.pop_back();
+    if (end != std::string::npos) out->insert(end + 1, "\n<title>" + title + "</title>");
+    return {};
+  } catch (const std::bad_alloc&) {
+    return {false, NoMemoryText};
+  }
+}
+
+ExportStatus PdfBytes(std::string* out) {
+  try {
+    return VectorBytes(MakePdf, out);
+  } catch (const std::bad_alloc&) {
+    return {false, NoMemoryText};
+  }
+}
+
+ExportStatus WriteSVGFile(const char* path) {
+  std::string bytes;
+  const ExportStatus made = SvgBytes(&bytes);
+  return WriteBytes(path, made, bytes);
+}
+
+ExportStatus WritePDFFile(const char* path) {
+  std::string bytes;
+  const ExportStatus made = PdfBytes(&bytes);
+  return WriteBytes(path, made, bytes);
+}
+
+namespace {
+void SaveAsWith(const char* title, const char* filter, ExportStatus (*write)(const char*)) {
+  FILEDLG dlg{};
+  if (!AskExportPath(title, filter, &dlg)) return;
+  const ExportStatus status = write(dlg.szFullFile);
+  if (!status.ok) SaveError(status.message.c_str());
+}
+ExportStatus PngAtSaveRes(const char* path) { return WritePNGFile(path, SaveRes, false); }
+}  // namespace
+
+void SaveAsPNG() { SaveAsWith("Save as a PNG file.", "PNG picture (*.png)", PngAtSaveRes); }
+void SaveAsSVG() { SaveAsWith("Save as an SVG file.", "SVG picture (*.svg)", WriteSVGFile); }
+void SaveAsPDF() { SaveAsWith("Save as a PDF file.", "PDF document (*.pdf)", WritePDFFile); }
+
+std::string TexFragmentText() {
+  std::string text;
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* mem = open_memstream(&buf, &len);
+  if (!mem) return text;
+  FILE* const saved = fp;
+  fp = mem;
+  fault::WritesUncounted inMemory;
+  LineStruct* line = Formel ? Formel->FirstLine : nullptr;
+  for (unsigned j = 0; Formel && j < Formel->NrOfLines && line; j++, line = line->NextLine) {
+    Out("\\[ ");
+    WriteTexLine(line);
+    Out(" \\]\n");
+  }
+  fp = saved;
+  fclose(mem);
+  try {
+    text.assign(buf ? buf : "", len);
+  } catch (const std::bad_alloc&) {
+    text.clear();
+  }
+  free(buf);
+  return text;
+}

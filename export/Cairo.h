@@ -1,0 +1,45 @@
+// Smooth pictures of a formula drawn with cairo from its display list: an
+// antialiased PNG at any resolution, SVG with the glyphs as outlines and a
+// one-page PDF with the fonts embedded. Called by SaveAs, the batch
+// converter and the clipboard copy; each lays out a copy of the window's
+// formula (the screen's layout and image stay as they are).
+#pragma once
+
+#include <string>
+
+#include "display/DisplayList.h"
+#include "export/OutFile.h"
+
+// The resolutions a PNG can have.
+constexpr unsigned MinPngRes = 72, MaxPngRes = 2400;
+// Above this resolution the layout scale stops growing (dpimult 5): the
+// PNG is then drawn from the 360 dpi layout scaled up by (dpi / 72) / 5.
+constexpr unsigned MaxLayoutRes = 431;
+
+// The PNG of the window's formula at dpi (72..2400): black on transparent, or
+// on white; its resolution in a pHYs chunk. As many pixels as the bitmap
+// export at the same resolution up to 431 dpi.
+ExportStatus PngBytes(unsigned dpi, bool white, std::string* out);
+ExportStatus WritePNGFile(const char* path, unsigned dpi, bool white);
+// The SVG (one page in points, glyphs as outlines, the LaTeX in <title>) and
+// the PDF (one page cropped to the formula, fonts embedded as subsets) of the
+// window's formula, both from its 360 dpi layout.
+ExportStatus SvgBytes(std::string* out);
+ExportStatus PdfBytes(std::string* out);
+ExportStatus WriteSVGFile(const char* path);
+ExportStatus WritePDFFile(const char* path);
+// The Save-As dialog's exports: the file, or the "Save Error:" box.
+void SaveAsPNG();
+void SaveAsSVG();
+void SaveAsPDF();
+
+// The smooth picture of a display list for the screen: black on white into a
+// premultiplied ARGB32 image w by h pixels (stride bytes a row), scale pixels
+// to a layout pixel, list point (x, y) at pixel ((x + dx) scale, (dy - y) scale).
+void PaintListImage(const DisplayList& list, double scale, double dx, double dy, unsigned char* argb, int w, int h,
+                    int stride);
+
+// The LaTeX of the window's formula without the file's header comment: each
+// top-level line as "\[ ... \]", as the LaTeX writer writes it. Leaves an
+// export's output stream as it was.
+std::string TexFragmentText();
