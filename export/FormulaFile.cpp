@@ -95,7 +95,7 @@ bool ReadFormulaFile(const std::string& path, FormelStruct* out, bool* isVurk, s
     *isVurk = true;
     json.swap(text);
   } else if (ok && LooksLikeBmp(text)) {
-    what = "a BMP file cannot hold a formula (load its .vurk file, or an EPS or LaTeX export)";
+    what = "a BMP file cannot hold a formula (load its .vurk file, or an EPS, LaTeX, PNG, SVG or PDF export)";
     ok = false;
   } else if (ok) {
     switch (ExtractEmbeddedFormula(text, &json, &what)) {

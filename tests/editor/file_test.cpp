@@ -389,7 +389,7 @@ TEST_F(FileTest, RefusedFilesLeaveTheFormulaAlone) {
       {"bad.vurk", "lines[0]: \"end\" is missing"},
       {"big.vurk", "larger than 8 MB"},
       {"plain.txt", "no formula in this file (neither a .vurk file nor an export carrying one)"},
-      {"f.bmp", "a BMP file cannot hold a formula (load its .vurk file, or an EPS or LaTeX export)"},
+      {"f.bmp", "a BMP file cannot hold a formula (load its .vurk file, or an EPS, LaTeX, PNG, SVG or PDF export)"},
       {"fifo", "not a regular file"},
       {".", "not a regular file"},
       {"missing.vurk", "No such file or directory"},

@@ -1,7 +1,8 @@
 #!/bin/bash
 # vurk2-batch --save and --load: a formula saved and loaded again dumps the
 # same (the caret aside, which Load puts at the end of the last line); keys
-# after --load append there; an EPS or LaTeX export reopens; a refused file
+# after --load append there; every carrying export (EPS, LaTeX, PNG, SVG,
+# PDF) reopens, and xmllint, ImageMagick and pdfinfo still read it; a refused file
 # ends the run with status 1, one message naming the file, and no output.
 set -u
 B="$VURK2_BUILD_DIR/shell/vurk2-batch"
@@ -11,10 +12,15 @@ trap 'rm -rf "$tmp"' EXIT
 nocaret() { sed -e 's/"current":[a-z]*//g' -e 's/"currentFont":[0-9]*,"currentSize":[0-9]*,//' "$1"; }
 
 keys='x<F3>2<Right>+<F5>1<Right>2<Right><Enter><int>0<Right>1<Right>t<Right><matrix 2 2>a<Right>b<C-End><sum>'
-"$B" --keys "$keys" --save "$tmp/f.vurk" --eps "$tmp/f.eps" --tex "$tmp/f.tex" --dump "$tmp/a.json" || fail "save status $?"
+"$B" --keys "$keys" --save "$tmp/f.vurk" --eps "$tmp/f.eps" --tex "$tmp/f.tex" --png "$tmp/f.png" --svg "$tmp/f.svg" \
+  --pdf "$tmp/f.pdf" --dump "$tmp/a.json" || fail "save status $?"
 python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["format"]=="vurk2" and d["version"]==1 and len(d["lines"])==2' \
   "$tmp/f.vurk" || fail "the .vurk file is not the expected JSON"
-for src in f.vurk f.eps f.tex; do
+# The carriers are still what the tools read.
+xmllint --noout "$tmp/f.svg" || fail "the SVG is not well-formed"
+identify -regard-warnings "$tmp/f.png" >/dev/null || fail "ImageMagick reads the PNG with a warning"
+pdfinfo "$tmp/f.pdf" | grep -q '^Keywords: *vurk2-formula:' || fail "the PDF keywords do not carry the formula"
+for src in f.vurk f.eps f.tex f.png f.svg f.pdf; do
   "$B" --load "$tmp/$src" --dump "$tmp/b.json" 2>"$tmp/err" || fail "load $src status $?: $(cat "$tmp/err")"
   [ ! -s "$tmp/err" ] || fail "load $src said: $(cat "$tmp/err")"
   cmp -s <(nocaret "$tmp/a.json") <(nocaret "$tmp/b.json") || fail "$src: the loaded formula dumps differently"
@@ -31,7 +37,7 @@ cmp -s <(nocaret "$tmp/c.json") <(nocaret "$tmp/d.json") || fail "second round t
 printf '{"format":"vurk2","version":1,"lines":[{"items":[],"end":{"type":"none","font":7,"size":0}}]}' >"$tmp/bad.vurk"
 "$B" --keys a --bmp "$tmp/f.bmp"
 for row in "bad.vurk|lines[0].end.font: 7 is not a font code (0 to 4)" \
-           "f.bmp|a BMP file cannot hold a formula (load its .vurk file, or an EPS or LaTeX export)" \
+           "f.bmp|a BMP file cannot hold a formula (load its .vurk file, or an EPS, LaTeX, PNG, SVG or PDF export)" \
            "none.vurk|No such file or directory"; do
   file=${row%%|*} what=${row#*|}
   "$B" --load "$tmp/$file" --keys b --eps "$tmp/out.eps" --dump "$tmp/out.json" 2>"$tmp/err"
