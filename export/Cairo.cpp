@@ -35,6 +35,7 @@
 #include "display/Globals.h"
 #include "display/Ink.h"
 #include "display/Write.h"
+#include "export/Embed.h"
 #include "export/WriteEPS.h"
 #include "export/WriteTeX.h"
 #include "platform/fault.h"
@@ -212,8 +213,8 @@ void PngFlush(png_structp) {}
 
 // Rows of grey (white) or grey and alpha (transparent) as a PNG with its
 // resolution in pixels per metre. Only plain data lives across the setjmp.
-// The formula travels in an iTXt chunk (export/Embed.h).
-bool EncodePng(const std::vector<png_bytep>& rows, int w, int h, bool alpha, unsigned dpi, const std::string& formula,
+// `formula` (the carried formula, export/Embed.h) goes into an iTXt chunk.
+bool EncodePng(const std::vector<png_bytep>& rows, int w, int h, bool alpha, unsigned dpi, const char* formula,
                std::string* out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
@@ -232,14 +233,14 @@ bool EncodePng(const std::vector<png_bytep>& rows, int w, int h, bool alpha, uns
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   const png_uint_32 ppm = (png_uint_32)std::lround(dpi / 0.0254);
   png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
+  // The formula itself, for Load (export/Embed.h).
   png_text text{};
   text.compression = PNG_ITXT_COMPRESSION_NONE;
   text.key = const_cast<png_charp>(EmbedKeyword);
-  text.text = const_cast<png_charp>(formula.c_str());
-  text.itxt_length = formula.size();
+  text.text = const_cast<png_charp>(formula);
   text.lang = const_cast<png_charp>("");
   text.lang_key = const_cast<png_charp>("");
-  if (!formula.empty()) png_set_text(png, info, &text, 1);
+  if (formula) png_set_text(png, info, &text, 1);
   png_write_info(png, info);
   png_write_image(png, const_cast<png_bytepp>(rows.data()));
   png_write_end(png, info);
@@ -301,9 +302,9 @@ cairo_surface_t* MakeSvg(cairo_write_func_t write, void* closure, double w, doub
   cairo_svg_surface_restrict_to_version(s, CAIRO_SVG_VERSION_1_1);
   return s;
 }
-// The formula travels as a word of the document's keywords (export/Embed.h).
 cairo_surface_t* MakePdf(cairo_write_func_t write, void* closure, double w, double h) {
   cairo_surface_t* s = cairo_pdf_surface_create_for_stream(write, closure, w, h);
+  // The formula itself, for Load, in the document's keywords (export/Embed.h).
   const std::string keywords = std::string(EmbedKeyword) + ":" + EmbeddedFormulaPayload(*Formel);
   cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_KEYWORDS, keywords.c_str());
   return s;
@@ -397,7 +398,8 @@ ExportStatus PngBytes(unsigned dpi, bool white, std::string* out) {
     }
     cairo_surface_destroy(surface);
     out->clear();
-    if (!EncodePng(rows, W, H, !white, dpi, EmbeddedFormulaPayload(*Formel), out)) return {false, NoMemoryText};
+    const std::string formula = EmbeddedFormulaPayload(*Formel);  // carried for Load
+    if (!EncodePng(rows, W, H, !white, dpi, formula.c_str(), out)) return {false, NoMemoryText};
     return {};
   } catch (const std::bad_alloc&) {
     return {false, NoMemoryText};
@@ -419,11 +421,10 @@ ExportStatus SvgBytes(std::string* out) {
     const size_t end = root == std::string::npos ? root : out->find('>', root);
     std::string title = XmlText(TexFragmentText());
     while (!title.empty() && (title.back() == '\n' || title.back() == ' ')) title.pop_back();
-    // The formula for Load in the metadata (export/Embed.h), after the title.
-    const std::string metadata = "\n<metadata><vurk2:formula xmlns:vurk2=\"urn:x-vurk2:formula\" version=\"1\" "
-                                 "encoding=\"base64\">" +
-                                 EmbeddedFormulaPayload(*Formel) + "</vurk2:formula></metadata>";
-    if (end != std::string::npos) out->insert(end + 1, "\n<title>" + title + "</title>" + metadata);
+    // The formula itself, for Load, in the metadata after it (export/Embed.h).
+    const std::string carried = "\n<metadata><vurk2:formula xmlns:vurk2=\"urn:x-vurk2:formula\" version=\"1\" "
+                                "encoding=\"base64\">" + EmbeddedFormulaPayload(*Formel) + "</vurk2:formula></metadata>";
+    if (end != std::string::npos) out->insert(end + 1, "\n<title>" + title + "</title>" + carried);
     return {};
   } catch (const std::bad_alloc&) {
     return {false, NoMemoryText};

@@ -18,9 +18,8 @@
 //     <metadata><vurk2:formula xmlns:vurk2="urn:x-vurk2:formula" version="1"
 //       encoding="base64">PAYLOAD</vurk2:formula></metadata>
 //   (blanks and line breaks inside the element are allowed). cairo's SVG
-//   surface writes no metadata of its own: a writer on
-//   cairo_svg_surface_create_for_stream inserts the element right after the
-//   end of the opening <svg ...> tag as the stream passes.
+//   surface writes no metadata of its own: export/Cairo.cpp inserts the
+//   element into the root element, after its <title>.
 // - PNG: an iTXt chunk before IDAT with keyword "vurk2-formula", compression
 //   flag 0, compression method 0, empty language tag and translated keyword,
 //   and the PAYLOAD as its text (libpng: png_set_text with

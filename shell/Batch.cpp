@@ -79,7 +79,7 @@ const char* const Usage =
     "  --keys SCRIPT        type SCRIPT; '<' starts a key token (below)\n"
     "  --markup TEXT        replay TEXT the way a chosen macro is replayed\n"
     "  --load FILE          replace the formula by the one in FILE (a .vurk file, or\n"
-    "                       an EPS or LaTeX export carrying its formula)\n"
+    "                       an EPS, LaTeX, PNG, SVG or PDF export carrying it)\n"
     "  --list FILE          one formula a line of FILE, each from an empty formula;\n"
     "                       every output name then holds one %d (with flags and\n"
     "                       width, e.g. out/f%04d.bmp), numbered by the line from 1;\n"

@@ -1,7 +1,8 @@
 #!/bin/bash
 # vurk2-batch --save and --load: a formula saved and loaded again dumps the
 # same (the caret aside, which Load puts at the end of the last line); keys
-# after --load append there; an EPS, LaTeX, PNG, SVG or PDF export reopens; a refused file
+# after --load append there; every carrying export (EPS, LaTeX, PNG, SVG,
+# PDF) reopens, and xmllint, ImageMagick and pdfinfo still read it; a refused file
 # ends the run with status 1, one message naming the file, and no output.
 set -u
 B="$VURK2_BUILD_DIR/shell/vurk2-batch"
@@ -15,9 +16,10 @@ keys='x<F3>2<Right>+<F5>1<Right>2<Right><Enter><int>0<Right>1<Right>t<Right><mat
   --pdf "$tmp/f.pdf" --dump "$tmp/a.json" || fail "save status $?"
 python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["format"]=="vurk2" and d["version"]==1 and len(d["lines"])==2' \
   "$tmp/f.vurk" || fail "the .vurk file is not the expected JSON"
-# The pictures that carry the formula stay what their readers take.
-identify "$tmp/f.png" >/dev/null && rsvg-convert -o "$tmp/svg.png" "$tmp/f.svg" && pdftoppm -png "$tmp/f.pdf" "$tmp/pdf" ||
-  fail "a carrying picture is not read by its tool"
+# The carriers are still what the tools read.
+xmllint --noout "$tmp/f.svg" || fail "the SVG is not well-formed"
+identify -regard-warnings "$tmp/f.png" >/dev/null || fail "ImageMagick reads the PNG with a warning"
+pdfinfo "$tmp/f.pdf" | grep -q '^Keywords: *vurk2-formula:' || fail "the PDF keywords do not carry the formula"
 for src in f.vurk f.eps f.tex f.png f.svg f.pdf; do
   "$B" --load "$tmp/$src" --dump "$tmp/b.json" 2>"$tmp/err" || fail "load $src status $?: $(cat "$tmp/err")"
   [ ! -s "$tmp/err" ] || fail "load $src said: $(cat "$tmp/err")"
