@@ -43,6 +43,8 @@ bool AskPath(HWND owner, bool save, std::string* path) {
   dlg.cbSize = sizeof dlg;
   dlg.fl = (save ? FDS_SAVEAS_DIALOG : FDS_OPEN_DIALOG) | FDS_CENTER;
   dlg.pszTitle = save ? "Save the formula" : "Load a formula";
+  // Saving offers .vurk files; Load any file (exports carry formulas too).
+  dlg.pszIType = save ? "Vurk/2 formula (*.vurk)" : nullptr;
   WinFileDlg(HWND_DESKTOP, owner, &dlg);
   ActivateMain();
   if (dlg.lReturn != (LONG)DID_OK) return false;
