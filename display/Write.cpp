@@ -22,6 +22,7 @@
 RECTL bmpRecl = {0, 0, 640, 480};
 POINTL ImageOrigin = {0, 0};
 bool ImageIsWhole = true;
+RECTL ViewSelection = {0, 0, 0, 0};
 HPS ihps = 0;
 
 namespace {
@@ -252,6 +253,13 @@ void WriteLines(unsigned long hps) {
     PaintList(ScreenList, hpsMemory, top, left, nullptr);
   }
 
+  // The selection inverted in the window's image (the inverted copy of the rectangle onto itself).
+  if (window && ViewSelection.xRight > ViewSelection.xLeft && ViewSelection.yTop > ViewSelection.yBottom) {
+    const LONG x0 = ViewSelection.xLeft + left, x1 = ViewSelection.xRight + left;
+    const LONG y0 = ViewSelection.yBottom + top, y1 = ViewSelection.yTop + top;
+    POINTL sel[3] = {{x0, y0}, {x1, y1}, {x0, y0}};
+    GpiBitBlt(hpsMemory, hpsMemory, 3, sel, ROP_NOTSRCCOPY, BBO_IGNORE);
+  }
   if (hps != 0 && hpsVurk != 0) {
     POINTL pts[3];
     CopyPoints(pts);

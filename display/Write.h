@@ -25,5 +25,10 @@ HBITMAP CreateImageBitmap(HPS hps, SIZEL size);
 // or the lines the view can show and a margin.
 void BuildScreenList(bool whole);
 
+// The selection the window shows inverted: a rectangle in the list's
+// coordinates (y up, 0 at the formula's top); empty for none. Set by the
+// editing code before it draws.
+extern RECTL ViewSelection;
+
 void WriteLines(unsigned long hps);
 void PaintRoutine(unsigned long hwnd);

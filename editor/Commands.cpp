@@ -6,6 +6,8 @@
 // builders, the window procedures and the macro replay call them.
 #include "editor/Commands.h"
 
+#include <cstring>
+
 #include "display/Calc.h"
 #include "display/Fonts.h"
 #include "display/Globals.h"
@@ -13,6 +15,7 @@
 #include "platform/pmwin.h"
 #include "editor/Cursor.h"
 #include "editor/Host.h"
+#include "editor/Select.h"
 
 namespace {
 
@@ -99,11 +102,28 @@ void RequestView(unsigned work) {
   if (DeferDepth == 0 && !DeferAlways) FlushView();
 }
 
+// The selection's rectangle in the window's list: from the left edge of its
+// first item to that of the item after it, over its line's extent.
+static RECTL SelectionRect() {
+  ItemStruct *first = nullptr, *stop = nullptr;
+  SelectionRange(&first, &stop);
+  const ItemBox* a = first ? FindBox(ScreenList, first) : nullptr;
+  const ItemBox* b = stop ? FindBox(ScreenList, stop) : nullptr;
+  if (!a || !b || !SelLine) return {0, 0, 0, 0};
+  return {a->x, a->y - SelLine->Ymin, b->x, a->y + SelLine->Ytop};
+}
+
 void FlushView() {
   const unsigned work = Pending;
   Pending = 0;
   if (work & ViewLayout) CalcFormular();
   bool draw = (work & ViewDraw) != 0;
+  // A selection made, changed or ended is drawn anew.
+  const RECTL sel = HasSelection() ? SelectionRect() : RECTL{0, 0, 0, 0};
+  if (std::memcmp(&sel, &ViewSelection, sizeof sel) != 0) {
+    ViewSelection = sel;
+    draw = true;
+  }
   const bool caret = (work & ViewCaret) && CurrentLine && CurrentItem;
   long x = 0, y = 0;
   if (caret) {

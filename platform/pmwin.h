@@ -34,6 +34,9 @@ BOOL WinCloseClipbrd(HAB hab);
 // bitmap ("text/plain" is UTF-8 text); a type set again replaces its bytes.
 // Emptying the clipboard drops them.
 BOOL WinSetClipbrdMime(HAB hab, const char* mimeType, const std::string& bytes);
+// The clipboard's bytes of a MIME type ("text/plain" as UTF-8), whoever put
+// them there; false when it holds none of that type.
+BOOL WinQueryClipbrdMime(HAB hab, const char* mimeType, std::string* bytes);
 HPOINTER WinQuerySysPointer(HWND hwndDesktop, LONG iptr, BOOL fLoad);
 BOOL WinSetPointer(HWND hwndDesktop, HPOINTER hptrNew);
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren);
@@ -45,6 +48,9 @@ extern void (*EndPaintHook)(HPS hps);
 // Called by the window half when it has handed an event to the window
 // procedures and they are done with it; null for nothing.
 extern void (*DispatchDoneHook)();
+// Asked by the window half, as a menu opens, whether its entry `id` can be
+// chosen now (greyed when false); null: every entry can.
+extern bool (*MenuItemEnabledHook)(ULONG id);
 
 struct WinBackend {
   ULONG (*MessageBox)(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG id, ULONG style);
@@ -63,6 +69,7 @@ struct WinBackend {
   BOOL (*SetPointer)(HWND, HPOINTER);
   BOOL (*InvalidateRect)(HWND, const RECTL*, BOOL);
   BOOL (*SetClipbrdMime)(HAB, const char* type, const std::string& bytes);
+  BOOL (*QueryClipbrdMime)(HAB, const char* type, std::string* bytes);
 };
 // Installs a backend; entries left null keep the headless behaviour.
 void WinSetBackend(const WinBackend* backend);

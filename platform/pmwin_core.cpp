@@ -16,6 +16,7 @@
 HPS (*BeginPaintHook)(HWND hwnd, RECTL* update) = nullptr;
 void (*EndPaintHook)(HPS hps) = nullptr;
 void (*DispatchDoneHook)() = nullptr;
+bool (*MenuItemEnabledHook)(ULONG id) = nullptr;
 
 namespace {
 bool clipboardOpen = false;
@@ -157,6 +158,18 @@ BOOL WinSetClipbrdMime(HAB hab, const char* mimeType, const std::string& bytes) 
     }
   all.emplace_back(mimeType, bytes);
   return TRUE;
+}
+
+// Headless, the bytes recorded by the last copy.
+BOOL WinQueryClipbrdMime(HAB hab, const char* mimeType, std::string* bytes) {
+  if (!mimeType || !bytes) return FALSE;
+  if (backend.QueryClipbrdMime) return backend.QueryClipbrdMime(hab, mimeType, bytes);
+  for (const auto& entry : headless::ClipboardMime)
+    if (entry.first == mimeType) {
+      *bytes = entry.second;
+      return TRUE;
+    }
+  return FALSE;
 }
 
 BOOL WinSetClipbrdData(HAB hab, ULONG ulData, ULONG fmt, ULONG rgfFmtInfo) {

@@ -423,7 +423,7 @@ const WinBackend kBackend = {
     &QtMessageBox,   &BackendShowCursor, &BackendCreateCursor, &BackendDestroyCursor, &QtFileDlg,
     &BackendLoadDlg, &BackendDismissDlg, &QtPopupMenu,         &QtOpenClipbrd,        &QtEmptyClipbrd,
     &QtSetClipbrdData, &QtCloseClipbrd,  &QtQuerySysPointer,   &QtSetPointer,         &BackendInvalidateRect,
-    &QtSetClipbrdMime,
+    &QtSetClipbrdMime, &QtQueryClipbrdMime,
 };
 
 // Qt's messages while the application object is made. Its fatal message (no

@@ -141,6 +141,7 @@ BOOL QtEmptyClipbrd(HAB);
 BOOL QtSetClipbrdData(HAB, ULONG data, ULONG fmt, ULONG info);
 BOOL QtCloseClipbrd(HAB);
 BOOL QtSetClipbrdMime(HAB, const char* type, const std::string& bytes);
+BOOL QtQueryClipbrdMime(HAB, const char* type, std::string* bytes);
 HPOINTER QtQuerySysPointer(HWND, LONG, BOOL);
 BOOL QtSetPointer(HWND, HPOINTER);
 void ForgetMenus();

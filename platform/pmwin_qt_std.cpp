@@ -76,6 +76,11 @@ QString MenuText(const char* s) {
 }
 
 void FillMenu(QMenu* m, const std::vector<MenuEntry>& entries, HWND menu) {
+  // Entries the program cannot carry out now are greyed each time the menu opens.
+  QObject::connect(m, &QMenu::aboutToShow, m, [m] {
+    for (QAction* a : m->actions())
+      if (a->data().isValid() && MenuItemEnabledHook) a->setEnabled(MenuItemEnabledHook(a->data().toUInt()));
+  });
   for (const MenuEntry& e : entries) {
     if (!e.text) {
       m->addSeparator();
@@ -84,6 +89,7 @@ void FillMenu(QMenu* m, const std::vector<MenuEntry>& entries, HWND menu) {
     } else {
       QAction* a = m->addAction(MenuText(e.text));
       const ULONG id = e.id;
+      a->setData(QVariant::fromValue((uint)id));
       QObject::connect(a, &QAction::triggered, [menu, id] {
         auto it = gMenus.find(menu);
         if (it != gMenus.end())
@@ -367,6 +373,22 @@ BOOL QtSetClipbrdMime(HAB, const char* type, const std::string& bytes) {
   if (it != gClipMime.end()) it->second = value;
   else gClipMime.emplace_back(name, value);
   PublishClipboard();
+  return TRUE;
+}
+
+// What any program put on the desktop's clipboard, by MIME type.
+BOOL QtQueryClipbrdMime(HAB, const char* type, std::string* bytes) {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data || !type) return FALSE;
+  const QString name = QString::fromLatin1(type);
+  if (name == QLatin1String("text/plain")) {
+    if (!data->hasText()) return FALSE;
+    *bytes = data->text().toStdString();
+    return TRUE;
+  }
+  if (!data->hasFormat(name)) return FALSE;
+  const QByteArray value = data->data(name);
+  bytes->assign(value.constData(), (size_t)value.size());
   return TRUE;
 }
 

@@ -12,6 +12,8 @@
 #include "editor/Cursor.h"
 #include "editor/FileOps.h"
 #include "editor/Process.h"
+#include "editor/Select.h"
+#include "editor/Undo.h"
 #include "editor/structs.h"
 #include "export/ClipBrd.h"
 #include "export/Savers.h"
@@ -98,6 +100,36 @@ bool FileKey(HWND handle, uint8_t code) {
   return true;
 }
 
+// Ctrl+Z undo (with Shift redo), Ctrl+Y redo, Ctrl+X cut, Ctrl+C copy, Ctrl+V
+// paste, Ctrl+A the caret's line selected, Ctrl+Q Quit with its question; any
+// other Ctrl+letter does nothing.
+void EditKey(HWND handle, uint8_t code, bool shift) {
+  switch (code) {
+    case 0x1A: shift ? RedoCommand() : UndoCommand(); break;
+    case 0x19: RedoCommand(); break;
+    case 0x18: CutCommand(); break;
+    case 0x03: CopyCommand(); break;
+    case 0x16: PasteCommand(); break;
+    case 0x01: SelectLineCommand(); break;
+    case 0x11: QuitQuestion(handle); return;
+    default: return;
+  }
+  PlaceCursorIfRunning();
+}
+
+// Shift+Left, Right, Home, End: the selection grows or shrinks with the caret.
+bool SelectKey(uint8_t scan) {
+  switch (scan) {
+    case 0x4B: SelectLeft(); break;
+    case 0x4D: SelectRight(); break;
+    case 0x47: SelectHome(); break;
+    case 0x4F: SelectEnd(); break;
+    default: return false;
+  }
+  RequestView(ViewDraw | ViewCaret);
+  return true;
+}
+
 // The key strokes of the main dialog, translated to the interpreter's calls.
 MRESULT MainKey(HWND handle, MPARAM parm1, MPARAM parm2) {
   USHORT flags = SHORT1FROMMP(parm1);
@@ -119,7 +151,18 @@ MRESULT MainKey(HWND handle, MPARAM parm1, MPARAM parm2) {
   if (flags & KC_KEYUP) return 0;
   // Ctrl+S, Ctrl+O and Ctrl+N (their control characters): the file commands.
   if ((flags & KC_CTRL) && (flags & KC_CHAR) && FileKey(handle, low)) return 0;
-  if (flags & (KC_CHAR | KC_VIRTUALKEY)) ProcessKeyboard(low, high, 0);
+  // Ctrl with any other letter: the edit commands, or nothing (no control
+  // character goes into the formula).
+  if ((flags & KC_CTRL) && (flags & KC_CHAR) && low >= 0x01 && low <= 0x1A) {
+    EditKey(handle, low, (flags & KC_SHIFT) != 0);
+    return 0;
+  }
+  // Shift with Left, Right, Home or End selects along the caret's line.
+  if ((flags & KC_SHIFT) && !(flags & KC_CTRL) && low == 0xE0 && SelectKey(high)) return 0;
+  if (flags & (KC_CHAR | KC_VIRTUALKEY)) {
+    EditStep step;  // every key that edits is one step of the undo history
+    ProcessKeyboard(low, high, 0);
+  }
   return 0;
 }
 
@@ -173,6 +216,11 @@ MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow) {
       SaveFormulaCommand(handle);
       PlaceCursorIfRunning();
       return 0;
+    case 3009: UndoCommand(); return 0;
+    case 3010: RedoCommand(); return 0;
+    case 3000: CutCommand(); return 0;
+    case 3001: CopyCommand(); return 0;
+    case 3002: PasteCommand(); return 0;
     case 106:
     case 2003:
       if (id == 106 && fromEqWindow) break;
@@ -263,7 +311,10 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       UpdateTitle();
       return 1;
     case WM_COMMAND:
-      return DoCommand(handle, SHORT1FROMMP(parm1), false);
+      {
+        EditStep step;  // a command that edits (a structure, a paste) is one undo step
+        return DoCommand(handle, SHORT1FROMMP(parm1), false);
+      }
     case WM_CHAR:
       return MainKey(handle, parm1, parm2);
     case WM_BUTTON1DOWN:
@@ -363,7 +414,10 @@ MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       OpenPopUp(handle, parm1);
       return 0;
     case WM_COMMAND:
-      return DoCommand(handle, SHORT1FROMMP(parm1), true);
+      {
+        EditStep step;
+        return DoCommand(handle, SHORT1FROMMP(parm1), true);
+      }
     case WM_CLOSE:
       // Closed by the system: the drawing resources go, and so does the
       // program, through the same end as a confirmed Quit. Unsaved changes

@@ -72,6 +72,18 @@ void UpdateTitle();
 std::string WindowTitle(HWND handle);
 void SetWindowTitle(HWND handle, const std::string& title);
 
+// ---- EditCmd.cpp: Undo, Redo, Cut, Copy, Paste, select the line ------------
+// Our own fragment's MIME type on the desktop's clipboard.
+constexpr const char* FragmentMimeType = "application/x-vurk2-fragment";
+void UndoCommand();
+void RedoCommand();
+void CutCommand();
+void CopyCommand();
+void PasteCommand();
+void SelectLineCommand();
+// Whether an Edit menu entry can be chosen now (Undo, Redo, Cut greyed otherwise).
+bool EditEntryEnabled(ULONG id);
+
 // ---- QtGlue.cpp: palettes by keyboard ------------------------------------------
 // A palette the user brought forward from the keyboard keeps it (true): Tab
 // reaches its buttons, Space and Enter press them. Otherwise false.

@@ -14,6 +14,7 @@
 #include "editor/Commands.h"
 #include "editor/Matrix.h"
 #include "editor/Process.h"
+#include "editor/Undo.h"
 #include "editor/structs.h"
 #include "macros/Macro.h"
 #include "shell/Shell.h"
@@ -121,11 +122,15 @@ MRESULT PaletteProc(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2, SWP& re
 // A character palette passes the button index and its type to the interpreter.
 template <unsigned Type, ULONG Count>
 void TypeSymbol(ULONG id) {
-  if (id >= 900 && id < 900 + Count) ProcessKeyboard(uint8_t(id - 900), 0, Type);
+  if (id >= 900 && id < 900 + Count) {
+    EditStep step;  // a palette symbol is one undo step
+    ProcessKeyboard(uint8_t(id - 900), 0, Type);
+  }
 }
 
 // The Integrals palette calls the builders directly.
 void IntegralAction(ULONG id) {
+  EditStep step;  // a structure from the palette is one undo step
   switch (id) {
     case 912: CreateLim(); break;
     case 902: CreateSingleParentes(0x28); break;

@@ -15,6 +15,7 @@
 #include "platform/pmwin.h"
 #include "editor/Commands.h"
 #include "editor/Cursor.h"
+#include "editor/Select.h"
 #include "editor/structs.h"
 #include "platform/pmgpi.h"
 #include "support/platform_support.h"
@@ -623,4 +624,32 @@ TEST_F(RenderWindow, ClicksAndCaretWithAPartialList) {
   EXPECT_EQ(CurrentLine, lines[29]);
   xSkip = 0;
   ySkip = 0;
+}
+
+// A selection shows inverted in the window: the rectangle from the left edge
+// of its first item to that of the item after it, over its line's extent,
+// turns dark where it was light; a plain cursor move takes it away again.
+TEST_F(RenderWindow, SelectionShowsInverted) {
+  LineStruct* l = tb::Line(tb::Text("abcd"));
+  tb::Install({l});
+  CurrentLine = l;
+  CurrentItem = l->FirstItem->NextItem;  // before the b
+  CalcFormular();
+  WriteLines(hpsVurk);
+  const int plain = platformtest::InkOf(Window()).count;
+  SelectRight();
+  SelectRight();  // b and c selected
+  FlushView();
+  const ItemBox* b = FindBox(ScreenList, l->FirstItem->NextItem);
+  const ItemBox* d = FindBox(ScreenList, l->FirstItem->NextItem->NextItem->NextItem);
+  ASSERT_TRUE(b && d);
+  const int area = (d->x - b->x) * (l->Ytop + l->Ymin);
+  const int inverted = platformtest::InkOf(Window()).count;
+  EXPECT_GT(inverted - plain, area / 2);
+  EXPECT_LT(inverted - plain, area);
+  ClearSelection();
+  CursorLeft();
+  PlaceCursor();
+  FlushView();
+  EXPECT_EQ(platformtest::InkOf(Window()).count, plain);
 }

@@ -3,6 +3,8 @@
 // without an action, the popup menu and its failure.
 #include "display/Fonts.h"
 #include "editor/FileOps.h"
+#include "platform/pmwin.h"
+#include "shell/Shell.h"
 #include "editor/structs.h"
 #include "shell/Prefs.h"
 #include "support/env.h"
@@ -123,7 +125,7 @@ TEST_F(ShellTest, SaveAsByFormat) {
 // they place the caret again.
 TEST_F(ShellTest, EntriesWithoutActionDoNothing) {
   Type("ab");
-  for (ULONG id : {1005u, 3000u, 3001u, 3002u, 4242u}) {
+  for (ULONG id : {1005u, 4242u}) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Command(main, id), 0u);
     WinShowCursor(EqHD, FALSE);
@@ -136,6 +138,44 @@ TEST_F(ShellTest, EntriesWithoutActionDoNothing) {
   EXPECT_EQ(FirstLineCodes(), "ab");
   EXPECT_TRUE(headless::Boxes.empty());
   EXPECT_TRUE(headless::FileDlgTitles.empty());
+}
+
+// Undo, Redo, Cut, Copy and Paste from the keys and the Edit menu: Ctrl with
+// a letter no longer types a control character; Shift+Left selects; Copy puts
+// our fragment, its LaTeX and a picture on the clipboard; Paste of plain text
+// reads it as LaTeX; the menu greys Undo and Redo when there is nothing to do.
+TEST_F(ShellTest, UndoRedoCutCopyPaste) {
+  Type("ab");
+  EXPECT_FALSE(EditEntryEnabled(3010));
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(FirstLineCodes(), "a");
+  EXPECT_TRUE(EditEntryEnabled(3010));
+  Key(Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(FirstLineCodes(), "ab");
+  Key(Qt::Key_K, Qt::ControlModifier);  // not a command: nothing happens
+  EXPECT_EQ(FirstLineCodes(), "ab");
+  // Select the b, cut it, paste it twice.
+  Key(Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_TRUE(EditEntryEnabled(3000));
+  Key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(FirstLineCodes(), "a");
+  std::vector<std::string> types;
+  for (const auto& e : headless::ClipboardMime) types.push_back(e.first);
+  EXPECT_EQ(types, (std::vector<std::string>{FragmentMimeType, "image/png", "text/plain"}));
+  Key(Qt::Key_V, Qt::ControlModifier);
+  Command(main, 3002);
+  EXPECT_EQ(FirstLineCodes(), "abb");
+  Command(main, 3009);
+  EXPECT_EQ(FirstLineCodes(), "ab");
+  // Plain text from another program reads as LaTeX.
+  ASSERT_TRUE(WinOpenClipbrd(hand_ab));
+  WinEmptyClipbrd(hand_ab);
+  WinSetClipbrdMime(hand_ab, "text/plain", "\\alpha");
+  WinCloseClipbrd(hand_ab);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(FirstLineCodes(), "aba");
+  EXPECT_EQ(CurrentLine->FirstItem->NextItem->NextItem->Font, unsigned(FontGreek));
+  EXPECT_TRUE(headless::Boxes.empty());
 }
 
 // Structure entries of the menu build at once; "Update preference file"
