@@ -35,6 +35,8 @@ export XDG_CONFIG_HOME="$scratch/config"
 # The picture to expect: the formula's ink, and its size on the clipboard.
 "$batch" --keys 'x<F3>2<Right>+<F5>1<Right>2<pal 1 0>' --bmp-res 100 --bmp batch.bmp --dump batch.json || exit 1
 convert batch.bmp -colorspace Gray -threshold 50% -trim +repage batch_ink.png || exit 1
+"$batch" --keys 'x<F3>2<Right>+<F5>1<Right>2<pal 1 0>' --latex '\beta' --bmp-res 100 --bmp pasted.bmp || exit 1
+convert pasted.bmp -colorspace Gray -threshold 50% -trim +repage pasted_ink.png || exit 1
 want_clip=$(sed -n 's/.*"formelSize":{"cx":\([0-9]*\),"cy":\([0-9]*\)}.*/\1x\2/p' batch.json)
 [ -n "$want_clip" ] || { echo "FAIL: no formula size in the batch dump"; exit 1; }
 
@@ -60,6 +62,12 @@ eq_matches() {
   xwd -id "$eq" -silent 2>/dev/null | convert xwd:- window.png 2>/dev/null || return 1
   convert window.png -crop +0+10 +repage -colorspace Gray -threshold 50% -trim +repage window_ink.png 2>/dev/null
   [ "$(compare -metric AE window_ink.png batch_ink.png null: 2>&1)" = "0" ]
+}
+# the same against the formula with a beta pasted at its end
+eq_matches_pasted() {
+  xwd -id "$eq" -silent 2>/dev/null | convert xwd:- window.png 2>/dev/null || return 1
+  convert window.png -crop +0+10 +repage -colorspace Gray -threshold 50% -trim +repage window_ink.png 2>/dev/null
+  [ "$(compare -metric AE window_ink.png pasted_ink.png null: 2>&1)" = "0" ]
 }
 clip_ready() { xclip -selection clipboard -t image/bmp -o >clip.bmp 2>/dev/null && [ -s clip.bmp ]; }
 # every type of the copy listed, and each read by xclip from this process's view
@@ -108,6 +116,29 @@ poll 5 more_windows "$((n + 1))" || fail "the Edit submenu did not open"
 xdotool key Up Return
 poll 5 clip_ready || fail "nothing on the clipboard ($(xclip -selection clipboard -t TARGETS -o 2>&1 | tr '\n' ' '))"
 poll 5 clip_all || fail "the clipboard lacks a type: $(tr '\n' ' ' <targets.txt)"
+
+# Undo and Redo in the real window: Ctrl+Z takes the alpha back, Ctrl+Y
+# brings it again.
+xdotool windowfocus --sync "$main"
+xdotool key ctrl+z
+poll 10 eval '! eq_matches' || fail "Ctrl+Z changed nothing"
+xdotool key ctrl+y
+poll 10 eq_matches || fail "Ctrl+Y did not bring the formula back"
+# Copy (nothing selected: the whole formula) offers our fragment, a picture
+# and the LaTeX, each read from another process.
+xdotool key ctrl+c
+frag_ready() {
+  xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx application/x-vurk2-fragment &&
+    xclip -selection clipboard -t application/x-vurk2-fragment -o >frag.vurk 2>/dev/null && [ -s frag.vurk ] &&
+    xclip -selection clipboard -t image/png -o >copy.png 2>/dev/null && identify copy.png >/dev/null 2>&1 &&
+    xclip -selection clipboard -t text/plain -o >copy.txt 2>/dev/null && grep -q 'x}*^{2}' copy.txt
+}
+poll 5 frag_ready || fail "Copy did not offer the fragment, picture and LaTeX: $(xclip -selection clipboard -t TARGETS -o 2>&1 | tr '\n' ' ')"
+grep -q '"format":"vurk2"' frag.vurk || fail "the copied formula is not our file format: $(head -c 80 frag.vurk)"
+# Text another program put on the clipboard is pasted as LaTeX.
+printf '%s' '\beta' | xclip -selection clipboard -i
+xdotool key ctrl+v
+poll 10 eq_matches_pasted || fail "Ctrl+V of the text \\beta did not paste a beta"
 
 # Quit with the formula unsaved: "Save changes?", answered No; the program
 # ends by itself with 0.
