@@ -131,7 +131,7 @@ std::string ExportErrorText(const char* txt) {
   std::string text = txt;
   try {
     if (!Failure.empty()) text += "\n" + Failure;
-  } catch (const std::bad_alloc&) {  // the described text alone, then
+  } catch (const std::bad_alloc&) {  // the message alone, then
   }
   Failure.clear();
   return text;

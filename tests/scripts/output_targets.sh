@@ -3,7 +3,7 @@
 # LaTeX, the dump): a regular file is replaced with its mode kept, a symlink is
 # followed, a device or FIFO is written in place with its write errors
 # reported, "-" is standard output, and a target that cannot be opened gives
-# the described text, the file and the system's reason. Device nodes are made
+# the message text, the file and the system's reason. Device nodes are made
 # with mknod in a scratch directory; the read-only directory is tried as an
 # unprivileged user, for whom its permissions hold.
 set -u
