@@ -177,3 +177,22 @@ bool PasteText(const std::string& text) {
   RequestView(ViewLayout | ViewDraw | ViewCaret);
   return true;
 }
+
+void SelectDrag(LineStruct* line, ItemStruct* from, ItemStruct* to) {
+  if (!line || !from || !to) return;
+  bool toIsRight = false;  // does `to` come after `from` along the line?
+  for (ItemStruct* it = from; it; it = it->NextItem)
+    if (it == to) toIsRight = true;
+  ItemStruct* left = toIsRight ? from : to;
+  ItemStruct* right = toIsRight ? to : from;
+  CurrentLine = line;
+  SelLine = line;
+  if (toIsRight) {
+    SelAnchor = left;
+    CurrentItem = right->NextItem ? right->NextItem : right;  // the end item is never selected
+  } else {
+    SelAnchor = right->NextItem ? right->NextItem : right;
+    CurrentItem = left;
+  }
+  if (!HasSelection()) ClearSelection();
+}

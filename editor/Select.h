@@ -23,6 +23,11 @@ void SelectLeft();
 void SelectRight();
 void SelectHome();
 void SelectEnd();
+// A mouse drag on one line: the items from `from` to `to` (either order, both
+// included) of `line` selected, the caret after the right one; a drag that
+// leaves the line selects nothing.
+void SelectDrag(LineStruct* line, ItemStruct* from, ItemStruct* to);
+
 // The selected run as [first, stop); both null when nothing is selected.
 void SelectionRange(ItemStruct** first, ItemStruct** stop);
 

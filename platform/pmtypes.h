@@ -206,6 +206,7 @@ constexpr ULONG WM_HSCROLL = 0x0032;  // first parameter: the horizontal scroll 
 constexpr ULONG WM_INITDLG = 0x003B;
 constexpr ULONG WM_BUTTON1DOWN = 0x0071;
 constexpr ULONG WM_BUTTON1UP = 0x0072;
+constexpr ULONG WM_MOUSEMOVE = 0x0070;  // sent while button 1 is held
 constexpr ULONG WM_BUTTON2DOWN = 0x0074;
 constexpr ULONG WM_CHAR = 0x007A;
 

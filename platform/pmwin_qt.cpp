@@ -542,6 +542,15 @@ void DialogWidget::mouseReleaseEvent(QMouseEvent* e) {
   e->accept();
 }
 
+// A move with button 1 held (a drag), the point as for the buttons.
+void DialogWidget::mouseMoveEvent(QMouseEvent* e) {
+  if (!(e->buttons() & Qt::LeftButton)) return;
+  QPoint p = e->position().toPoint();
+  MPARAM mp1 = MPFROM2SHORT((USHORT)(SHORT)p.x(), (USHORT)(SHORT)(height() - 1 - p.y()));
+  CallProc(hwnd, WM_MOUSEMOVE, mp1, 0);
+  e->accept();
+}
+
 // The frame's close request goes to the procedure, which decides.
 void DialogWidget::closeEvent(QCloseEvent* e) {
   e->ignore();

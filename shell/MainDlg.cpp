@@ -348,6 +348,10 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
   }
 }
 
+// Where a mouse drag in the equation window started (null: no drag).
+LineStruct* DragLine = nullptr;
+ItemStruct* DragItem = nullptr;
+
 MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
   EqHD = handle;
   switch (mess) {
@@ -406,9 +410,34 @@ MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
     case WM_BUTTON1DOWN:
       ActivateBoth();
       if (!FirstTime && !EqClosed) {
+        ClearSelection();
         FindCursorPos(SHORT1FROMMP(parm1), SHORT2FROMMP(parm1));
+        DragLine = Line;  // the item pressed on, where a drag starts
+        DragItem = Item;
         PlaceCursor();
       }
+      return 0;
+    case WM_MOUSEMOVE:
+      // A drag along the line pressed on selects the items it passes.
+      if (!FirstTime && !EqClosed && DragLine) {
+        LineStruct* const line = CurrentLine;
+        ItemStruct* const item = CurrentItem;
+        const unsigned size = CurrentSize;
+        FindCursorPos(SHORT1FROMMP(parm1), SHORT2FROMMP(parm1));
+        if (Line == DragLine && Item) {
+          SelectDrag(DragLine, DragItem, Item);
+          CurrentSize = size;
+        } else {
+          CurrentLine = line;
+          CurrentItem = item;
+          CurrentSize = size;
+        }
+        RequestView(ViewDraw | ViewCaret);
+      }
+      return 0;
+    case WM_BUTTON1UP:
+      DragLine = nullptr;
+      DragItem = nullptr;
       return 0;
     case WM_BUTTON2DOWN:
       OpenPopUp(handle, parm1);

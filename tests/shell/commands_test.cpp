@@ -3,6 +3,9 @@
 // without an action, the popup menu and its failure.
 #include "display/Fonts.h"
 #include "editor/FileOps.h"
+#include "editor/Select.h"
+#include "display/DisplayList.h"
+#include "display/Globals.h"
 #include "platform/pmwin.h"
 #include "shell/Shell.h"
 #include "editor/structs.h"
@@ -176,6 +179,25 @@ TEST_F(ShellTest, UndoRedoCutCopyPaste) {
   EXPECT_EQ(FirstLineCodes(), "aba");
   EXPECT_EQ(CurrentLine->FirstItem->NextItem->NextItem->Font, unsigned(FontGreek));
   EXPECT_TRUE(headless::Boxes.empty());
+}
+
+// A mouse drag along a line selects the items it passes, both ends
+// included; Ctrl+X then cuts them.
+TEST_F(ShellTest, MouseDragSelects) {
+  Type("abcd");
+  auto point = [](const ItemStruct* it) {
+    const ItemBox* b = FindBox(ScreenList, it);
+    EXPECT_NE(b, nullptr);
+    return b ? MPFROM2SHORT((USHORT)(b->x - (LONG)xSkip + 2), (USHORT)(EqRecl.yTop + b->y + ySkip + 3)) : MPARAM(0);
+  };
+  const ItemStruct* b = CurrentLine->FirstItem->NextItem;
+  const ItemStruct* c = b->NextItem;
+  WinSendMsg(EqHD, WM_BUTTON1DOWN, point(c), 0);
+  WinSendMsg(EqHD, WM_MOUSEMOVE, point(b), 0);  // leftward from c to b
+  WinSendMsg(EqHD, WM_BUTTON1UP, point(b), 0);
+  ASSERT_TRUE(HasSelection());
+  Key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(FirstLineCodes(), "ad");
 }
 
 // Structure entries of the menu build at once; "Update preference file"
