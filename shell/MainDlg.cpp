@@ -157,8 +157,11 @@ MRESULT MainKey(HWND handle, MPARAM parm1, MPARAM parm2) {
     EditKey(handle, low, (flags & KC_SHIFT) != 0);
     return 0;
   }
-  // Shift with Left, Right, Home or End selects along the caret's line.
+  // Shift with Left, Right, Home or End selects along the caret's line; a
+  // modifier key pressed alone (Shift again, Ctrl, Alt, AltGr: virtual keys
+  // 9 to 12) keeps a selection for the key that follows.
   if ((flags & KC_SHIFT) && !(flags & KC_CTRL) && low == 0xE0 && SelectKey(high)) return 0;
+  if ((flags & KC_VIRTUALKEY) && !(flags & KC_CHAR) && vkey >= 0x09 && vkey <= 0x0C && HasSelection()) return 0;
   if (flags & (KC_CHAR | KC_VIRTUALKEY)) {
     EditStep step;  // every key that edits is one step of the undo history
     ProcessKeyboard(low, high, 0);

@@ -638,6 +638,7 @@ TEST_F(RenderWindow, SelectionShowsInverted) {
   WriteLines(hpsVurk);
   const int plain = platformtest::InkOf(Window()).count;
   SelectRight();
+  FlushView();  // b selected and shown
   SelectRight();  // b and c selected
   FlushView();
   const ItemBox* b = FindBox(ScreenList, l->FirstItem->NextItem);

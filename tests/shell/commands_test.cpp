@@ -157,8 +157,10 @@ TEST_F(ShellTest, UndoRedoCutCopyPaste) {
   EXPECT_EQ(FirstLineCodes(), "ab");
   Key(Qt::Key_K, Qt::ControlModifier);  // not a command: nothing happens
   EXPECT_EQ(FirstLineCodes(), "ab");
-  // Select the b, cut it, paste it twice.
+  // Select the b, cut it, paste it twice. Shift pressed alone on the way (as
+  // a keyboard sends it before each Shift+Left) keeps the selection.
   Key(Qt::Key_Left, Qt::ShiftModifier);
+  Key(Qt::Key_Shift, Qt::ShiftModifier);
   EXPECT_TRUE(EditEntryEnabled(3000));
   Key(Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(FirstLineCodes(), "a");
@@ -192,6 +194,7 @@ TEST_F(ShellTest, MouseDragSelects) {
   };
   const ItemStruct* b = CurrentLine->FirstItem->NextItem;
   const ItemStruct* c = b->NextItem;
+
   WinSendMsg(EqHD, WM_BUTTON1DOWN, point(c), 0);
   WinSendMsg(EqHD, WM_MOUSEMOVE, point(b), 0);  // leftward from c to b
   WinSendMsg(EqHD, WM_BUTTON1UP, point(b), 0);
