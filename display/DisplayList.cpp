@@ -8,6 +8,7 @@
 #include <new>
 
 #include "display/Calc.h"
+#include "formula/Copy.h"
 
 DisplayList ScreenList;
 
@@ -280,7 +281,8 @@ int AccentPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL p
 }
 
 LaidOutCopy::LaidOutCopy(const Metrics& metrics, const FormelStruct& from) {
-  if (!CloneFormel(from, &formel)) return;
+  size_t records = 0;
+  if (!CopyFormel(from, &formel, &records)) return;
   try {
     BuildDisplayList(formel, metrics, LayoutFormel(&formel, metrics), &list);
     ok = true;

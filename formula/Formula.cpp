@@ -6,8 +6,6 @@
 
 #include <cstring>
 #include <new>
-#include <unordered_map>
-#include <vector>
 
 #include "platform/fault.h"
 #include "platform/pmwin.h"
@@ -134,82 +132,4 @@ unsigned LineDepth(const LineStruct* line) {
     line = above;
   }
   return depth;
-}
-
-namespace {
-
-// Every record reachable from a formula, each once: lines through NextLine and
-// the items' sub-line pointers, items through FirstItem and NextItem.
-struct Reach {
-  std::vector<const LineStruct*> lines;
-  std::vector<const ItemStruct*> items;
-  std::unordered_map<const void*, void*> copy;
-};
-
-void Collect(const FormelStruct& f, Reach& r) {
-  std::vector<const LineStruct*> todo;
-  if (f.FirstLine) todo.push_back(f.FirstLine);
-  while (!todo.empty()) {
-    const LineStruct* line = todo.back();
-    todo.pop_back();
-    if (!line || r.copy.count(line)) continue;
-    r.copy[line] = nullptr;
-    r.lines.push_back(line);
-    if (line->NextLine) todo.push_back(line->NextLine);
-    for (const ItemStruct* it = line->FirstItem; it && !r.copy.count(it); it = it->NextItem) {
-      r.copy[it] = nullptr;
-      r.items.push_back(it);
-      for (const LineStruct* sub : {it->ItemPtr1, it->ItemPtr2, it->ItemPtr3})
-        if (sub) todo.push_back(sub);
-    }
-  }
-}
-
-template <class T>
-T* Mapped(const Reach& r, T* p) {
-  if (!p) return nullptr;
-  auto found = r.copy.find(p);
-  return found == r.copy.end() ? nullptr : static_cast<T*>(found->second);
-}
-
-}  // namespace
-
-bool CloneFormel(const FormelStruct& from, FormelStruct* copy) {
-  *copy = {nullptr, 0};
-  Reach r;
-  try {
-    Collect(from, r);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  bool ok = true;
-  for (const LineStruct* l : r.lines)
-    if (!(r.copy[l] = new (std::nothrow) LineStruct(*l))) ok = false;
-  for (const ItemStruct* it : r.items)
-    if (!(r.copy[it] = new (std::nothrow) ItemStruct(*it))) ok = false;
-  if (!ok) {
-    for (const LineStruct* l : r.lines) delete static_cast<LineStruct*>(r.copy[l]);
-    for (const ItemStruct* it : r.items) delete static_cast<ItemStruct*>(r.copy[it]);
-    return false;
-  }
-  for (const LineStruct* l : r.lines) {
-    LineStruct* c = static_cast<LineStruct*>(r.copy[l]);
-    c->NextLine = Mapped(r, l->NextLine);
-    c->PrevLine = Mapped(r, l->PrevLine);
-    c->ParentMLine = Mapped(r, l->ParentMLine);
-    c->ParentMItem = Mapped(r, l->ParentMItem);
-    c->ParentItem = Mapped(r, l->ParentItem);
-    c->FirstItem = Mapped(r, l->FirstItem);
-  }
-  for (const ItemStruct* it : r.items) {
-    ItemStruct* c = static_cast<ItemStruct*>(r.copy[it]);
-    c->NextItem = Mapped(r, it->NextItem);
-    c->PrevItem = Mapped(r, it->PrevItem);
-    c->ItemPtr1 = Mapped(r, it->ItemPtr1);
-    c->ItemPtr2 = Mapped(r, it->ItemPtr2);
-    c->ItemPtr3 = Mapped(r, it->ItemPtr3);
-  }
-  copy->FirstLine = Mapped(r, from.FirstLine);
-  copy->NrOfLines = from.NrOfLines;
-  return true;
 }

@@ -104,13 +104,6 @@ extern FormelStruct* Formel;   // points at Formular
 constexpr unsigned MaxDepth = 100;
 unsigned LineDepth(const LineStruct* line);
 
-// A deep copy of a formula with every link of the original mapped onto the
-// copy (whatever convention a structure follows), so that a layout at another
-// resolution or a snapshot can work on it while the original stays as it is.
-// The copies are allocated without the fault injector. False, and *copy
-// empty, when memory ran out.
-bool CloneFormel(const FormelStruct& from, FormelStruct* copy);
-
 // Record allocation. Each returns a zeroed record, or shows the
 // "Not Enough Memory to Proceed" box (titled "System Error, Cannot allocate
 // Item" / "... Line") and returns null when the allocation fails (real or
