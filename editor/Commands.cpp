@@ -159,8 +159,8 @@ void FindCursorPos(unsigned xpos, unsigned ypos) {
   // The boxes of a fresh display list, in the order of the search CheckLine
   // makes (an item's nested lines before its own box), under the view as it
   // stands once pending work is done: the first that holds the point wins.
+  Pending |= ViewLayout;  // a fresh layout, done once with any work still pending
   FlushView();
-  CalcFormular();
   Line = nullptr;
   Item = nullptr;
   for (const ItemBox& b : ScreenList.boxes) {
