@@ -1,6 +1,6 @@
 // The export output: opened by the kind of its target (a temporary file
-// renamed over a regular one, a device or FIFO written in place, "-" standard
-// output). Every write and the close ask the fault injector first, so tests
+// renamed over a regular one, a new file written unnamed and linked under its
+// name, a device or FIFO written in place, "-" standard output). Every write and the close ask the fault injector first, so tests
 // can make any one of them fail as a full disk would. The exports and the
 // batch converter's dump call it.
 #include "export/OutFile.h"
@@ -30,7 +30,7 @@ bool SyncExportFiles = true;
 
 namespace {
 // How the open output reaches its target.
-enum class Kind { Replace, Direct, Stdout };
+enum class Kind { Replace, Link, Direct, Stdout };
 
 Kind Way = Kind::Replace;
 std::string Target;   // the path the user chose
@@ -52,12 +52,14 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 // Follows a chain of symlinks to the name that is finally written (which may
-// not exist yet: a dangling link creates its target). False with errno ELOOP
-// for a loop, or the error of a failed readlink.
-bool FollowLinks(std::string path, std::string* result) {
+// not exist yet: a dangling link creates its target), with that name's status
+// in *st, or in *err the error of its lstat (ENOENT: it does not exist) and 0
+// when *st holds it. False with errno ELOOP for a loop, or the error of a
+// failed readlink.
+bool FollowLinks(std::string path, std::string* result, struct stat* st, int* err) {
   for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    *err = lstat(path.c_str(), st) != 0 ? errno : 0;
+    if (*err != 0 || !S_ISLNK(st->st_mode)) {
       *result = path;
       return true;
     }
@@ -116,6 +118,65 @@ bool OpenDirect() {
   }
   Way = Kind::Direct;
   return true;
+}
+
+// Whether unnamed files can be linked through /proc/self/fd (asked once).
+bool ProcFdLinks() {
+  static const bool ok = access("/proc/self/fd", X_OK) == 0;
+  return ok;
+}
+
+// A target that does not exist yet: an unnamed file in its directory
+// (O_TMPFILE), linked under the target's name at the close. The name never
+// shows a partial file, as with the rename, and the directory is searched and
+// changed once instead of for a temporary name, its removal and the rename:
+// with a thousand outputs in one directory that was most of a batch run's
+// time. False where the file system or the system cannot (the caller then
+// takes the named temporary file, which also names any fault of the
+// directory).
+bool OpenUnnamed() {
+#ifdef O_TMPFILE
+  if (!ProcFdLinks()) return false;
+  const std::string dir = DirectoryOf(Final);
+  const int fd = open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  fp = fdopen(fd, "wb");
+  if (!fp) {
+    close(fd);
+    return false;
+  }
+  Way = Kind::Link;
+  return true;
+#else
+  return false;
+#endif
+}
+
+// Gives the unnamed output file its name. When a file of that name appeared
+// since the open, the output goes under a temporary name beside it and is
+// renamed over it, as a replacement would be. False with errno on failure.
+bool LinkUnnamed() {
+  char self[40];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fileno(fp));
+  if (linkat(AT_FDCWD, self, AT_FDCWD, Final.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != EEXIST) return false;
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".%ld-%u", static_cast<long>(getpid()), ++serial);
+    const std::string temp = Final + suffix;
+    if (linkat(AT_FDCWD, self, AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    if (rename(temp.c_str(), Final.c_str()) == 0) return true;
+    const int err = errno;
+    unlink(temp.c_str());
+    errno = err;
+    return false;
+  }
+  errno = EEXIST;
+  return false;
 }
 
 void NoteWriteError(int err) {
@@ -183,12 +244,11 @@ bool OpenTarget(const char* path) {
     Way = Kind::Stdout;
     return true;
   }
-  if (!FollowLinks(Target, &Final)) return Fails(errno);
   struct stat st;
-  if (stat(Final.c_str(), &st) != 0) {
-    if (errno != ENOENT) return Fails(errno);
-    return OpenReplacement(nullptr);
-  }
+  int err = 0;
+  if (!FollowLinks(Target, &Final, &st, &err)) return Fails(errno);
+  if (err == ENOENT) return OpenUnnamed() || OpenReplacement(nullptr);
+  if (err != 0) return Fails(err);
   if (S_ISDIR(st.st_mode)) return Fails(EISDIR);
   if (S_ISREG(st.st_mode)) return OpenReplacement(&st);
   return OpenDirect();
@@ -226,7 +286,14 @@ bool CloseExportFile() {
   if (WritesOk && fault::WriteFails()) NoteWriteError(ENOSPC);
   errno = 0;
   if (WritesOk && (fflush(fp) != 0 || ferror(fp))) NoteWriteError(errno);
-  if (WritesOk && Way == Kind::Replace && SyncExportFiles && fsync(fileno(fp)) != 0) NoteWriteError(errno);
+  if (WritesOk && (Way == Kind::Replace || Way == Kind::Link) && SyncExportFiles && fsync(fileno(fp)) != 0)
+    NoteWriteError(errno);
+  bool linked = false;
+  int linkErr = 0;
+  if (WritesOk && Way == Kind::Link) {
+    linked = LinkUnnamed();
+    if (!linked) linkErr = errno;
+  }
   if (Way == Kind::Stdout) {
     clearerr(fp);
   } else {
@@ -236,6 +303,14 @@ bool CloseExportFile() {
   fp = nullptr;
   bool ok = WritesOk;
   int err = WriteErrno;
+  if (Way == Kind::Link) {
+    if (ok && !linked) {
+      ok = false;
+      err = linkErr;
+    } else if (!ok && linked) {
+      unlink(Final.c_str());  // the close failed after the link: no file that passes for a good one
+    }
+  }
   if (Way == Kind::Replace) {
     if (ok && rename(TempPath.c_str(), Final.c_str()) != 0) {
       ok = false;

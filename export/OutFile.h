@@ -1,11 +1,12 @@
 // What the three file writers (EPS, LaTeX, bitmap) share: the output file and
 // the switch of the working resolution.
 //
-// The output is treated by the kind of its target: a regular file (or a new
-// one) is written beside the target under a temporary name and renamed over it
-// only when every write and the close succeeded, so that a failed export never
-// leaves a truncated file that passes for a good one, and the old file's mode
-// is kept; a symlink is followed and its final target treated so; a device,
+// The output is treated by the kind of its target: a regular file is written
+// beside the target under a temporary name and renamed over it only when every
+// write and the close succeeded, so that a failed export never leaves a
+// truncated file that passes for a good one, and the old file's mode is kept;
+// a new file is written unnamed in its directory and linked under its name on
+// the same condition (where the file system cannot, as a regular one); a symlink is followed and its final target treated so; a device,
 // FIFO or socket is written in place; "-" is standard output. The writers
 // reach it through `fp` and Out/OutBytes; the batch converter's dump uses the
 // same path.
@@ -36,7 +37,7 @@ void OutBytes(const void* data, size_t count);
 // True while every write since OpenExportFile succeeded.
 bool ExportWritesOk();
 // Flushes and closes `fp`; on success renames a temporary file over the
-// target and returns true, else removes it and returns false (ExportFailure
+// target (or links the new file under its name) and returns true, else removes it and returns false (ExportFailure
 // says why). A replaced target is untouched on failure.
 bool CloseExportFile();
 // Drops an opened export without writing the target (the temporary file goes).

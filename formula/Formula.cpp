@@ -4,6 +4,7 @@
 // items, lines and whole formulas.
 #include "formula/Formula.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -15,7 +16,124 @@ FormelStruct* Formel = &Formular;
 
 namespace {
 const char* const NoMemoryText = "Not Enough Memory to Proceed";
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VURK2_RECORDS_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VURK2_RECORDS_FROM_HEAP 1
+#endif
+#endif
+
+// Records of one kind handed out from blocks of 512: a long replay makes tens
+// of thousands of them, and the general heap spent a fifth of the replay's
+// time on them. A released record goes onto a free list and is reused first
+// (it is likely still in the cache); otherwise records are cut from the blocks
+// in address order, and once no record of the kind is alive (a new formula, a
+// load) the cutting starts again at the first block, so a formula built anew
+// lies in memory in the order it is built and walked. A record's memory is
+// reused only for a record of the same kind. The blocks stay for the life of
+// the process (the pool is never destroyed, so a release during exit still
+// finds it). The sanitizer build takes every record from the heap, so that the
+// address checker sees each one's life.
+template <class T>
+class RecordPool {
+ public:
+  void* Take() noexcept {
+#ifdef VURK2_RECORDS_FROM_HEAP
+    return std::malloc(sizeof(T));
+#else
+    Slot* slot = free_;
+    if (slot) {
+      free_ = slot->next;
+    } else {
+      if (!cut_ || used_ == BlockRecords) {
+        Block* next = cut_ ? cut_->next : first_;
+        if (!next) next = Grow();
+        if (!next) return nullptr;
+        cut_ = next;
+        used_ = 0;
+      }
+      slot = &cut_->slots[used_++];
+    }
+    ++live_;
+    return slot;
+#endif
+  }
+
+  void Give(void* p) noexcept {
+#ifdef VURK2_RECORDS_FROM_HEAP
+    std::free(p);
+#else
+    if (!p) return;
+    Slot* slot = static_cast<Slot*>(p);
+    slot->next = free_;
+    free_ = slot;
+    if (--live_ == 0) {  // every record is back: cut from the first block again
+      free_ = nullptr;
+      cut_ = nullptr;
+      used_ = 0;
+    }
+#endif
+  }
+
+ private:
+  union Slot {
+    Slot* next;
+    alignas(T) unsigned char bytes[sizeof(T)];
+  };
+  static constexpr std::size_t BlockRecords = 512;
+  struct Block {
+    Block* next;
+    Slot slots[BlockRecords];
+  };
+
+  // A new block at the end of the chain.
+  Block* Grow() noexcept {
+    Block* block = static_cast<Block*>(std::malloc(sizeof(Block)));
+    if (!block) return nullptr;
+    block->next = nullptr;
+    if (last_) last_->next = block; else first_ = block;
+    last_ = block;
+    return block;
+  }
+
+  Slot* free_ = nullptr;
+  Block* first_ = nullptr;
+  Block* last_ = nullptr;
+  Block* cut_ = nullptr;  // the block records are cut from, used_ of them so far
+  std::size_t used_ = 0;
+  std::size_t live_ = 0;
+};
+
+// The pool of one record kind (made on first use, never destroyed).
+template <class T>
+RecordPool<T>& PoolOf() {
+  static auto* pool = new RecordPool<T>;
+  return *pool;
 }
+
+template <class T>
+void* TakeRecord(std::size_t size) noexcept {
+  return size == sizeof(T) ? PoolOf<T>().Take() : nullptr;
+}
+
+// The throwing form, for callers outside the core that use plain new.
+template <class T>
+void* TakeRecordOrThrow(std::size_t size) {
+  void* p = TakeRecord<T>(size);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+}  // namespace
+
+void* ItemStruct::operator new(std::size_t size, const std::nothrow_t&) noexcept { return TakeRecord<ItemStruct>(size); }
+void* ItemStruct::operator new(std::size_t size) { return TakeRecordOrThrow<ItemStruct>(size); }
+void ItemStruct::operator delete(void* p) noexcept { PoolOf<ItemStruct>().Give(p); }
+
+void* LineStruct::operator new(std::size_t size, const std::nothrow_t&) noexcept { return TakeRecord<LineStruct>(size); }
+void* LineStruct::operator new(std::size_t size) { return TakeRecordOrThrow<LineStruct>(size); }
+void LineStruct::operator delete(void* p) noexcept { PoolOf<LineStruct>().Give(p); }
 
 void ItemAllocError() {
   WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, NoMemoryText, "System Error, Cannot allocate Item", 0,

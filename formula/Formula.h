@@ -9,7 +9,9 @@
 // caret stands at the left edge of CurrentItem.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 struct ItemStruct;
 
@@ -24,6 +26,11 @@ struct LineStruct {
   int Xpos, Ypos;          // relative to the line holding the parent item (absolute while drawn)
   int Ytop, Ymin;          // extent above and below the base line
   int Width, Height;
+
+  // Lines and items come from the record pools (see Formula.cpp).
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* p) noexcept;
 };
 
 struct ItemStruct {
@@ -40,6 +47,10 @@ struct ItemStruct {
   LineStruct* ItemPtr1;
   LineStruct* ItemPtr2;
   LineStruct* ItemPtr3;
+
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* p) noexcept;
 };
 
 struct FormelStruct {

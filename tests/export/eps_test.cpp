@@ -449,4 +449,75 @@ TEST_F(EpsTest, SaveFailures) {
   }
 }
 
+
+// A new target: while it is written no name shows in its directory (neither
+// the target nor a temporary one), so no reader ever sees half a file; a
+// write that fails leaves nothing; a file that turns up at the name during
+// the write is replaced whole.
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  FILE* ls = popen(("ls -A '" + dir + "'").c_str(), "r");
+  char buf[256];
+  while (ls && fgets(buf, sizeof buf, ls)) names.push_back(std::string(buf, strcspn(buf, "\n")));
+  if (ls) pclose(ls);
+  return names;
+}
+
+std::string WatchedDir;
+std::vector<std::string> SeenWhileWriting;
+void NoteEntries() {
+  for (const std::string& e : Entries(WatchedDir))
+    if (std::find(SeenWhileWriting.begin(), SeenWhileWriting.end(), e) == SeenWhileWriting.end())
+      SeenWhileWriting.push_back(e);
+}
+
+TEST_F(EpsTest, NewFileShowsOnlyWhenWhole) {
+  StartOnce();
+  arena.SetFormula({arena.Line({arena.Char('x')}, false, 0, -150)});
+  WatchedDir = testenv::ScratchDir("eps_new");
+  const std::string path = WatchedDir + "/new.eps";
+
+  SeenWhileWriting.clear();
+  fault::OnWrite = NoteEntries;
+  headless::Reset();
+  headless::FileAnswers = {path};
+  SaveAsEPS();
+  fault::OnWrite = nullptr;
+  EXPECT_TRUE(headless::Boxes.empty());
+  EXPECT_TRUE(SeenWhileWriting.empty()) << "a name showed while writing: " << SeenWhileWriting[0];
+  const std::string whole = ReadFile(path);
+  EXPECT_EQ(whole.rfind("%%Trailer\n end\n showpage\n"), whole.size() - 25);
+  EXPECT_EQ(Entries(WatchedDir), std::vector<std::string>{"new.eps"});
+
+  // A failed write: no file at all.
+  const std::string failed = WatchedDir + "/failed.eps";
+  for (long n : {1L, 60L}) {
+    SCOPED_TRACE(n);
+    headless::Reset();
+    headless::FileAnswers = {failed};
+    fault::FailWriteAt(n);
+    SaveAsEPS();
+    fault::FailWriteAt(0);
+    ASSERT_EQ(headless::Boxes.size(), 1u);
+    EXPECT_EQ(headless::Boxes[0].text, "Unable to write file !! The file was not saved.\n" + failed + ": No space left on device");
+    EXPECT_EQ(Entries(WatchedDir), std::vector<std::string>{"new.eps"});
+  }
+
+  // Another program makes the file while the export is being written.
+  const std::string raced = WatchedDir + "/raced.eps";
+  static std::string racedPath;
+  racedPath = raced;
+  fault::OnWrite = [] {
+    if (!Exists(racedPath)) std::ofstream(racedPath) << "made meanwhile\n";
+  };
+  headless::Reset();
+  headless::FileAnswers = {raced};
+  SaveAsEPS();
+  fault::OnWrite = nullptr;
+  EXPECT_TRUE(headless::Boxes.empty());
+  const std::string replaced = ReadFile(raced);
+  EXPECT_EQ(replaced.rfind("%%Trailer\n end\n showpage\n"), replaced.size() - 25);
+  EXPECT_NE(replaced.find("%%Title: " + raced + "\n"), std::string::npos);
+  EXPECT_EQ(Entries(WatchedDir), (std::vector<std::string>{"new.eps", "raced.eps"}));
+}
 }  // namespace
