@@ -9,8 +9,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -30,19 +37,37 @@ bool SyncExportFiles = true;
 
 namespace {
 // How the open output reaches its target.
-enum class Kind { Replace, Link, Direct, Stdout };
+enum class Kind { Replace, Link, Direct, Stdout, Memory };
 
-Kind Way = Kind::Replace;
-std::string Target;   // the path the user chose
-std::string Final;    // the file replaced: Target with its symlinks followed
-std::string TempPath; // the file being written when replacing
+// One output on its way to its target: what the open found and made.
+struct Sink {
+  Kind way = Kind::Replace;
+  std::string target;  // the path the user chose
+  std::string final;   // the file written: target with its symlinks followed
+  std::string temp;    // the file being written when replacing
+  FILE* f = nullptr;
+};
+
+// The export being written through `fp`.
+Sink Main;
 bool WritesOk = true;
 int WriteErrno = 0;   // the first failed write's errno
 std::string Failure;  // "PATH: reason" of the last failure
 
-bool Fails(int err) {
-  Failure = Target + ": " + std::strerror(err);
-  return false;
+// The umask, read once before writer threads start (reading it means setting
+// it, which would race with their file creation); -1 while unread.
+int KnownMask = -1;
+
+mode_t NewFileMode() {
+  if (KnownMask >= 0) return 0666 & ~static_cast<mode_t>(KnownMask);
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+std::string Reason(const std::string& target, int err) {
+  char buf[256];
+  return target + ": " + strerror_r(err, buf, sizeof buf);
 }
 
 // The directory part of a path, with its slash ("" for a bare name).
@@ -73,50 +98,49 @@ bool FollowLinks(std::string path, std::string* result, struct stat* st, int* er
   return false;
 }
 
-// A temporary file beside Final, with the old file's mode (and owner, where
-// allowed), else 0666 less the umask.
-bool OpenReplacement(const struct stat* old) {
-  TempPath = Final + ".XXXXXX";
-  const int fd = mkstemp(&TempPath[0]);
+// A temporary file beside s.final, with the old file's mode (and owner, where
+// allowed), else 0666 less the umask. False with errno.
+bool OpenReplacement(Sink& s, const struct stat* old) {
+  s.temp = s.final + ".XXXXXX";
+  const int fd = mkstemp(&s.temp[0]);
   if (fd < 0) {
     // Name the directory's fault, not the temporary name.
-    const int err = errno;
-    TempPath.clear();
-    return Fails(err);
+    s.temp.clear();
+    return false;
   }
   mode_t mode;
   if (old) {
     mode = old->st_mode & 07777;
     if (fchown(fd, old->st_uid, old->st_gid) != 0) mode &= 0777;  // no set-id bits for another owner
   } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
+    mode = NewFileMode();
   }
   fchmod(fd, mode);
-  fp = fdopen(fd, "w+b");
-  if (!fp) {
+  s.f = fdopen(fd, "w+b");
+  if (!s.f) {
     const int err = errno;
     close(fd);
-    unlink(TempPath.c_str());
-    TempPath.clear();
-    return Fails(err);
+    unlink(s.temp.c_str());
+    s.temp.clear();
+    errno = err;
+    return false;
   }
-  Way = Kind::Replace;
+  s.way = Kind::Replace;
   return true;
 }
 
 // A device, FIFO or socket target, written in place (a FIFO waits for its reader).
-bool OpenDirect() {
-  const int fd = open(Final.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return Fails(errno);
-  fp = fdopen(fd, "wb");
-  if (!fp) {
+bool OpenDirect(Sink& s) {
+  const int fd = open(s.final.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  s.f = fdopen(fd, "wb");
+  if (!s.f) {
     const int err = errno;
     close(fd);
-    return Fails(err);
+    errno = err;
+    return false;
   }
-  Way = Kind::Direct;
+  s.way = Kind::Direct;
   return true;
 }
 
@@ -134,42 +158,52 @@ bool ProcFdLinks() {
 // time. False where the file system or the system cannot (the caller then
 // takes the named temporary file, which also names any fault of the
 // directory).
-bool OpenUnnamed() {
+bool OpenUnnamed(Sink& s) {
 #ifdef O_TMPFILE
   if (!ProcFdLinks()) return false;
-  const std::string dir = DirectoryOf(Final);
+  const std::string dir = DirectoryOf(s.final);
   const int fd = open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  fp = fdopen(fd, "wb");
-  if (!fp) {
+  s.f = fdopen(fd, "wb");
+  if (!s.f) {
     close(fd);
     return false;
   }
-  Way = Kind::Link;
+  s.way = Kind::Link;
   return true;
 #else
+  (void)s;
   return false;
 #endif
+}
+
+// Links the open unnamed file under name: straight from its descriptor where
+// the system allows that (Linux 6.10 and later, or with the capability), else
+// through its /proc/self/fd entry. False with errno.
+bool LinkOpenFile(FILE* f, const char* name) {
+  if (linkat(fileno(f), "", AT_FDCWD, name, AT_EMPTY_PATH) == 0) return true;
+  if (errno != ENOENT && errno != EPERM) return false;
+  char self[40];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fileno(f));
+  return linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
 }
 
 // Gives the unnamed output file its name. When a file of that name appeared
 // since the open, the output goes under a temporary name beside it and is
 // renamed over it, as a replacement would be. False with errno on failure.
-bool LinkUnnamed() {
-  char self[40];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fileno(fp));
-  if (linkat(AT_FDCWD, self, AT_FDCWD, Final.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+bool LinkUnnamed(Sink& s) {
+  if (LinkOpenFile(s.f, s.final.c_str())) return true;
   if (errno != EEXIST) return false;
-  static unsigned serial = 0;
+  static std::atomic<unsigned> serial{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[40];
     std::snprintf(suffix, sizeof suffix, ".%ld-%u", static_cast<long>(getpid()), ++serial);
-    const std::string temp = Final + suffix;
-    if (linkat(AT_FDCWD, self, AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    const std::string temp = s.final + suffix;
+    if (!LinkOpenFile(s.f, temp.c_str())) {
       if (errno == EEXIST) continue;
       return false;
     }
-    if (rename(temp.c_str(), Final.c_str()) == 0) return true;
+    if (rename(temp.c_str(), s.final.c_str()) == 0) return true;
     const int err = errno;
     unlink(temp.c_str());
     errno = err;
@@ -179,12 +213,211 @@ bool LinkUnnamed() {
   return false;
 }
 
-void NoteWriteError(int err) {
-  if (WritesOk) WriteErrno = err ? err : EIO;
-  WritesOk = false;
+// Opens s for path by the kind of its target; false with *failure "PATH:
+// reason" when it cannot be opened.
+bool OpenSink(Sink& s, const char* path, std::string* failure) {
+  s = Sink{};
+  if (!path || !*path) {
+    *failure = Reason("", ENOENT);
+    return false;
+  }
+  s.target = path;
+  if (s.target == "-") {
+    s.f = stdout;
+    s.way = Kind::Stdout;
+    return true;
+  }
+  struct stat st;
+  int err = 0;
+  bool opened;
+  if (!FollowLinks(s.target, &s.final, &st, &err)) {
+    err = errno;
+    opened = false;
+  } else if (err == ENOENT) {
+    opened = OpenUnnamed(s) || OpenReplacement(s, nullptr);
+    err = errno;
+  } else if (err != 0) {
+    opened = false;
+  } else if (S_ISDIR(st.st_mode)) {
+    err = EISDIR;
+    opened = false;
+  } else {
+    opened = S_ISREG(st.st_mode) ? OpenReplacement(s, &st) : OpenDirect(s);
+    err = errno;
+  }
+  if (opened) return true;
+  *failure = Reason(s.target, err);
+  s.f = nullptr;
+  return false;
 }
-bool OpenTarget(const char* path);
+
+// Finishes s after its writes: ok and err say whether they all succeeded
+// (err the first failure's errno). Flushes, syncs a file that replaces or
+// makes one when asked, closes, and puts the file at its name; on any failure
+// nothing is left at the name that was not there before, and *failure says
+// "PATH: reason". True when the target now holds the output.
+bool FinishSink(Sink& s, bool ok, int err, bool sync, std::string* failure) {
+  auto note = [&](int e) {
+    if (ok) err = e ? e : EIO;
+    ok = false;
+  };
+  errno = 0;
+  if (ok && (fflush(s.f) != 0 || ferror(s.f))) note(errno);
+  if (ok && (s.way == Kind::Replace || s.way == Kind::Link) && sync && fsync(fileno(s.f)) != 0) note(errno);
+  bool linked = false;
+  if (ok && s.way == Kind::Link) {
+    linked = LinkUnnamed(s);
+    if (!linked) note(errno);
+  }
+  if (s.way == Kind::Stdout) {
+    clearerr(s.f);
+  } else {
+    errno = 0;
+    if (fclose(s.f) != 0) note(errno);
+  }
+  s.f = nullptr;
+  if (s.way == Kind::Link && !ok && linked) unlink(s.final.c_str());  // the close failed after the link
+  if (s.way == Kind::Replace) {
+    if (ok && rename(s.temp.c_str(), s.final.c_str()) != 0) note(errno);
+    if (!ok) unlink(s.temp.c_str());
+  }
+  s.temp.clear();
+  if (!ok) *failure = Reason(s.target, err);
+  return ok;
+}
+
+// ---- write-behind -------------------------------------------------------
+//
+// While write-behind is on (the batch converter's list runs), an export to a
+// file is written into memory, and at its close a writer thread takes it to
+// its target while the next formula is laid out and drawn: on a disk, making
+// a thousand small files costs the system more than drawing them. Outputs for
+// the same path go to the same thread, in the order they were closed, so the
+// last one written is the last one made. A failure is kept with the tag
+// current when its output was closed and reported by FinishWriteBehind.
+
+struct Job {
+  std::string path;
+  char* data = nullptr;  // from open_memstream, freed when done
+  size_t size = 0;
+  unsigned long tag = 0;
+};
+
+struct Writers {
+  std::mutex lock;
+  std::condition_variable work, room;
+  std::vector<std::deque<Job>> queues;  // one per thread
+  std::vector<std::thread> threads;
+  std::vector<WriteBehindFailure> failures;
+  size_t queuedBytes = 0;
+  bool stopping = false;
+};
+
+constexpr size_t WriteBehindBytes = 64u << 20;  // the closes wait while this much is queued
+
+Writers* Behind = nullptr;
+unsigned long BehindTag = 0;
+char* MemoryData = nullptr;  // the memory stream of the export being written
+size_t MemorySize = 0;
+
+// Puts one output at its target, as a direct export would; false with
+// *failure and *opening (the open failed, not a write) on failure.
+bool WriteJob(const Job& job, std::string* failure, bool* opening) {
+  Sink s;
+  *opening = true;
+  if (!OpenSink(s, job.path.c_str(), failure)) return false;
+  *opening = false;
+  errno = 0;
+  const bool wrote = job.size == 0 || fwrite(job.data, 1, job.size, s.f) == job.size;
+  return FinishSink(s, wrote, wrote ? 0 : errno, false, failure);
+}
+
+void RunWriter(Writers* w, size_t index) {
+  std::unique_lock<std::mutex> hold(w->lock);
+  for (;;) {
+    std::deque<Job>& queue = w->queues[index];
+    w->work.wait(hold, [&] { return w->stopping || !queue.empty(); });
+    if (queue.empty()) return;  // stopping, and nothing left
+    Job job = std::move(queue.front());
+    queue.pop_front();
+    hold.unlock();
+    std::string failure;
+    bool opening = false;
+    bool ok = false;
+    try {
+      ok = WriteJob(job, &failure, &opening);
+    } catch (const std::bad_alloc&) {
+      failure = job.path + ": " + NoMemoryText;
+    }
+    std::free(job.data);
+    hold.lock();
+    w->queuedBytes -= job.size;
+    if (!ok) w->failures.push_back({job.tag, job.path, opening, failure});
+    w->room.notify_all();
+  }
+}
+
+// Hands the closed memory stream of the export to its writer thread, or,
+// when that cannot be done, writes it here. False (with Failure) only when it
+// was written here and failed.
+bool QueueMemoryOutput() {
+  Job job;
+  job.data = MemoryData;
+  job.size = MemorySize;
+  job.tag = BehindTag;
+  MemoryData = nullptr;
+  MemorySize = 0;
+  try {
+    job.path = Main.target;
+    const size_t index = std::hash<std::string>{}(job.path) % Behind->queues.size();
+    std::unique_lock<std::mutex> hold(Behind->lock);
+    Behind->room.wait(hold, [&] { return Behind->queuedBytes < WriteBehindBytes; });
+    Behind->queues[index].push_back(job);
+    Behind->queuedBytes += job.size;
+    Behind->work.notify_all();
+    return true;
+  } catch (const std::exception&) {  // no memory for the queue: write it now
+    bool opening = false;
+    const bool ok = !job.path.empty() && WriteJob(job, &Failure, &opening);
+    std::free(job.data);
+    return ok;
+  }
+}
 }  // namespace
+
+bool StartWriteBehind(unsigned threads) {
+  if (Behind || threads == 0) return Behind != nullptr;
+  const mode_t mask = umask(0);
+  umask(mask);
+  KnownMask = static_cast<int>(mask);
+  try {
+    auto* w = new Writers;
+    w->queues.resize(threads);
+    for (unsigned i = 0; i < threads; ++i) w->threads.emplace_back(RunWriter, w, i);
+    Behind = w;
+    return true;
+  } catch (const std::exception&) {  // no threads: the exports write as usual
+    return false;
+  }
+}
+
+void SetWriteBehindTag(unsigned long tag) { BehindTag = tag; }
+
+std::vector<WriteBehindFailure> FinishWriteBehind() {
+  std::vector<WriteBehindFailure> failures;
+  if (!Behind) return failures;
+  {
+    std::lock_guard<std::mutex> hold(Behind->lock);
+    Behind->stopping = true;
+  }
+  Behind->work.notify_all();
+  for (std::thread& t : Behind->threads) t.join();
+  failures.swap(Behind->failures);
+  delete Behind;
+  Behind = nullptr;
+  KnownMask = -1;
+  return failures;
+}
 
 const std::string& ExportFailure() { return Failure; }
 
@@ -214,44 +447,37 @@ bool AskExportPath(const char* title, const char* filter, FILEDLG* dlg) {
 }
 
 bool OpenExportFile(const char* path) {
+  fp = nullptr;
+  WritesOk = true;
+  WriteErrno = 0;
+  Failure.clear();
   try {
-    return OpenTarget(path);
+    if (Behind && path && *path && std::strcmp(path, "-") != 0) {
+      Main = Sink{};
+      Main.target = path;
+      Main.way = Kind::Memory;
+      fp = open_memstream(&MemoryData, &MemorySize);
+      if (fp) return true;
+      Failure = Reason(Main.target, errno);
+      return false;
+    }
+    if (!OpenSink(Main, path, &Failure)) return false;
+    fp = Main.f;
+    return true;
   } catch (const std::bad_alloc&) {  // the path strings
     if (fp && fp != stdout) fclose(fp);
     fp = nullptr;
-    if (!TempPath.empty()) unlink(TempPath.c_str());
-    TempPath.clear();
+    if (!Main.temp.empty()) unlink(Main.temp.c_str());
+    Main = Sink{};
     Failure.clear();
     return false;
   }
 }
 
 namespace {
-// OpenExportFile without its guard against a failed string allocation.
-bool OpenTarget(const char* path) {
-  fp = nullptr;
-  WritesOk = true;
-  WriteErrno = 0;
-  Failure.clear();
-  TempPath.clear();
-  if (!path || !*path) {
-    Target = "";
-    return Fails(ENOENT);
-  }
-  Target = path;
-  if (Target == "-") {
-    fp = stdout;
-    Way = Kind::Stdout;
-    return true;
-  }
-  struct stat st;
-  int err = 0;
-  if (!FollowLinks(Target, &Final, &st, &err)) return Fails(errno);
-  if (err == ENOENT) return OpenUnnamed() || OpenReplacement(nullptr);
-  if (err != 0) return Fails(err);
-  if (S_ISDIR(st.st_mode)) return Fails(EISDIR);
-  if (S_ISREG(st.st_mode)) return OpenReplacement(&st);
-  return OpenDirect();
+void NoteWriteError(int err) {
+  if (WritesOk) WriteErrno = err ? err : EIO;
+  WritesOk = false;
 }
 }  // namespace
 
@@ -284,57 +510,47 @@ bool ExportWritesOk() { return WritesOk; }
 bool CloseExportFile() {
   if (!fp) return false;
   if (WritesOk && fault::WriteFails()) NoteWriteError(ENOSPC);
-  errno = 0;
-  if (WritesOk && (fflush(fp) != 0 || ferror(fp))) NoteWriteError(errno);
-  if (WritesOk && (Way == Kind::Replace || Way == Kind::Link) && SyncExportFiles && fsync(fileno(fp)) != 0)
-    NoteWriteError(errno);
-  bool linked = false;
-  int linkErr = 0;
-  if (WritesOk && Way == Kind::Link) {
-    linked = LinkUnnamed();
-    if (!linked) linkErr = errno;
-  }
-  if (Way == Kind::Stdout) {
-    clearerr(fp);
-  } else {
+  bool ok;
+  if (Main.way == Kind::Memory) {
     errno = 0;
     if (fclose(fp) != 0) NoteWriteError(errno);
-  }
-  fp = nullptr;
-  bool ok = WritesOk;
-  int err = WriteErrno;
-  if (Way == Kind::Link) {
-    if (ok && !linked) {
-      ok = false;
-      err = linkErr;
-    } else if (!ok && linked) {
-      unlink(Final.c_str());  // the close failed after the link: no file that passes for a good one
+    fp = nullptr;
+    ok = WritesOk;
+    if (ok) {
+      ok = QueueMemoryOutput();
+    } else {
+      Failure = Reason(Main.target, WriteErrno);
+      std::free(MemoryData);
+      MemoryData = nullptr;
+      MemorySize = 0;
     }
+  } else {
+    Main.f = fp;
+    ok = FinishSink(Main, WritesOk, WriteErrno, SyncExportFiles, &Failure);
+    fp = nullptr;
   }
-  if (Way == Kind::Replace) {
-    if (ok && rename(TempPath.c_str(), Final.c_str()) != 0) {
-      ok = false;
-      err = errno;
-    }
-    if (!ok) unlink(TempPath.c_str());
-  }
-  if (ok) MarkSaved();  // a written export keeps the formula: no unsaved changes
-  TempPath.clear();
   WritesOk = true;  // ready for the next stream
-  if (!ok) return Fails(err);
+  Main = Sink{};
+  if (!ok) return false;
+  MarkSaved();  // a written export keeps the formula: no unsaved changes
   Failure.clear();
   return true;
 }
 
 void AbandonExportFile() {
   if (!fp) return;
-  if (Way == Kind::Stdout)
+  if (Main.way == Kind::Stdout)
     fflush(fp);
   else
     fclose(fp);
   fp = nullptr;
-  if (Way == Kind::Replace) unlink(TempPath.c_str());
-  TempPath.clear();
+  if (Main.way == Kind::Memory) {
+    std::free(MemoryData);
+    MemoryData = nullptr;
+    MemorySize = 0;
+  }
+  if (Main.way == Kind::Replace && !Main.temp.empty()) unlink(Main.temp.c_str());
+  Main = Sink{};
   WritesOk = true;
   Failure.clear();
 }

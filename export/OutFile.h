@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/pmtypes.h"
 
@@ -67,3 +68,23 @@ std::string ExportErrorText(const char* txt);
 
 // The text shown by SaveError when a write or the close failed.
 extern const char* const WriteErrorText;  // "Unable to write file !! The file was not saved."
+
+// Write-behind, for a run that writes many files (the batch converter's
+// list): from StartWriteBehind on, an export to a file (not "-") is written
+// into memory, and its close hands it to one of `threads` writer threads,
+// which put it at its target as above; outputs for the same path are written
+// in the order they were closed. CloseExportFile then reports only what
+// happened before the hand-over; the writers' failures come from
+// FinishWriteBehind, which waits for every output and ends write-behind.
+// StartWriteBehind is false when no thread could be started (the exports
+// then write as usual).
+struct WriteBehindFailure {
+  unsigned long tag;    // the tag current when the output was closed
+  std::string path;     // the output's path
+  bool opening;         // the target could not be opened (else a write or the close failed)
+  std::string failure;  // "PATH: reason"
+};
+bool StartWriteBehind(unsigned threads);
+// The tag given to the outputs closed from now on (the batch: the list line).
+void SetWriteBehindTag(unsigned long tag);
+std::vector<WriteBehindFailure> FinishWriteBehind();

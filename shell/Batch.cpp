@@ -14,6 +14,7 @@
 // formula, and every output name is a pattern numbered by the line (out%04d.bmp):
 // a thousand formulas cost one start-up. A bad line is reported with its line
 // number and skipped; the exit status is then 1.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -194,6 +195,10 @@ struct NamePattern {
   unsigned width = 0;
   int precision = -1;  // -1: none
 };
+
+// Writer threads of a --list run: the file system's work on a directory of
+// new files hardly scales further (the directory is locked while a name goes in).
+constexpr unsigned WriteBehindThreads = 4;
 
 constexpr unsigned MaxPatternField = 64;  // the largest width or precision
 
@@ -465,118 +470,173 @@ std::string Quote(const std::string& s) {
   return out + "\"";
 }
 
-void DumpLine(const LineStruct* line, std::string& out);
+// The dump goes out through a buffer of its own, handed to the output 64 KB
+// at a time: a 2,000-term formula's dump is 2.5 MB, and building it whole in
+// a string cost more than everything else of such a run.
+class DumpOut {
+ public:
+  ~DumpOut() { Flush(); }
 
-void DumpSub(const LineStruct* line, std::string& out) {
+  // A constant piece of text.
+  template <size_t N>
+  void Lit(const char (&text)[N]) {
+    Put(text, N - 1);
+  }
+  void Put(const char* text, size_t n) {
+    if (n > sizeof buf_ - used_) {
+      Flush();
+      if (n > sizeof buf_) {
+        OutBytes(text, n);
+        return;
+      }
+    }
+    std::memcpy(buf_ + used_, text, n);
+    used_ += n;
+  }
+  void Put(const std::string& text) { Put(text.data(), text.size()); }
+  // A number in decimal (as %d, %u, %ld or %lu print it: the caller passes
+  // the type the field has in the dump).
+  template <typename T>
+  void Num(T v) {
+    if (sizeof buf_ - used_ < 24) Flush();
+    used_ = static_cast<size_t>(std::to_chars(buf_ + used_, buf_ + sizeof buf_, v).ptr - buf_);
+  }
+  // ,"KEY":NUMBER (the key given with its quotes and colon: "\"xpos\":"), the
+  // comma left out when first.
+  template <size_t N, typename T>
+  void Field(const char (&key)[N], T v, bool first = false) {
+    if (!first) Lit(",");
+    Lit(key);
+    Num(v);
+  }
+  void Flush() {
+    if (used_) OutBytes(buf_, used_);
+    used_ = 0;
+  }
+
+ private:
+  char buf_[65536];
+  size_t used_ = 0;
+};
+
+// A record's fixed part is put together in a local buffer, where the compiler
+// keeps the write position in a register, and handed on in one piece.
+template <size_t N>
+char* Lit(char* p, const char (&text)[N]) {
+  std::memcpy(p, text, N - 1);
+  return p + N - 1;
+}
+template <typename T>
+char* Num(char* p, T v) {
+  return std::to_chars(p, p + 24, v).ptr;
+}
+
+void DumpLine(const LineStruct* line, DumpOut& out);
+
+void DumpSub(const LineStruct* line, DumpOut& out) {
   if (line)
     DumpLine(line, out);
   else
-    out += "null";
+    out.Lit("null");
 }
 
-// Appends a number in decimal (as %d, %u, %ld or %lu print it: the caller
-// passes the type the field has in the dump).
-template <typename T>
-void Num(std::string& out, T v) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
-
-// Appends "KEY":NUMBER, with the comma before it unless first.
-template <typename T>
-void Field(std::string& out, const char* key, T v, bool first = false) {
-  if (!first) out += ',';
-  out += '"';
-  out += key;
-  out += "\":";
-  Num(out, v);
-}
-
-void DumpItem(const ItemStruct* it, std::string& out) {
-  out += '{';
-  Field(out, "type", static_cast<unsigned>(it->Type), true);
-  Field(out, "font", static_cast<unsigned>(it->Font));
-  Field(out, "size", static_cast<int>(it->Size));
-  Field(out, "value", static_cast<unsigned>(it->Value));
-  Field(out, "accent", static_cast<unsigned>(it->Accent));
-  Field(out, "parentes", static_cast<unsigned>(it->Parentes));
-  Field(out, "xpos", static_cast<int>(it->Xpos));
-  Field(out, "ypos", static_cast<int>(it->Ypos));
-  Field(out, "width", static_cast<int>(it->Width));
-  Field(out, "height", static_cast<int>(it->Height));
-  out += it == CurrentItem ? ",\"current\":true," : ",\"current\":false,";
+void DumpItem(const ItemStruct* it, DumpOut& out) {
+  char rec[400];  // ten keys (under 120 bytes), ten numbers of at most 11 characters, the flag
+  char* p = Num(Lit(rec, "{\"type\":"), static_cast<unsigned>(it->Type));
+  p = Num(Lit(p, ",\"font\":"), static_cast<unsigned>(it->Font));
+  p = Num(Lit(p, ",\"size\":"), static_cast<int>(it->Size));
+  p = Num(Lit(p, ",\"value\":"), static_cast<unsigned>(it->Value));
+  p = Num(Lit(p, ",\"accent\":"), static_cast<unsigned>(it->Accent));
+  p = Num(Lit(p, ",\"parentes\":"), static_cast<unsigned>(it->Parentes));
+  p = Num(Lit(p, ",\"xpos\":"), static_cast<int>(it->Xpos));
+  p = Num(Lit(p, ",\"ypos\":"), static_cast<int>(it->Ypos));
+  p = Num(Lit(p, ",\"width\":"), static_cast<int>(it->Width));
+  p = Num(Lit(p, ",\"height\":"), static_cast<int>(it->Height));
+  p = it == CurrentItem ? Lit(p, ",\"current\":true,") : Lit(p, ",\"current\":false,");
   if (it->Type == TypeMatrix) {
-    out += "\"cells\":[";
+    p = Lit(p, "\"cells\":[");
+    out.Put(rec, static_cast<size_t>(p - rec));
     for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine) {
-      if (c != it->ItemPtr1) out += ',';
+      if (c != it->ItemPtr1) out.Lit(",");
       DumpLine(c, out);
     }
-    out += "]";
+    out.Lit("]");
+  } else if (!it->ItemPtr1 && !it->ItemPtr2 && !it->ItemPtr3) {  // most items: no sub-lines
+    p = Lit(p, "\"ptr1\":null,\"ptr2\":null,\"ptr3\":null}");
+    out.Put(rec, static_cast<size_t>(p - rec));
+    return;
   } else {
-    out += "\"ptr1\":";
+    p = Lit(p, "\"ptr1\":");
+    out.Put(rec, static_cast<size_t>(p - rec));
     DumpSub(it->ItemPtr1, out);
-    out += ",\"ptr2\":";
+    out.Lit(",\"ptr2\":");
     DumpSub(it->ItemPtr2, out);
   }
-  out += ",\"ptr3\":";
+  out.Lit(",\"ptr3\":");
   DumpSub(it->ItemPtr3, out);
-  out += "}";
+  out.Lit("}");
 }
 
-void DumpLine(const LineStruct* line, std::string& out) {
-  out += '{';
-  Field(out, "xpos", static_cast<int>(line->Xpos), true);
-  Field(out, "ypos", static_cast<int>(line->Ypos));
-  Field(out, "ytop", static_cast<int>(line->Ytop));
-  Field(out, "ymin", static_cast<int>(line->Ymin));
-  Field(out, "width", static_cast<int>(line->Width));
-  Field(out, "height", static_cast<int>(line->Height));
-  Field(out, "nrOfItems", static_cast<unsigned>(line->NrOfItems));
-  out += line == CurrentLine ? ",\"current\":true,\"items\":[" : ",\"current\":false,\"items\":[";
+void DumpLine(const LineStruct* line, DumpOut& out) {
+  char rec[320];
+  char* p = Num(Lit(rec, "{\"xpos\":"), static_cast<int>(line->Xpos));
+  p = Num(Lit(p, ",\"ypos\":"), static_cast<int>(line->Ypos));
+  p = Num(Lit(p, ",\"ytop\":"), static_cast<int>(line->Ytop));
+  p = Num(Lit(p, ",\"ymin\":"), static_cast<int>(line->Ymin));
+  p = Num(Lit(p, ",\"width\":"), static_cast<int>(line->Width));
+  p = Num(Lit(p, ",\"height\":"), static_cast<int>(line->Height));
+  p = Num(Lit(p, ",\"nrOfItems\":"), static_cast<unsigned>(line->NrOfItems));
+  p = line == CurrentLine ? Lit(p, ",\"current\":true,\"items\":[") : Lit(p, ",\"current\":false,\"items\":[");
+  out.Put(rec, static_cast<size_t>(p - rec));
   const ItemStruct* it = line->FirstItem;
   for (unsigned n = 0; n < line->NrOfItems && it; ++n, it = it->NextItem) {
-    if (n) out += ',';
+    if (n) out.Lit(",");
     DumpItem(it, out);
   }
-  out += "]}";
+  out.Lit("]}");
 }
 
-std::string Dump(unsigned long beeps) {
-  CalcFormular();
-  std::string out;
-  out.reserve(256 + 240 * ScreenList.boxes.size());  // about one item's record a box: no regrowing on the way
-  out += "{";
-  Field(out, "resolution", static_cast<unsigned>(Resolution), true);
-  out += ",\"formelSize\":{";
-  Field(out, "cx", static_cast<long>(FormelSize.cx), true);
-  Field(out, "cy", static_cast<long>(FormelSize.cy));
-  out += '}';
-  Field(out, "currentFont", static_cast<unsigned>(CurrentFont));
-  Field(out, "currentSize", static_cast<unsigned>(CurrentSize));
-  Field(out, "accent", static_cast<unsigned>(Accent));
-  Field(out, "beeps", beeps);
-  out += ",\"messages\":[";
+// The window's formula as laid out at the screen's metrics, with the editing
+// state and the messages of the run, as JSON to the open export output. The
+// tree is laid out once more here (what the dump shows is the layout, so it
+// must be the current one); the screen's display list is not needed for it.
+void Dump(unsigned long beeps) {
+  FormelSize = LayoutFormel(Formel, ScreenMetrics());
+  DumpOut out;
+  out.Lit("{");
+  out.Field("\"resolution\":", static_cast<unsigned>(Resolution), true);
+  out.Lit(",\"formelSize\":{");
+  out.Field("\"cx\":", static_cast<long>(FormelSize.cx), true);
+  out.Field("\"cy\":", static_cast<long>(FormelSize.cy));
+  out.Lit("}");
+  out.Field("\"currentFont\":", static_cast<unsigned>(CurrentFont));
+  out.Field("\"currentSize\":", static_cast<unsigned>(CurrentSize));
+  out.Field("\"accent\":", static_cast<unsigned>(Accent));
+  out.Field("\"beeps\":", beeps);
+  out.Lit(",\"messages\":[");
   for (size_t i = 0; i < headless::Boxes.size(); ++i) {
-    if (i) out += ',';
-    out += "{\"title\":" + Quote(headless::Boxes[i].title) + ",\"text\":" + Quote(headless::Boxes[i].text) + "}";
+    if (i) out.Lit(",");
+    out.Lit("{\"title\":");
+    out.Put(Quote(headless::Boxes[i].title));
+    out.Lit(",\"text\":");
+    out.Put(Quote(headless::Boxes[i].text));
+    out.Lit("}");
   }
-  out += "],\"lines\":[";
+  out.Lit("],\"lines\":[");
   const LineStruct* line = Formel->FirstLine;
   for (unsigned n = 0; n < Formel->NrOfLines && line; ++n, line = line->NextLine) {
-    if (n) out += ',';
+    if (n) out.Lit(",");
     DumpLine(line, out);
   }
-  out += "]}\n";
-  return out;
+  out.Lit("]}\n");
 }
 
 // Writes the dump through the exports' output path, so that it treats its
 // target by kind the same way ("-" standard output, a device written in place,
 // a regular file replaced atomically with its mode kept).
-bool WriteWhole(const std::string& path, const std::string& text) {
+bool WriteDump(const std::string& path, unsigned long beeps) {
   if (!OpenExportFile(path.c_str())) return Fail(1, "cannot write " + ExportFailure());
-  OutBytes(text.data(), text.size());
+  Dump(beeps);
   if (!CloseExportFile()) return Fail(1, "cannot write " + ExportFailure());
   return true;
 }
@@ -693,7 +753,7 @@ bool Replay(const Options& o, const std::vector<Action>& actions, const std::vec
   if (failure.status != 0) return false;  // a refused --load
   for (const Output& out : outputs)
     if (!RunExport(out, o)) return false;
-  return dump.empty() || WriteWhole(dump, Dump(platform::BeepCount - beeps0));
+  return dump.empty() || WriteDump(dump, platform::BeepCount - beeps0);
 }
 
 // The text family named by --font could not be loaded (its box, "24.FAMILY",
@@ -724,7 +784,9 @@ bool ListNames(const Options& o, unsigned long n, std::vector<Output>* outputs, 
 }
 
 // A --list run: each line is read, replayed and written on its own; a failed
-// line is reported as FILE:LINE: message and the next line goes on.
+// line is reported as FILE:LINE: message and the next line goes on. Files
+// that cannot be written are reported the same way once all lines are done
+// (they are written behind the run).
 bool RunList(const Options& o) {
   std::string text;
   if (FILE* f = std::fopen(o.list.c_str(), "rb")) {
@@ -738,7 +800,10 @@ bool RunList(const Options& o) {
     return Fail(1, "cannot read " + o.list + ": " + std::strerror(errno));
   }
   Setup(o);
+  // The files are made by writer threads while the next lines are drawn.
+  StartWriteBehind(WriteBehindThreads);
   unsigned long line = 0, failed = 0;
+  std::vector<unsigned long> failedLines;
   for (size_t pos = 0; pos < text.size();) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
@@ -747,16 +812,24 @@ bool RunList(const Options& o) {
     if (!formula.empty() && formula.back() == '\r') formula.pop_back();
     ++line;
     failure = {};
+    SetWriteBehindTag(line);
     std::vector<Action> actions;
     std::vector<Output> outputs;
     std::string dump;
     bool ok = o.listKind->read(formula, actions) && ListNames(o, line, &outputs, &dump) &&
               Replay(o, actions, outputs, dump);
     if (!ok) {
-      ++failed;
+      failedLines.push_back(line);
       std::fprintf(stderr, "%s: %s:%lu: %s\n", Program, o.list.c_str(), line, failure.message.c_str());
     }
   }
+  // What the writers could not write, by line; a line counts once.
+  for (const WriteBehindFailure& f : FinishWriteBehind()) {
+    std::fprintf(stderr, "%s: %s:%lu: cannot write %s\n", Program, o.list.c_str(), f.tag, f.failure.c_str());
+    failedLines.push_back(f.tag);
+  }
+  std::sort(failedLines.begin(), failedLines.end());
+  failed = static_cast<unsigned long>(std::unique(failedLines.begin(), failedLines.end()) - failedLines.begin());
   failure = {};
   if (failed)
     return Fail(1, std::to_string(failed) + " of " + std::to_string(line) + " formulas of " + o.list + " failed");

@@ -36,6 +36,7 @@ bool Fail(int, const std::string& message) {
 // Decodes UTF-8 into bytes; characters above U+00FF cannot be typed.
 bool DecodeLatin1(const std::string& utf8, const char* what, std::string* result) {
   std::string out;
+  out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
     unsigned cp;
@@ -110,7 +111,7 @@ bool Do(std::vector<Action>& out, Action a) {
 
 // One key token (the text between < and >, in Latin-1) into its action.
 bool KeyToken(const std::string& tok, std::vector<Action>& out) {
-  const std::string where = "<" + tok + ">";
+  const auto where = [&tok] { return "<" + tok + ">"; };  // for messages only
   struct Grey {
     const char* name;
     uint8_t code;
@@ -165,7 +166,7 @@ bool KeyToken(const std::string& tok, std::vector<Action>& out) {
     const std::string hex = tok.substr(2);
     bool ok = true;
     for (char c : hex) ok = ok && std::strchr("0123456789abcdefABCDEF", c) != nullptr;
-    if (!ok) return Fail(1, "bad number '" + tok + "' in " + where);
+    if (!ok) return Fail(1, "bad number '" + tok + "' in " + where());
     return Key(out, static_cast<uint8_t>(std::strtoul(hex.c_str(), nullptr, 16)), 0);
   }
   if (tok == "lim") return Do(out, CreateLim);
@@ -177,20 +178,20 @@ bool KeyToken(const std::string& tok, std::vector<Action>& out) {
   for (const char* name : {"paren ", "sparen "}) {
     const size_t n = std::strlen(name);
     if (tok.compare(0, n, name) == 0) {
-      if (tok.size() != n + 1) return Fail(1, "bad bracket in " + where);
+      if (tok.size() != n + 1) return Fail(1, "bad bracket in " + where());
       const int par = static_cast<unsigned char>(tok[n]);
       if (name[0] == 'p') return Do(out, [par] { CreateParentes(par); });
       return Do(out, [par] { CreateSingleParentes(par); });
     }
   }
   const std::vector<std::string> w = Words(tok);
-  if (w.empty()) return Fail(1, "unknown token " + where + " in --keys");
+  if (w.empty()) return Fail(1, "unknown token " + where() + " in --keys");
   const std::string& name = w[0];
   // The numeric arguments of a token, each within its range.
   unsigned a = 0, b = 0;
   auto args = [&](unsigned lo1, unsigned hi1, unsigned lo2 = 0, unsigned hi2 = 0, bool two = false) {
-    if (w.size() != (two ? 3u : 2u)) return Fail(1, "wrong number of arguments in " + where);
-    return Number(w[1], lo1, hi1, where, &a) && (!two || Number(w[2], lo2, hi2, where, &b));
+    if (w.size() != (two ? 3u : 2u)) return Fail(1, "wrong number of arguments in " + where());
+    return Number(w[1], lo1, hi1, where(), &a) && (!two || Number(w[2], lo2, hi2, where(), &b));
   };
   if (name == "pal") {
     if (!args(1, 4, 0, 255, true)) return false;
@@ -231,13 +232,14 @@ bool KeyToken(const std::string& tok, std::vector<Action>& out) {
       PlaceCursor();
     });
   }
-  return Fail(1, "unknown token " + where + " in --keys");
+  return Fail(1, "unknown token " + where() + " in --keys");
 }
 
 // A whole --keys script into actions.
 bool Script(const std::string& utf8, std::vector<Action>& out) {
   std::string s;
   if (!DecodeLatin1(utf8, "--keys", &s)) return false;
+  out.reserve(out.size() + s.size());  // at most one action a character
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '<') {
       Key(out, static_cast<uint8_t>(s[i]), 0);

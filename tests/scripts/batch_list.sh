@@ -82,6 +82,22 @@ for p in %d %i %5d %-5d %05d %-05d %+d %+05d '% d' '% 05d' %.3d %8.3d %-8.3d %08
   [ "$(ls pf | LC_ALL=C sort)" = "$want" ] || fail "pattern $p: $(ls pf | tr '\n' '|'), printf: $(tr '\n' '|' <<<"$want")"
 done
 
+# ---- files that cannot be written ------------------------------------------
+# They are made behind the run: reported by line once all lines are done, the
+# other files written, a line counted once; two outputs of one line to the
+# same name leave the one written last.
+mkdir -p wf/2.bmp
+"$B" --list abc.txt --bmp wf/%d.bmp --tex wf/%d.tex --eps wf/%d.same --tex wf/%d.same 2>wf.err >/dev/null
+status=$?
+[ "$status" = 1 ] || fail "a list with an unwritable file: status $status, wanted 1"
+printf '%s\n' 'vurk2-batch: abc.txt:2: cannot write wf/2.bmp: Is a directory' \
+  'vurk2-batch: 1 of 3 formulas of abc.txt failed' >want_wf.txt
+diff want_wf.txt wf.err >/dev/null || fail "stderr of the unwritable run: $(cat wf.err)"
+for n in 1 3; do identify wf/$n.bmp >/dev/null 2>&1 || fail "wf/$n.bmp not written"; done
+for n in 1 2 3; do
+  cmp -s wf/$n.tex wf/$n.same || fail "wf/$n.same is not the output written last"
+done
+
 # ---- markup lines ---------------------------------------------------------
 printf '%s\n' 'x^2' '\frac{1}{2}' >markup.txt
 mkdir mk
