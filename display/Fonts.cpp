@@ -106,8 +106,9 @@ void MeasureRow(long font, long size, LONG h, long* row, long* w255) {
   GpiSetCharSet(hpsMemory, FontLcid(font, size));
   LONG widths[254];
   LONG w = 0;
-  // Lazily, one query tells whether the font answers at all; the widths come on demand.
-  if (LazyWidths && GpiQueryWidthTable(hpsMemory, 'x', 1, &w)) {
+  // Lazily, a query of no codes tells whether the font answers at all (without
+  // rasterising a glyph at every face and size); the widths come on demand.
+  if (LazyWidths && GpiQueryWidthTable(hpsMemory, 'x', 0, &w)) {
     for (int c = 0; c < 254; ++c) row[c] = Unmeasured;
     *w255 = Unmeasured;
     return;

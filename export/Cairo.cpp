@@ -21,6 +21,8 @@
 #include <cairo.h>
 #include <png.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -44,6 +46,66 @@
 
 namespace {
 
+// cairo is opened on first use: most runs of the batch converter write no
+// PNG, SVG or PDF, and loading cairo with the X libraries it brings was the
+// largest part of a short run's start. These are the functions used here.
+#define VURK2_CAIRO_FUNCTIONS(X) \
+  X(cairo_close_path) X(cairo_create) X(cairo_destroy) \
+  X(cairo_fill) X(cairo_font_face_destroy) X(cairo_font_face_status) \
+  X(cairo_font_options_create) X(cairo_font_options_destroy) X(cairo_font_options_set_antialias) \
+  X(cairo_font_options_set_hint_metrics) X(cairo_font_options_set_hint_style) X(cairo_ft_font_face_create_for_ft_face) \
+  X(cairo_image_surface_create) X(cairo_image_surface_create_for_data) X(cairo_image_surface_get_data) \
+  X(cairo_image_surface_get_height) X(cairo_image_surface_get_stride) X(cairo_image_surface_get_width) \
+  X(cairo_line_to) X(cairo_matrix_init_scale) X(cairo_move_to) \
+  X(cairo_paint) X(cairo_pdf_surface_create_for_stream) X(cairo_pdf_surface_set_metadata) \
+  X(cairo_rectangle) X(cairo_restore) X(cairo_save) \
+  X(cairo_scale) X(cairo_set_fill_rule) X(cairo_set_font_face) \
+  X(cairo_set_font_matrix) X(cairo_set_font_options) X(cairo_set_source_rgb) \
+  X(cairo_show_glyphs) X(cairo_show_page) X(cairo_status) \
+  X(cairo_surface_destroy) X(cairo_surface_finish) X(cairo_surface_flush) \
+  X(cairo_surface_status) X(cairo_svg_surface_create_for_stream) X(cairo_svg_surface_restrict_to_version) \
+  X(cairo_translate)
+
+struct CairoApi {
+#define VURK2_CAIRO_FIELD(name) decltype(&::name) name = nullptr;
+  VURK2_CAIRO_FUNCTIONS(VURK2_CAIRO_FIELD)
+#undef VURK2_CAIRO_FIELD
+};
+
+const CairoApi* C = nullptr;  // set by HaveCairo
+std::string CairoFailure;     // why it could not be loaded
+
+// Loads cairo once; false (CairoFailure says why) when it is not there.
+bool HaveCairo() {
+  static int state = 0;  // 0 not tried, 1 loaded, -1 failed
+  if (state == 0) {
+    state = -1;
+    static CairoApi api;
+    void* lib = dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* why = dlerror();
+      CairoFailure = why ? why : "libcairo.so.2 cannot be loaded";
+      return false;
+    }
+    const char* missing = nullptr;
+#define VURK2_CAIRO_LOAD(name)                                              \
+  api.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));        \
+  if (!api.name && !missing) missing = #name;
+    VURK2_CAIRO_FUNCTIONS(VURK2_CAIRO_LOAD)
+#undef VURK2_CAIRO_LOAD
+    if (missing) {
+      CairoFailure = std::string("libcairo.so.2 has no ") + missing;
+      return false;
+    }
+    C = &api;
+    state = 1;
+  }
+  return state == 1;
+}
+
+// The export's failure when cairo is missing.
+ExportStatus NoCairo() { return {false, "The cairo library is missing: " + CairoFailure}; }
+
 // The layout resolution of the vector pages: that of the EPS writer, five
 // layout pixels to the point.
 constexpr unsigned VectorRes = 360;
@@ -53,9 +115,9 @@ cairo_font_face_t* CairoFace(FT_Face face) {
   static std::map<FT_Face, cairo_font_face_t*> faces;
   auto it = faces.find(face);
   if (it != faces.end()) return it->second;
-  cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
-  if (cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS) {
-    cairo_font_face_destroy(cf);
+  cairo_font_face_t* cf = C->cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
+  if (C->cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS) {
+    C->cairo_font_face_destroy(cf);
     cf = nullptr;
   }
   faces[face] = cf;
@@ -82,9 +144,9 @@ void HullPath(cairo_t* cr, std::vector<std::pair<double, double>> pts) {
     while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
     hull[k++] = pts[i];
   }
-  cairo_move_to(cr, hull[0].first, hull[0].second);
-  for (size_t i = 1; i + 1 < k; ++i) cairo_line_to(cr, hull[i].first, hull[i].second);
-  cairo_close_path(cr);
+  C->cairo_move_to(cr, hull[0].first, hull[0].second);
+  for (size_t i = 1; i + 1 < k; ++i) C->cairo_line_to(cr, hull[i].first, hull[i].second);
+  C->cairo_close_path(cr);
 }
 
 struct CairoPainter {
@@ -98,12 +160,12 @@ struct CairoPainter {
     const unsigned gi = platform::GlyphIndex(hpsMemory, lcid, code);
     cairo_font_face_t* cf = face && gi ? CairoFace(face) : nullptr;
     if (!cf || w <= 0 || h <= 0) return;
-    cairo_set_font_face(cr, cf);
+    C->cairo_set_font_face(cr, cf);
     cairo_matrix_t fm;
-    cairo_matrix_init_scale(&fm, w, h);
-    cairo_set_font_matrix(cr, &fm);
+    C->cairo_matrix_init_scale(&fm, w, h);
+    C->cairo_set_font_matrix(cr, &fm);
     cairo_glyph_t g = {gi, x, -y};
-    cairo_show_glyphs(cr, &g, 1);
+    C->cairo_show_glyphs(cr, &g, 1);
   }
 
   // The pixel pen of one stroke at each segment of a path of list points,
@@ -123,8 +185,8 @@ struct CairoPainter {
       if (i + 1 < count && !(move && move[i + 1])) corners(pts[i + 1], hull);
       HullPath(cr, hull);
     }
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    cairo_fill(cr);
+    C->cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    C->cairo_fill(cr);
   }
 
   // A character in a box of its size's height at its base-line origin.
@@ -159,25 +221,25 @@ struct CairoPainter {
     const int f = (int)m.forhold, c = p.x;
     const double top = -p.y - 1;
     if (p.code == AccentDot) {
-      cairo_rectangle(cr, c - f / 2, top, f, 2);
+      C->cairo_rectangle(cr, c - f / 2, top, f, 2);
     } else {
-      cairo_rectangle(cr, c - 2 * f, top, f, 2);
-      cairo_rectangle(cr, c + f, top, f, 2);
+      C->cairo_rectangle(cr, c - 2 * f, top, f, 2);
+      C->cairo_rectangle(cr, c + f, top, f, 2);
     }
-    cairo_fill(cr);
+    C->cairo_fill(cr);
   }
 };
 
 // Every primitive of a list in black, in list coordinates (cairo y = -y).
 void PaintCairo(cairo_t* cr, const DisplayList& list) {
-  cairo_save(cr);
-  cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_font_options_t* opt = cairo_font_options_create();
-  cairo_font_options_set_hint_style(opt, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(opt, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_antialias(opt, CAIRO_ANTIALIAS_GRAY);
-  cairo_set_font_options(cr, opt);
-  cairo_font_options_destroy(opt);
+  C->cairo_save(cr);
+  C->cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_font_options_t* opt = C->cairo_font_options_create();
+  C->cairo_font_options_set_hint_style(opt, CAIRO_HINT_STYLE_NONE);
+  C->cairo_font_options_set_hint_metrics(opt, CAIRO_HINT_METRICS_OFF);
+  C->cairo_font_options_set_antialias(opt, CAIRO_ANTIALIAS_GRAY);
+  C->cairo_set_font_options(cr, opt);
+  C->cairo_font_options_destroy(opt);
   CairoPainter p{cr, list.metrics};
   for (const Primitive& prim : list.prims) {
     switch (prim.kind) {
@@ -190,7 +252,7 @@ void PaintCairo(cairo_t* cr, const DisplayList& list) {
       case PrimKind::LineEnd: break;
     }
   }
-  cairo_restore(cr);
+  C->cairo_restore(cr);
 }
 
 // ---- PNG ----
@@ -276,6 +338,7 @@ Page PageOf(const DisplayList& list) {
 
 // Draws a list on a vector surface made by make for the page's size in points.
 ExportStatus VectorBytes(cairo_surface_t* (*make)(cairo_write_func_t, void*, double, double), std::string* out) {
+  if (!HaveCairo()) return NoCairo();
   LaidOutCopy copy(MetricsAt(VectorRes));
   if (!copy.ok) return {false, NoMemoryText};
   const DisplayList& list = copy.list;
@@ -283,30 +346,30 @@ ExportStatus VectorBytes(cairo_surface_t* (*make)(cairo_write_func_t, void*, dou
   const Page page = PageOf(list);
   out->clear();
   cairo_surface_t* surface = make(AppendBytes, out, std::max(1.0, page.w * unit), std::max(1.0, page.h * unit));
-  cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, unit, unit);
-  cairo_translate(cr, -page.x0, page.ytop);
+  cairo_t* cr = C->cairo_create(surface);
+  C->cairo_scale(cr, unit, unit);
+  C->cairo_translate(cr, -page.x0, page.ytop);
   PaintCairo(cr, list);
-  cairo_show_page(cr);
-  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  const bool finished = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(surface);
+  C->cairo_show_page(cr);
+  const bool ok = C->cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  C->cairo_destroy(cr);
+  C->cairo_surface_finish(surface);
+  const bool finished = C->cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  C->cairo_surface_destroy(surface);
   if (!ok || !finished) return {false, NoMemoryText};
   return {};
 }
 
 cairo_surface_t* MakeSvg(cairo_write_func_t write, void* closure, double w, double h) {
-  cairo_surface_t* s = cairo_svg_surface_create_for_stream(write, closure, w, h);
-  cairo_svg_surface_restrict_to_version(s, CAIRO_SVG_VERSION_1_1);
+  cairo_surface_t* s = C->cairo_svg_surface_create_for_stream(write, closure, w, h);
+  C->cairo_svg_surface_restrict_to_version(s, CAIRO_SVG_VERSION_1_1);
   return s;
 }
 cairo_surface_t* MakePdf(cairo_write_func_t write, void* closure, double w, double h) {
-  cairo_surface_t* s = cairo_pdf_surface_create_for_stream(write, closure, w, h);
+  cairo_surface_t* s = C->cairo_pdf_surface_create_for_stream(write, closure, w, h);
   // The formula itself, for Load, in the document's keywords (export/Embed.h).
   const std::string keywords = std::string(EmbedKeyword) + ":" + EmbeddedFormulaPayload(*Formel);
-  cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_KEYWORDS, keywords.c_str());
+  C->cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_KEYWORDS, keywords.c_str());
   return s;
 }
 
@@ -334,21 +397,24 @@ ExportStatus WriteBytes(const char* path, const ExportStatus& made, const std::s
 
 }  // namespace
 
-void PaintListImage(const DisplayList& list, double scale, double dx, double dy, unsigned char* argb, int w, int h,
+bool PaintListImage(const DisplayList& list, double scale, double dx, double dy, unsigned char* argb, int w, int h,
                     int stride) {
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(argb, CAIRO_FORMAT_ARGB32, w, h, stride);
-  cairo_t* cr = cairo_create(surface);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_scale(cr, scale, scale);
-  cairo_translate(cr, dx, dy);
+  if (!HaveCairo()) return false;
+  cairo_surface_t* surface = C->cairo_image_surface_create_for_data(argb, CAIRO_FORMAT_ARGB32, w, h, stride);
+  cairo_t* cr = C->cairo_create(surface);
+  C->cairo_set_source_rgb(cr, 1, 1, 1);
+  C->cairo_paint(cr);
+  C->cairo_scale(cr, scale, scale);
+  C->cairo_translate(cr, dx, dy);
   PaintCairo(cr, list);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  cairo_surface_destroy(surface);
+  C->cairo_destroy(cr);
+  C->cairo_surface_flush(surface);
+  C->cairo_surface_destroy(surface);
+  return true;
 }
 
 ExportStatus PngBytes(unsigned dpi, bool white, std::string* out) {
+  if (!HaveCairo()) return NoCairo();
   try {
     dpi = std::clamp(dpi, MinPngRes, MaxPngRes);
     // Up to 431 dpi the layout of the resolution itself; above, the 360 dpi
@@ -362,24 +428,24 @@ ExportStatus PngBytes(unsigned dpi, bool white, std::string* out) {
     // PNG readers take sides to 32767 pixels; the picture is held in memory at 4 bytes a pixel.
     if (w > 32767 || h > 32767 || (unsigned long long)w * h > (1ull << 28))
       return {false, "The formula is too large for a PNG file at this resolution !!"};
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, (int)std::max(1L, w), (int)std::max(1L, h));
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(surface);
+    cairo_surface_t* surface = C->cairo_image_surface_create(CAIRO_FORMAT_ARGB32, (int)std::max(1L, w), (int)std::max(1L, h));
+    if (C->cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      C->cairo_surface_destroy(surface);
       return {false, NoMemoryText};
     }
-    cairo_t* cr = cairo_create(surface);
+    cairo_t* cr = C->cairo_create(surface);
     if (white) {
-      cairo_set_source_rgb(cr, 1, 1, 1);
-      cairo_paint(cr);
+      C->cairo_set_source_rgb(cr, 1, 1, 1);
+      C->cairo_paint(cr);
     }
-    cairo_scale(cr, scale, scale);
+    C->cairo_scale(cr, scale, scale);
     PaintCairo(cr, copy.list);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
+    C->cairo_destroy(cr);
+    C->cairo_surface_flush(surface);
     // Black ink: the grey is 255 less the ink's share, the alpha that share.
-    const int W = cairo_image_surface_get_width(surface), H = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int W = C->cairo_image_surface_get_width(surface), H = C->cairo_image_surface_get_height(surface);
+    const int stride = C->cairo_image_surface_get_stride(surface);
+    const unsigned char* data = C->cairo_image_surface_get_data(surface);
     const int channels = white ? 1 : 2;
     std::vector<png_byte> pixels((size_t)W * H * channels);
     std::vector<png_bytep> rows((size_t)H);
@@ -396,7 +462,7 @@ ExportStatus PngBytes(unsigned dpi, bool white, std::string* out) {
         }
       }
     }
-    cairo_surface_destroy(surface);
+    C->cairo_surface_destroy(surface);
     out->clear();
     const std::string formula = EmbeddedFormulaPayload(*Formel);  // carried for Load
     if (!EncodePng(rows, W, H, !white, dpi, formula.c_str(), out)) return {false, NoMemoryText};

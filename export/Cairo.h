@@ -36,7 +36,8 @@ void SaveAsPDF();
 // The smooth picture of a display list for the screen: black on white into a
 // premultiplied ARGB32 image w by h pixels (stride bytes a row), scale pixels
 // to a layout pixel, list point (x, y) at pixel ((x + dx) scale, (dy - y) scale).
-void PaintListImage(const DisplayList& list, double scale, double dx, double dy, unsigned char* argb, int w, int h,
+// False, with the image untouched, when cairo cannot be loaded.
+bool PaintListImage(const DisplayList& list, double scale, double dx, double dy, unsigned char* argb, int w, int h,
                     int stride);
 
 // The LaTeX of the window's formula without the file's header comment: each

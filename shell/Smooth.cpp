@@ -31,8 +31,10 @@ void PaintSmooth(HWND hwnd, QPainter& p, const QRect& region) {
   const double dpr = p.device()->devicePixelRatioF();
   QImage img((int)(r.width() * dpr + 0.5), (int)(r.height() * dpr + 0.5), QImage::Format_ARGB32_Premultiplied);
   if (img.isNull()) return;
-  PaintListImage(ScreenList, dpr, EqRecl.xLeft - r.x() - (double)xSkip, (H - EqRecl.yTop) - r.y() - (double)ySkip,
-                 img.bits(), img.width(), img.height(), (int)img.bytesPerLine());
+  // Without cairo the one-bit image drawn beneath stays.
+  if (!PaintListImage(ScreenList, dpr, EqRecl.xLeft - r.x() - (double)xSkip, (H - EqRecl.yTop) - r.y() - (double)ySkip,
+                      img.bits(), img.width(), img.height(), (int)img.bytesPerLine()))
+    return;
   img.setDevicePixelRatio(dpr);
   p.drawImage(r.topLeft(), img);
 }

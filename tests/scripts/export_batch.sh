@@ -72,4 +72,23 @@ err=$("$B" --keys 'x' --eps "$W/missing/x.eps" 2>&1 >/dev/null) && fail "missing
 grep -qF "$W/missing/x.eps: No such file or directory" <<<"$err" || fail "error has no reason: $err"
 grep -q 'was not written' <<<"$err" || fail "error text: $err"
 [ -e "$W/missing/x.eps" ] && fail "file written"
+
+# cairo is opened only for PNG, SVG and PDF: a library of that name without
+# cairo's functions fails those outputs with the reason and leaves BMP, EPS
+# and LaTeX as they are.
+command -v cc >/dev/null || fail "cc is not installed"
+mkdir -p "$W/nocairo"
+echo 'int not_cairo;' >"$W/nocairo/c.c"
+cc -shared -fPIC -o "$W/nocairo/libcairo.so.2" "$W/nocairo/c.c" || fail "cannot build the stand-in library"
+"$B" --keys 'x+1' --bmp "$W/real.bmp" --eps "$W/real.eps" --tex "$W/real.tex" || fail "outputs with cairo"
+for kind in png svg pdf; do
+  err=$(LD_LIBRARY_PATH="$W/nocairo" "$B" --keys 'x+1' --$kind "$W/no.$kind" 2>&1 >/dev/null) &&
+    fail "--$kind without cairo accepted"
+  grep -q 'The cairo library is missing: libcairo.so.2 has no cairo_' <<<"$err" || fail "--$kind without cairo: $err"
+  [ -e "$W/no.$kind" ] && fail "--$kind without cairo wrote a file"
+done
+LD_LIBRARY_PATH="$W/nocairo" "$B" --keys 'x+1' --bmp "$W/no.bmp" --eps "$W/no.eps" --tex "$W/no.tex" ||
+  fail "BMP, EPS and LaTeX without cairo"
+for kind in bmp tex; do cmp -s "$W/real.$kind" "$W/no.$kind" || fail "$kind differs without cairo"; done
+[ "$(grep -v '^%%Title' "$W/real.eps")" = "$(grep -v '^%%Title' "$W/no.eps")" ] || fail "EPS differs without cairo"
 echo "ok"
