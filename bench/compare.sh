@@ -16,10 +16,10 @@
 #     equation window, as seen by an X client watching the root window
 #     (bench/mapwatch.c), and from the process start to that map.
 #
-# Each case runs RUNS times (the slow replay of b at most 3), ours and the
-# peer's interleaved; the table shows medians and the ratio against the
-# target of the speed issue. Exits non-zero only when something could not be
-# run, never for a missed target: it compares, it does not test.
+# Each case runs RUNS times, ours and the peer's interleaved; the table shows
+# medians and the ratio against the target of the speed issue. Exits non-zero
+# only when something could not be run, never for a missed target: it
+# compares, it does not test.
 #
 # KaTeX comes from the npm registry, installed at run time into bench/node/
 # (not committed). mapwatch is built with cc and libX11.
@@ -104,7 +104,10 @@ console.log((R % 2 ? t[(R - 1) / 2] : (t[R / 2 - 1] + t[R / 2]) / 2).toFixed(2))
 JS
 katex_ms=$(node katex.js "$here/node/node_modules/katex" sum.tex 21) || die "node katex failed"
 : >b_ours
-for ((i = 0; i < (runs < 3 ? runs : 3); ++i)); do ms "$batch" --keys "$keys" --dump sum.json >>b_ours; done
+for ((i = 0; i < runs; ++i)); do
+  rm -f sum.json  # a new file each run, as in c
+  ms "$batch" --keys "$keys" --dump sum.json >>b_ours
+done
 row "b. 2,000-term sum --dump vs KaTeX renderToString" "$(median <b_ours)" "$katex_ms" 0.1
 
 # ---- c. 1,000 small formulas --------------------------------------------
@@ -120,7 +123,9 @@ for ((k = 1; k <= 1000; ++k)); do
   [ $k -lt 1000 ] && echo '\newpage' >>c_body
 done
 latexdoc <c_body >c.tex
-mkdir -p out
+# Each run writes into an empty directory of its own (made and removed
+# outside the timing): both sides make 1,000 new files, and neither pays for
+# the file system's release of the files of the run before.
 peer_c() { latex -interaction=nonstopmode -halt-on-error c.tex && dvipng -q -D 300 -T tight -o out/p%04d.png c.dvi; }
 if "$batch" --help | grep -q -- '--list'; then
   ours_c() { "$batch" --list list.txt --bmp out/f%04d.bmp --bmp-res 300; }
@@ -136,7 +141,9 @@ else
 fi
 : >c_ours; : >c_peer
 for ((i = 0; i < runs; ++i)); do
+  rm -rf out && mkdir out
   ms ours_c >>c_ours
+  rm -rf out && mkdir out
   ms peer_c >>c_peer
 done
 c_ours_ms=$(median <c_ours)
