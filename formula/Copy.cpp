@@ -23,19 +23,7 @@ struct Copier {
       for (const LineStruct* c = src->ItemPtr1; c; c = c->NextLine) {
         LineStruct* cell = Line(c);
         if (!cell) return Drop(it);
-        cell->ParentMLine = holder;
-        cell->ParentMItem = it;
-        if (prev) {
-          ItemStruct* end = prev->FirstItem;
-          while (end->NextItem) end = end->NextItem;
-          cell->PrevLine = prev;
-          cell->ParentItem = end;
-          prev->NextLine = cell;
-        } else {
-          cell->PrevLine = holder;
-          cell->ParentItem = it;
-          it->ItemPtr1 = cell;
-        }
+        LinkCell(it, holder, prev, cell);
         prev = cell;
       }
       it->ItemPtr2 = prev;

@@ -297,19 +297,7 @@ struct Reader {
     for (size_t k = 0; k < want; ++k) {
       LineStruct* cell = Line((*f)[k], where + ".cells[" + std::to_string(k) + "]", depth + 1);
       if (!cell) return false;
-      cell->ParentMLine = holder;
-      cell->ParentMItem = m;
-      if (prev) {
-        ItemStruct* end = prev->FirstItem;
-        while (end->NextItem) end = end->NextItem;
-        cell->PrevLine = prev;
-        cell->ParentItem = end;
-        prev->NextLine = cell;
-      } else {
-        cell->PrevLine = holder;
-        cell->ParentItem = m;
-        m->ItemPtr1 = cell;
-      }
+      LinkCell(m, holder, prev, cell);
       prev = cell;
     }
     m->ItemPtr2 = prev;

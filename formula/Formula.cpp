@@ -239,6 +239,22 @@ void ReleaseFormel(FormelStruct* formel) {
 }
 
 
+void LinkCell(ItemStruct* matrix, LineStruct* holder, LineStruct* prev, LineStruct* cell) {
+  cell->ParentMLine = holder;
+  cell->ParentMItem = matrix;
+  if (prev) {
+    ItemStruct* end = prev->FirstItem;
+    while (end->NextItem) end = end->NextItem;
+    cell->PrevLine = prev;
+    cell->ParentItem = end;
+    prev->NextLine = cell;
+  } else {
+    cell->PrevLine = holder;
+    cell->ParentItem = matrix;
+    matrix->ItemPtr1 = cell;
+  }
+}
+
 // A cell's depth counts from the line holding its matrix; any other sub-line's
 // from the line holding its parent item.
 unsigned LineDepth(const LineStruct* line) {

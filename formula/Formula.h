@@ -108,6 +108,12 @@ constexpr unsigned GlyphProduct = 0xD5;
 extern FormelStruct Formular;  // the formula in the window
 extern FormelStruct* Formel;   // points at Formular
 
+// Links `cell` into the cell chain of `matrix` (held by `holder`) after
+// `prev`, or as its first cell when prev is null, as the matrix builder links
+// them: a later cell's ParentItem is the end item of the cell before it. The
+// caller sets the matrix's ItemPtr2 to the last cell.
+void LinkCell(ItemStruct* matrix, LineStruct* holder, LineStruct* prev, LineStruct* cell);
+
 // Nesting limit: a line's depth is 0 for a top-level line and one more than
 // the line holding its parent item (or matrix) for a sub-line or cell. No
 // entry point builds a line deeper than MaxDepth; LaTeX stops near 255 grouping

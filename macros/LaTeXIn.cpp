@@ -611,20 +611,28 @@ struct Reader {
     return CurrentLine->ParentMItem ? CurrentLine->ParentMItem : CurrentLine->ParentItem;
   }
 
-  Frame& PushArg(Build b, const Token& t, ItemStruct* item, LineStruct* holder, unsigned size) {
+  // A frame for a part of the structure item that t made, in the face and
+  // text mode of the moment.
+  Frame& PushFrame(Kind kind, Build b, const Token& t, ItemStruct* item, LineStruct* holder, unsigned size) {
     Frame f;
-    f.kind = Kind::Arg;
+    f.kind = kind;
     f.build = b;
-    f.pending = true;
     f.item = item;
     f.holder = holder;
     f.size = size;
     f.face = face;
     f.text = text;
     f.name = TokenText(t);
-    f.where = f.cmd = t.pos;
+    f.where = t.pos;
     stack.push_back(std::move(f));
     return stack.back();
+  }
+
+  Frame& PushArg(Build b, const Token& t, ItemStruct* item, LineStruct* holder, unsigned size) {
+    Frame& f = PushFrame(Kind::Arg, b, t, item, holder, size);
+    f.pending = true;
+    f.cmd = t.pos;
+    return f;
   }
 
   // ---- the steps ----
@@ -1247,17 +1255,7 @@ struct Reader {
     size_t k = SkipBlanks(s, i);
     if (k < s.size() && s[k] == '[') {
       StepTo(k + 1);
-      Frame f;
-      f.kind = Kind::Index;
-      f.build = Build::Root;
-      f.item = item;
-      f.holder = holder;
-      f.size = size;
-      f.face = face;
-      f.text = text;
-      f.name = TokenText(t);
-      f.where = t.pos;
-      stack.push_back(std::move(f));
+      PushFrame(Kind::Index, Build::Root, t, item, holder, size);
       return true;
     }
     Enter(item->ItemPtr2);

@@ -22,6 +22,7 @@
 set -u
 build="${VURK2_BUILD_DIR:?}"
 src="${VURK2_SOURCE_DIR:-.}"
+xsession="$(cd "$src" && pwd)/tests/support/xsession.sh"
 app="$build/shell/vurk2"
 for tool in xvfb-run xdotool xwd xprop convert identify compare python3; do
   command -v $tool >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
@@ -61,30 +62,7 @@ done
 
 cat >session.sh <<'INNER'
 set -u
-fail() {
-  echo "FAIL: $*"
-  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
-  exit 1
-}
-poll() {
-  local limit=$(( $1 * 10 )); shift
-  for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
-has_window() { [ -n "$(window "$1")" ]; }
-running() { kill -0 "$pid" 2>/dev/null; }
-# Starts vurk2 with the arguments and agrees to the notice; sets main and eq.
-start() {
-  env QT_QPA_PLATFORM=xcb "$APP" "$@" >>app.log 2>&1 &
-  pid=$!
-  poll 20 has_window '^Vurk/2$' || fail "no start-up notice ($*)"
-  xdotool windowfocus --sync "$(window '^Vurk/2$')" key space
-  poll 20 has_window 'WYSIWYG formula editor' || fail "no main dialog ($*)"
-  poll 10 has_window '^Eq-Window$' || fail "no equation window ($*)"
-  main=$(window 'WYSIWYG formula editor')
-  eq=$(window '^Eq-Window$')
-}
+. "$XSESSION"  # fail, poll, window, has_window, running, start
 # Quit, Yes (or, with a formula typed and not saved, "Save changes?" answered
 # No): the program ends with 0.
 asked() { has_window '^You selected to quit Vurk/2$' || has_window '^Unsaved changes$'; }
@@ -206,5 +184,5 @@ quit
 exit 0
 INNER
 
-FRAC="$scratch/frac_ink.png" XBETA="$scratch/xbeta.png" XBETAY="$scratch/xbetay.png" APP="$app" timeout 240 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash session.sh || exit 1
+XSESSION="$xsession" FRAC="$scratch/frac_ink.png" XBETA="$scratch/xbeta.png" XBETAY="$scratch/xbetay.png" APP="$app" timeout 240 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash session.sh || exit 1
 echo "vurk2 on X: old preferences taken over, --config honoured, Quit/No keeps the keyboard, absurd positions open on the screen, the equation window resized shows the whole 300 dpi fraction (screenshot: $scratch/resized.png)"

@@ -14,6 +14,7 @@
 set -u
 build="${VURK2_BUILD_DIR:?}"
 src="${VURK2_SOURCE_DIR:-.}"
+xsession="$(cd "$src" && pwd)/tests/support/xsession.sh"
 app="$build/shell/vurk2"
 batch="$build/shell/vurk2-batch"
 for tool in xvfb-run xdotool xclip xwd convert compare identify rsvg-convert pdftoppm; do
@@ -42,19 +43,7 @@ want_clip=$(sed -n 's/.*"formelSize":{"cx":\([0-9]*\),"cy":\([0-9]*\)}.*/\1x\2/p
 
 cat >session.sh <<'INNER'
 set -u
-fail() {
-  echo "FAIL: $*"
-  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
-  exit 1
-}
-# until CMD succeeds, every 0.1 s, at most $1 seconds
-poll() {
-  local limit=$(( $1 * 10 )); shift
-  for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
-has_window() { [ -n "$(window "$1")" ]; }
+. "$XSESSION"  # fail, poll, window, has_window, running, start
 visible_count() { xdotool search --onlyvisible --classname vurk2 2>/dev/null | wc -l; }
 more_windows() { [ "$(visible_count)" -gt "$1" ]; }
 # the equation window below its ruler, ink trimmed, equal to the batch picture
@@ -81,16 +70,8 @@ clip_all() {
     xclip -selection clipboard -t application/pdf -o >clip.pdf &&
     xclip -selection clipboard -t text/plain -o >clip.txt
 }
-running() { kill -0 "$pid" 2>/dev/null; }
 
-env QT_QPA_PLATFORM=xcb "$APP" >app.log 2>&1 &
-pid=$!
-poll 20 has_window '^Vurk/2$' || fail "no start-up notice"
-xdotool windowfocus --sync "$(window '^Vurk/2$')" key space
-poll 20 has_window 'WYSIWYG formula editor' || fail "no main dialog"
-poll 10 has_window '^Eq-Window$' || fail "no equation window"
-main=$(window 'WYSIWYG formula editor')
-eq=$(window '^Eq-Window$')
+start
 cfg="$XDG_CONFIG_HOME/vurk2/vurk2.cfg"
 poll 10 test -s "$cfg" || fail "start-up wrote no configuration file"
 cfg_before=$(md5sum <"$cfg"; stat -c '%i %y' "$cfg")
@@ -154,7 +135,7 @@ pid=
 exit 0
 INNER
 
-APP="$app" timeout 180 xvfb-run -a -s "-screen 0 1280x1024x24" bash session.sh || exit 1
+XSESSION="$xsession" APP="$app" timeout 180 xvfb-run -a -s "-screen 0 1280x1024x24" bash session.sh || exit 1
 
 got=$(identify -format '%wx%h' clip.bmp 2>/dev/null)
 if [ "$got" != "$want_clip" ]; then

@@ -11,6 +11,7 @@
 set -u
 build="${VURK2_BUILD_DIR:?}"
 src="${VURK2_SOURCE_DIR:-.}"
+xsession="$(cd "$src" && pwd)/tests/support/xsession.sh"
 app="$build/shell/vurk2"
 batch="$build/shell/vurk2-batch"
 for tool in xvfb-run xdotool xwd convert compare identify python3; do
@@ -49,18 +50,7 @@ PY
 
 cat >session.sh <<'INNER'
 set -u
-fail() {
-  echo "FAIL: $*"
-  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
-  exit 1
-}
-poll() {
-  local limit=$(( $1 * 10 )); shift
-  for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
-has_window() { [ -n "$(window "$1")" ]; }
+. "$XSESSION"  # fail, poll, window, has_window, running, start
 no_window() { [ -z "$(window "$1")" ]; }
 shot() { xwd -id "$eq" -silent 2>/dev/null | convert xwd:- window.png 2>/dev/null; }
 eq_matches() {
@@ -77,7 +67,6 @@ eq_empty() {
 }
 title() { xdotool getwindowname "$main" 2>/dev/null; }
 title_has() { [[ "$(title)" == *"$1"* ]]; }
-running() { kill -0 "$pid" 2>/dev/null; }
 # answers a file dialog: the name typed into its focused name field
 answer_file() {
   poll 10 has_window "^$1\$" || fail "no file dialog '$1'"
@@ -97,14 +86,7 @@ question() {
   poll 10 no_window '^Unsaved changes$' || fail "$1: the question stayed open"
 }
 
-env QT_QPA_PLATFORM=xcb "$APP" >app.log 2>&1 &
-pid=$!
-poll 20 has_window '^Vurk/2$' || fail "no start-up notice"
-xdotool windowfocus --sync "$(window '^Vurk/2$')" key space
-poll 20 has_window 'WYSIWYG formula editor' || fail "no main dialog"
-poll 10 has_window '^Eq-Window$' || fail "no equation window"
-main=$(window 'WYSIWYG formula editor')
-eq=$(window '^Eq-Window$')
+start
 base=$(title)
 
 xdotool windowfocus --sync "$main"
@@ -160,7 +142,7 @@ pid=
 exit 0
 INNER
 
-APP="$app" CLOSE="$scratch/close.py" timeout 240 xvfb-run -a -s "-screen 0 1280x1024x24" bash session.sh || exit 1
+XSESSION="$xsession" APP="$app" CLOSE="$scratch/close.py" timeout 240 xvfb-run -a -s "-screen 0 1280x1024x24" bash session.sh || exit 1
 # The file holds the formula as saved: the batch converter reads it back.
 "$batch" --load kept.vurk --bmp-res 100 --bmp loaded.bmp || { echo "FAIL: kept.vurk does not load"; exit 1; }
 cmp -s batch.bmp loaded.bmp || { echo "FAIL: kept.vurk is not the typed formula"; exit 1; }

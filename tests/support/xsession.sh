@@ -1,0 +1,32 @@
+# Helpers of the window tests' sessions under Xvfb, sourced by the session
+# scripts that shell_e2e.sh, shell_file_e2e.sh and desktop_xvfb.sh write.
+
+# Reports a failure, ends the editor under test ($pid) and the session.
+fail() {
+  echo "FAIL: $*"
+  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+  exit 1
+}
+# Runs CMD until it succeeds, every 0.1 s, at most $1 seconds.
+poll() {
+  local limit=$(( $1 * 10 )); shift
+  for _ in $(seq "$limit"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+# The first visible window of that name, and whether there is one.
+window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+has_window() { [ -n "$(window "$1")" ]; }
+# Whether the editor under test still runs.
+running() { kill -0 "$pid" 2>/dev/null; }
+# Starts the editor ($APP) with the arguments and agrees to the start-up
+# notice; sets pid, and main and eq to the main dialog and the equation window.
+start() {
+  env QT_QPA_PLATFORM=xcb "$APP" "$@" >>app.log 2>&1 &
+  pid=$!
+  poll 20 has_window '^Vurk/2$' || fail "no start-up notice ($*)"
+  xdotool windowfocus --sync "$(window '^Vurk/2$')" key space
+  poll 20 has_window 'WYSIWYG formula editor' || fail "no main dialog ($*)"
+  poll 10 has_window '^Eq-Window$' || fail "no equation window ($*)"
+  main=$(window 'WYSIWYG formula editor')
+  eq=$(window '^Eq-Window$')
+}
