@@ -1,6 +1,6 @@
 // The clipboard copy: the formula's area of the current screen rendering,
 // copied into a bitmap of its own and put on the system clipboard, and beside
-// it the formula as a 300 dpi PNG, SVG, PDF and its LaTeX text, so that
+// it the formula as a 300 dpi PNG, SVG, PDF, MathML and its LaTeX text, so that
 // another program pastes whichever it understands. Called by the command
 // table from the main dialog and the equation window; the window layer
 // connects the clipboard calls to the desktop's clipboard.
@@ -17,11 +17,8 @@
 
 void ClipError(const char* txt) { WinMessageBox(HWND_DESKTOP, EqHD, txt, "ClipBoard Error:", 0, MB_OK | MB_ERROR); }
 
-namespace {
-// Besides the bitmap: the PNG at 300 dpi (black on transparent), SVG, PDF and
-// the LaTeX fragment as text, each drawn from a copy of the formula; a
-// format that cannot be made is left out.
-void OfferSmoothFormats() {
+// Each drawn from a copy of the formula; the PNG black on transparent.
+void OfferFormulaFormats() {
   std::string bytes;
   if (PngBytes(300, false, &bytes).ok) WinSetClipbrdMime(hand_ab, "image/png", bytes);
   if (SvgBytes(&bytes).ok) WinSetClipbrdMime(hand_ab, "image/svg+xml", bytes);
@@ -33,7 +30,6 @@ void OfferSmoothFormats() {
   }
   WinSetClipbrdMime(hand_ab, "text/plain", TexFragmentText());  // UTF-8, as the LaTeX writer writes it
 }
-}  // namespace
 
 void CopyToClipBoard() {
   // The window keeps only the part of the image in view: draw the whole
@@ -49,7 +45,7 @@ void CopyToClipBoard() {
   }
   WinEmptyClipbrd(hand_ab);
   WinSetClipbrdData(hand_ab, hbm, CF_BITMAP, 0);
-  OfferSmoothFormats();
+  OfferFormulaFormats();
   WinCloseClipbrd(hand_ab);
 }
 

@@ -1,7 +1,12 @@
 // The clipboard copy: the formula's area of the screen rendering as a bitmap,
-// with PNG, SVG, PDF and LaTeX text beside it.
+// with PNG, SVG, PDF, MathML and LaTeX text beside it.
 #pragma once
 
 void CopyToClipBoard();
 unsigned long GetBitmap();
 void ClipError(const char* txt);
+// Puts the formula Formel names on the open clipboard as a 300 dpi PNG, SVG,
+// PDF, MathML and its LaTeX text (what the copy offers beside its bitmap, and
+// the selection's copy beside its fragment); a format that cannot be made is
+// left out.
+void OfferFormulaFormats();

@@ -2,8 +2,8 @@
 // selecting the caret's line, from their keys (Ctrl+Z, Ctrl+Y or
 // Ctrl+Shift+Z, Ctrl+X, Ctrl+C, Ctrl+V, Ctrl+A) and the Edit menu. Copy puts
 // the selection (the whole formula when nothing is selected) on the desktop's
-// clipboard as our own fragment, as its LaTeX (text/plain) and as a 300 dpi
-// picture; Paste takes our fragment, else text read as LaTeX, else the text
+// clipboard as our own fragment and, as a formula of its own, as a 300 dpi
+// PNG, SVG, PDF, MathML and its LaTeX (text/plain); Paste takes our fragment, else text read as LaTeX, else the text
 // typed in. Called by the main dialog's key and command handlers.
 #include <nlohmann/json.hpp>
 
@@ -16,7 +16,6 @@
 #include "editor/Select.h"
 #include "editor/Undo.h"
 #include "editor/structs.h"
-#include "export/Cairo.h"
 #include "export/ClipBrd.h"
 #include "formula/File.h"
 #include "macros/LaTeXIn.h"
@@ -52,26 +51,24 @@ void RedoCommand() {
   ViewAfterEdit();
 }
 
+// Our fragment, and the piece as a formula of its own in every format the
+// whole formula's copy offers beside its bitmap.
 void CopyCommand() {
   const std::string copied = CopySelection();
-  std::string tex, png;
-  FormelStruct piece{nullptr, 0};
-  if (AsFormula(copied, &piece)) {
-    FormelStruct* const window = Formel;  // the writers draw the formula Formel names
-    Formel = &piece;
-    tex = TexFragmentText();
-    if (!PngBytes(300, false, &png).ok) png.clear();
-    Formel = window;
-    ReleaseFormel(&piece);
-  }
   if (!WinOpenClipbrd(hand_ab)) {
     ClipError("Unable to open ClipBoard!");
     return;
   }
   WinEmptyClipbrd(hand_ab);
   WinSetClipbrdMime(hand_ab, FragmentMimeType, copied);
-  if (!png.empty()) WinSetClipbrdMime(hand_ab, "image/png", png);
-  if (!tex.empty()) WinSetClipbrdMime(hand_ab, "text/plain", tex);
+  FormelStruct piece{nullptr, 0};
+  if (AsFormula(copied, &piece)) {
+    FormelStruct* const window = Formel;  // the writers draw the formula Formel names
+    Formel = &piece;
+    OfferFormulaFormats();
+    Formel = window;
+    ReleaseFormel(&piece);
+  }
   WinCloseClipbrd(hand_ab);
 }
 

@@ -105,16 +105,21 @@ xdotool key ctrl+z
 poll 10 eval '! eq_matches' || fail "Ctrl+Z changed nothing"
 xdotool key ctrl+y
 poll 10 eq_matches || fail "Ctrl+Y did not bring the formula back"
-# Copy (nothing selected: the whole formula) offers our fragment, a picture
-# and the LaTeX, each read from another process.
+# Copy (nothing selected: the whole formula) offers our fragment, the
+# pictures, MathML and the LaTeX, read from another process.
 xdotool key ctrl+c
 frag_ready() {
-  xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx application/x-vurk2-fragment &&
-    xclip -selection clipboard -t application/x-vurk2-fragment -o >frag.vurk 2>/dev/null && [ -s frag.vurk ] &&
+  xclip -selection clipboard -t TARGETS -o >frag_targets.txt 2>/dev/null || return 1
+  for t in application/x-vurk2-fragment image/png image/svg+xml application/pdf application/mathml+xml text/plain; do
+    grep -qx "$t" frag_targets.txt || return 1
+  done
+  xclip -selection clipboard -t application/x-vurk2-fragment -o >frag.vurk 2>/dev/null && [ -s frag.vurk ] &&
     xclip -selection clipboard -t image/png -o >copy.png 2>/dev/null && identify copy.png >/dev/null 2>&1 &&
+    xclip -selection clipboard -t image/svg+xml -o >copy.svg 2>/dev/null &&
+    rsvg-convert copy.svg -o copy_svg.png 2>/dev/null &&
     xclip -selection clipboard -t text/plain -o >copy.txt 2>/dev/null && grep -q 'x}*^{2}' copy.txt
 }
-poll 5 frag_ready || fail "Copy did not offer the fragment, picture and LaTeX: $(xclip -selection clipboard -t TARGETS -o 2>&1 | tr '\n' ' ')"
+poll 5 frag_ready || fail "Copy did not offer the fragment, pictures, MathML and LaTeX: $(xclip -selection clipboard -t TARGETS -o 2>&1 | tr '\n' ' ')"
 grep -q '"format":"vurk2"' frag.vurk || fail "the copied formula is not our file format: $(head -c 80 frag.vurk)"
 # Text another program put on the clipboard is pasted as LaTeX.
 printf '%s' '\beta' | xclip -selection clipboard -i

@@ -166,7 +166,8 @@ TEST_F(ShellTest, UndoRedoCutCopyPaste) {
   EXPECT_EQ(FirstLineCodes(), "a");
   std::vector<std::string> types;
   for (const auto& e : headless::ClipboardMime) types.push_back(e.first);
-  EXPECT_EQ(types, (std::vector<std::string>{FragmentMimeType, "image/png", "text/plain"}));
+  EXPECT_EQ(types, (std::vector<std::string>{FragmentMimeType, "image/png", "image/svg+xml", "application/pdf",
+                                              "application/mathml+xml", "text/plain"}));
   Key(Qt::Key_V, Qt::ControlModifier);
   Command(main, 3002);
   EXPECT_EQ(FirstLineCodes(), "abb");
