@@ -178,6 +178,37 @@ bool PasteText(const std::string& text) {
   return true;
 }
 
+namespace {
+// One level up: the line holding the structure that line belongs to, and that
+// structure's item (a matrix cell's is its matrix). False for a top-level line.
+bool LiftOnce(LineStruct** line, ItemStruct** item) {
+  LineStruct* l = *line;
+  if (l->ParentMItem) {
+    *item = l->ParentMItem;
+    *line = l->ParentMLine;
+  } else if (l->ParentItem) {
+    *item = l->ParentItem;
+    *line = l->PrevLine;
+  } else {
+    return false;
+  }
+  return *line != nullptr;
+}
+}  // namespace
+
+bool SelectDragAcross(LineStruct* fromLine, ItemStruct* from, LineStruct* toLine, ItemStruct* to) {
+  if (!fromLine || !from || !toLine || !to) return false;
+  unsigned a = LineDepth(fromLine), b = LineDepth(toLine);
+  for (; a > b; --a)
+    if (!LiftOnce(&fromLine, &from)) return false;
+  for (; b > a; --b)
+    if (!LiftOnce(&toLine, &to)) return false;
+  while (fromLine != toLine)
+    if (!LiftOnce(&fromLine, &from) || !LiftOnce(&toLine, &to)) return false;
+  SelectDrag(fromLine, from, to);
+  return true;
+}
+
 void SelectDrag(LineStruct* line, ItemStruct* from, ItemStruct* to) {
   if (!line || !from || !to) return;
   bool toIsRight = false;  // does `to` come after `from` along the line?

@@ -24,9 +24,14 @@ void SelectRight();
 void SelectHome();
 void SelectEnd();
 // A mouse drag on one line: the items from `from` to `to` (either order, both
-// included) of `line` selected, the caret after the right one; a drag that
-// leaves the line selects nothing.
+// included) of `line` selected, the caret after the right one.
 void SelectDrag(LineStruct* line, ItemStruct* from, ItemStruct* to);
+// A drag from item `from` of `fromLine` to item `to` of `toLine`, which may lie
+// at different depths: each end stands for the item on the innermost line
+// holding both (a structure the drag entered or left is selected whole), and
+// those are selected as SelectDrag does. False, with nothing changed, when the
+// two have no line in common (two top-level lines).
+bool SelectDragAcross(LineStruct* fromLine, ItemStruct* from, LineStruct* toLine, ItemStruct* to);
 
 // The selected run as [first, stop); both null when nothing is selected.
 void SelectionRange(ItemStruct** first, ItemStruct** stop);

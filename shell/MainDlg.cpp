@@ -421,14 +421,14 @@ MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       }
       return 0;
     case WM_MOUSEMOVE:
-      // A drag along the line pressed on selects the items it passes.
+      // A drag selects the items it passes on the line pressed on, or, when it
+      // goes into or out of a structure, on the line holding both ends.
       if (!FirstTime && !EqClosed && DragLine) {
         LineStruct* const line = CurrentLine;
         ItemStruct* const item = CurrentItem;
         const unsigned size = CurrentSize;
         FindCursorPos(SHORT1FROMMP(parm1), SHORT2FROMMP(parm1));
-        if (Line == DragLine && Item) {
-          SelectDrag(DragLine, DragItem, Item);
+        if (Item && SelectDragAcross(DragLine, DragItem, Line, Item)) {
           CurrentSize = size;
         } else {
           CurrentLine = line;

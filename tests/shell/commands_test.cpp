@@ -2,6 +2,7 @@
 // toggles, font and size commands, Quit, Save As by format, the menu entries
 // without an action, the popup menu and its failure.
 #include "display/Fonts.h"
+#include "editor/Commands.h"
 #include "editor/FileOps.h"
 #include "editor/Select.h"
 #include "display/DisplayList.h"
@@ -202,6 +203,62 @@ TEST_F(ShellTest, MouseDragSelects) {
   ASSERT_TRUE(HasSelection());
   Key(Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(FirstLineCodes(), "ad");
+}
+
+// A drag that goes into a structure, or comes out of one, selects the
+// structure whole on the line holding both ends; a drag from one top-level
+// line to another selects nothing.
+TEST_F(ShellTest, MouseDragAcrossStructures) {
+  auto point = [](const ItemStruct* it) {
+    const ItemBox* b = FindBox(ScreenList, it);
+    EXPECT_NE(b, nullptr);
+    return b ? MPFROM2SHORT((USHORT)(b->x - (LONG)xSkip + 2), (USHORT)(EqRecl.yTop + b->y + ySkip + 3)) : MPARAM(0);
+  };
+  auto drag = [&](const ItemStruct* from, const ItemStruct* to) {
+    WinSendMsg(EqHD, WM_BUTTON1DOWN, point(from), 0);
+    WinSendMsg(EqHD, WM_MOUSEMOVE, point(to), 0);
+    WinSendMsg(EqHD, WM_BUTTON1UP, point(to), 0);
+  };
+  // a, the fraction 1/2, b
+  auto build = [&] {
+    Type("a");
+    Key(Qt::Key_F5);
+    Type("1");
+    Key(Qt::Key_Right);
+    Type("2");
+    Key(Qt::Key_Right);
+    Type("b");
+    FlushView();
+  };
+  build();
+  ItemStruct* fraction = Formel->FirstLine->FirstItem->NextItem;
+  ASSERT_EQ(fraction->Type, unsigned(TypeFraction));
+  ASSERT_NE(fraction->ItemPtr1, nullptr);
+  // From a into the numerator: a and the fraction go.
+  drag(Formel->FirstLine->FirstItem, fraction->ItemPtr1->FirstItem);
+  ASSERT_TRUE(HasSelection());
+  Key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(FirstLineCodes(), "b");
+
+  // From the denominator out to b: the fraction and b go.
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Key(Qt::Key_Delete);
+  build();
+  fraction = Formel->FirstLine->FirstItem->NextItem;
+  ASSERT_EQ(fraction->Type, unsigned(TypeFraction));
+  drag(fraction->ItemPtr2->FirstItem, fraction->NextItem);
+  ASSERT_TRUE(HasSelection());
+  EXPECT_EQ(SelLine, Formel->FirstLine);
+  Key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(FirstLineCodes(), "a");
+
+  // Two top-level lines have no line in common.
+  Key(Qt::Key_Return);
+  Type("c");
+  FlushView();
+  ASSERT_NE(Formel->FirstLine->NextLine, nullptr);
+  drag(Formel->FirstLine->FirstItem, Formel->FirstLine->NextLine->FirstItem);
+  EXPECT_FALSE(HasSelection());
 }
 
 // Structure entries of the menu build at once; "Update preference file"
