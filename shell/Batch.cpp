@@ -865,6 +865,11 @@ int main(int argc, char** argv) {
     AbandonExportFile();
     ok = Fail(1, std::string("internal error: ") + e.what());
   }
+  // A list run that ended early still lets its writers finish what they hold.
+  for (const WriteBehindFailure& f : FinishWriteBehind()) {
+    std::fprintf(stderr, "%s: cannot write %s\n", Program, f.failure.c_str());
+    if (ok) ok = Fail(1, "not every file could be written");
+  }
   WinSetBackend(nullptr);
   ReleaseFormula();
   if (ok) return 0;
