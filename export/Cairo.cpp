@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -152,18 +153,29 @@ void HullPath(cairo_t* cr, std::vector<std::pair<double, double>> pts) {
 struct CairoPainter {
   cairo_t* cr;
   const Metrics& m;
+  // The font face and em box set last: cairo looks its scaled font up again
+  // after each change.
+  cairo_font_face_t* face = nullptr;
+  double emW = 0, emH = 0;
 
   // A byte code of a font at an em box w by h with its base-line origin at list (x, y).
   void Show(unsigned font, int size, unsigned code, double x, double y, double w, double h) {
     const LONG lcid = FontLcid(font, size);
-    FT_Face face = platform::OutlineFace(hpsMemory, lcid);
+    FT_Face ft = platform::OutlineFace(hpsMemory, lcid);
     const unsigned gi = platform::GlyphIndex(hpsMemory, lcid, code);
-    cairo_font_face_t* cf = face && gi ? CairoFace(face) : nullptr;
+    cairo_font_face_t* cf = ft && gi ? CairoFace(ft) : nullptr;
     if (!cf || w <= 0 || h <= 0) return;
-    C->cairo_set_font_face(cr, cf);
-    cairo_matrix_t fm;
-    C->cairo_matrix_init_scale(&fm, w, h);
-    C->cairo_set_font_matrix(cr, &fm);
+    if (cf != face) {
+      C->cairo_set_font_face(cr, cf);
+      face = cf;
+    }
+    if (w != emW || h != emH) {
+      cairo_matrix_t fm;
+      C->cairo_matrix_init_scale(&fm, w, h);
+      C->cairo_set_font_matrix(cr, &fm);
+      emW = w;
+      emH = h;
+    }
     cairo_glyph_t g = {gi, x, -y};
     C->cairo_show_glyphs(cr, &g, 1);
   }
@@ -291,6 +303,12 @@ bool EncodePng(const std::vector<png_bytep>& rows, int w, int h, bool alpha, uns
     return false;
   }
   png_set_write_fn(png, &sink, PngWrite, PngFlush);
+  // The fastest compression, rows unfiltered: a formula is mostly empty
+  // background, where this costs about a tenth in size and saves most of the
+  // time (at the default settings compression took three quarters of a
+  // picture's time).
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, (png_uint_32)w, (png_uint_32)h, 8, alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   const png_uint_32 ppm = (png_uint_32)std::lround(dpi / 0.0254);
@@ -413,59 +431,95 @@ bool PaintListImage(const DisplayList& list, double scale, double dx, double dy,
   return true;
 }
 
-ExportStatus PngBytes(unsigned dpi, bool white, std::string* out) {
+namespace {
+// A PNG's picture, drawn and ready to be encoded. Encoding it needs nothing
+// else, so a writer thread may do it while the next formula is drawn.
+struct PngPicture {
+  std::unique_ptr<uint32_t[]> argb;  // cairo's premultiplied ARGB32, w pixels a row
+  int w = 0, h = 0;
+  bool white = false;  // on white (grey only), else black on transparent
+  unsigned dpi = 0;
+  std::string formula;  // carried for Load
+};
+
+// Draws the formula for a PNG at dpi, black on transparent or on white.
+ExportStatus DrawPng(unsigned dpi, bool white, PngPicture* pic) {
   if (!HaveCairo()) return NoCairo();
+  dpi = std::clamp(dpi, MinPngRes, MaxPngRes);
+  // Up to 431 dpi the layout of the resolution itself; above, the 360 dpi
+  // layout drawn larger by the scale the resolution would have had.
+  const unsigned layoutRes = dpi > MaxLayoutRes ? 360 : dpi;
+  const double scale = dpi > MaxLayoutRes ? (dpi / 72) / 5.0 : 1.0;
+  LaidOutCopy copy(MetricsAt(layoutRes));
+  if (!copy.ok) return {false, NoMemoryText};
+  const SIZEL image = ImageSize(copy.list);
+  const long w = Scaled(image.cx, scale), h = Scaled(image.cy, scale);
+  // PNG readers take sides to 32767 pixels; the picture is held in memory at 4 bytes a pixel.
+  if (w > 32767 || h > 32767 || (unsigned long long)w * h > (1ull << 28))
+    return {false, "The formula is too large for a PNG file at this resolution !!"};
+  const int W = (int)std::max(1L, w), H = (int)std::max(1L, h);
+  // Drawn straight into the picture's own memory, all transparent at first.
+  std::unique_ptr<uint32_t[]> argb(new (std::nothrow) uint32_t[(size_t)W * H]());
+  if (!argb) return {false, NoMemoryText};
+  cairo_surface_t* surface = C->cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(argb.get()),
+                                                                     CAIRO_FORMAT_ARGB32, W, H, W * 4);
+  if (C->cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    C->cairo_surface_destroy(surface);
+    return {false, NoMemoryText};
+  }
+  cairo_t* cr = C->cairo_create(surface);
+  if (white) {
+    C->cairo_set_source_rgb(cr, 1, 1, 1);
+    C->cairo_paint(cr);
+  }
+  C->cairo_scale(cr, scale, scale);
+  PaintCairo(cr, copy.list);
+  C->cairo_destroy(cr);
+  C->cairo_surface_finish(surface);
+  C->cairo_surface_destroy(surface);
+  pic->argb = std::move(argb);
+  pic->w = W;
+  pic->h = H;
+  pic->white = white;
+  pic->dpi = dpi;
+  pic->formula = EmbeddedFormulaPayload(*Formel);
+  return {};
+}
+
+// The PNG file of a drawn picture; false when memory ran out. Black ink: on
+// white the grey (red, green and blue are equal), on transparent grey 0 and
+// the ink's share as the alpha.
+bool EncodePicture(const PngPicture& pic, std::string* out) {
   try {
-    dpi = std::clamp(dpi, MinPngRes, MaxPngRes);
-    // Up to 431 dpi the layout of the resolution itself; above, the 360 dpi
-    // layout drawn larger by the scale the resolution would have had.
-    const unsigned layoutRes = dpi > MaxLayoutRes ? 360 : dpi;
-    const double scale = dpi > MaxLayoutRes ? (dpi / 72) / 5.0 : 1.0;
-    LaidOutCopy copy(MetricsAt(layoutRes));
-    if (!copy.ok) return {false, NoMemoryText};
-    const SIZEL image = ImageSize(copy.list);
-    const long w = Scaled(image.cx, scale), h = Scaled(image.cy, scale);
-    // PNG readers take sides to 32767 pixels; the picture is held in memory at 4 bytes a pixel.
-    if (w > 32767 || h > 32767 || (unsigned long long)w * h > (1ull << 28))
-      return {false, "The formula is too large for a PNG file at this resolution !!"};
-    cairo_surface_t* surface = C->cairo_image_surface_create(CAIRO_FORMAT_ARGB32, (int)std::max(1L, w), (int)std::max(1L, h));
-    if (C->cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-      C->cairo_surface_destroy(surface);
-      return {false, NoMemoryText};
-    }
-    cairo_t* cr = C->cairo_create(surface);
-    if (white) {
-      C->cairo_set_source_rgb(cr, 1, 1, 1);
-      C->cairo_paint(cr);
-    }
-    C->cairo_scale(cr, scale, scale);
-    PaintCairo(cr, copy.list);
-    C->cairo_destroy(cr);
-    C->cairo_surface_flush(surface);
-    // Black ink: the grey is 255 less the ink's share, the alpha that share.
-    const int W = C->cairo_image_surface_get_width(surface), H = C->cairo_image_surface_get_height(surface);
-    const int stride = C->cairo_image_surface_get_stride(surface);
-    const unsigned char* data = C->cairo_image_surface_get_data(surface);
-    const int channels = white ? 1 : 2;
-    std::vector<png_byte> pixels((size_t)W * H * channels);
-    std::vector<png_bytep> rows((size_t)H);
-    for (int y = 0; y < H; ++y) {
-      const uint32_t* src = reinterpret_cast<const uint32_t*>(data + (size_t)y * stride);
-      png_bytep dst = rows[y] = pixels.data() + (size_t)y * W * channels;
-      for (int x = 0; x < W; ++x) {
-        const uint32_t px = src[x];
-        if (white) {
-          dst[x] = (png_byte)(px & 0xFF);  // grey: red, green and blue are equal
-        } else {
+    const int channels = pic.white ? 1 : 2;
+    std::unique_ptr<png_byte[]> pixels(new png_byte[(size_t)pic.w * pic.h * channels]);  // every byte is set below
+    std::vector<png_bytep> rows((size_t)pic.h);
+    for (int y = 0; y < pic.h; ++y) {
+      const uint32_t* src = pic.argb.get() + (size_t)y * pic.w;
+      png_bytep dst = rows[y] = pixels.get() + (size_t)y * pic.w * channels;
+      if (pic.white) {
+        for (int x = 0; x < pic.w; ++x) dst[x] = (png_byte)(src[x] & 0xFF);
+      } else {
+        for (int x = 0; x < pic.w; ++x) {
           dst[2 * x] = 0;
-          dst[2 * x + 1] = (png_byte)(px >> 24);
+          dst[2 * x + 1] = (png_byte)(src[x] >> 24);
         }
       }
     }
-    C->cairo_surface_destroy(surface);
     out->clear();
-    const std::string formula = EmbeddedFormulaPayload(*Formel);  // carried for Load
-    if (!EncodePng(rows, W, H, !white, dpi, formula.c_str(), out)) return {false, NoMemoryText};
+    return EncodePng(rows, pic.w, pic.h, !pic.white, pic.dpi, pic.formula.c_str(), out);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+}  // namespace
+
+ExportStatus PngBytes(unsigned dpi, bool white, std::string* out) {
+  try {
+    PngPicture pic;
+    const ExportStatus drawn = DrawPng(dpi, white, &pic);
+    if (!drawn.ok) return drawn;
+    if (!EncodePicture(pic, out)) return {false, NoMemoryText};
     return {};
   } catch (const std::bad_alloc&) {
     return {false, NoMemoryText};
@@ -473,6 +527,20 @@ ExportStatus PngBytes(unsigned dpi, bool white, std::string* out) {
 }
 
 ExportStatus WritePNGFile(const char* path, unsigned dpi, bool white) {
+  if (WriteBehindActive()) {  // encoded and written by a writer thread
+    try {
+      auto pic = std::make_shared<PngPicture>();
+      const ExportStatus drawn = DrawPng(dpi, white, pic.get());
+      if (!drawn.ok) return drawn;
+      const size_t expected = (size_t)pic->w * pic->h * 4;  // the picture held until it is encoded
+      if (QueueMadeOutput(path, expected, [pic](std::string* out) { return EncodePicture(*pic, out); })) return {};
+      std::string bytes;
+      const bool encoded = EncodePicture(*pic, &bytes);
+      return WriteBytes(path, encoded ? ExportStatus{} : ExportStatus{false, NoMemoryText}, bytes);
+    } catch (const std::bad_alloc&) {
+      return {false, NoMemoryText};
+    }
+  }
   std::string bytes;
   const ExportStatus made = PngBytes(dpi, white, &bytes);
   return WriteBytes(path, made, bytes);

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -299,14 +300,19 @@ bool FinishSink(Sink& s, bool ok, int err, bool sync, std::string* failure) {
 struct Job {
   std::string path;
   char* data = nullptr;  // from open_memstream, freed when done
-  size_t size = 0;
+  size_t size = 0;       // of data, or what a made output is expected to hold
   unsigned long tag = 0;
+  std::function<bool(std::string*)> make;  // a made output: its bytes, made on the writer thread
 };
 
 struct Writers {
   std::mutex lock;
-  std::condition_variable work, room;
-  std::vector<std::deque<Job>> queues;  // one per thread
+  struct Queue {
+    std::deque<Job> jobs;
+    std::condition_variable work;  // its thread waits here for jobs
+  };
+  std::condition_variable room;  // the closes wait here while too much is queued
+  std::vector<std::unique_ptr<Queue>> queues;  // one per thread
   std::vector<std::thread> threads;
   std::vector<WriteBehindFailure> failures;
   size_t queuedBytes = 0;
@@ -323,20 +329,33 @@ size_t MemorySize = 0;
 // Puts one output at its target, as a direct export would; false with
 // *failure and *opening (the open failed, not a write) on failure.
 bool WriteJob(const Job& job, std::string* failure, bool* opening) {
+  std::string made;
+  const char* data = job.data;
+  size_t size = job.size;
+  if (job.make) {
+    *opening = false;
+    if (!job.make(&made)) {
+      *failure = job.path + ": " + NoMemoryText;
+      return false;
+    }
+    data = made.data();
+    size = made.size();
+  }
   Sink s;
   *opening = true;
   if (!OpenSink(s, job.path.c_str(), failure)) return false;
   *opening = false;
   errno = 0;
-  const bool wrote = job.size == 0 || fwrite(job.data, 1, job.size, s.f) == job.size;
+  const bool wrote = size == 0 || fwrite(data, 1, size, s.f) == size;
   return FinishSink(s, wrote, wrote ? 0 : errno, false, failure);
 }
 
 void RunWriter(Writers* w, size_t index) {
   std::unique_lock<std::mutex> hold(w->lock);
   for (;;) {
-    std::deque<Job>& queue = w->queues[index];
-    w->work.wait(hold, [&] { return w->stopping || !queue.empty(); });
+    Writers::Queue& q = *w->queues[index];
+    std::deque<Job>& queue = q.jobs;
+    q.work.wait(hold, [&] { return w->stopping || !queue.empty(); });
     if (queue.empty()) return;  // stopping, and nothing left
     Job job = std::move(queue.front());
     queue.pop_front();
@@ -357,6 +376,18 @@ void RunWriter(Writers* w, size_t index) {
   }
 }
 
+// Puts a job on the queue of its path's writer (waiting while too much is
+// queued). Throws only when memory runs out, with the job not queued.
+void Enqueue(Job& job) {
+  const size_t index = std::hash<std::string>{}(job.path) % Behind->queues.size();
+  std::unique_lock<std::mutex> hold(Behind->lock);
+  Behind->room.wait(hold, [&] { return Behind->queuedBytes < WriteBehindBytes; });
+  Writers::Queue& q = *Behind->queues[index];
+  q.jobs.push_back(std::move(job));
+  Behind->queuedBytes += q.jobs.back().size;
+  q.work.notify_one();
+}
+
 // Hands the closed memory stream of the export to its writer thread, or,
 // when that cannot be done, writes it here. False (with Failure) only when it
 // was written here and failed.
@@ -369,12 +400,7 @@ bool QueueMemoryOutput() {
   MemorySize = 0;
   try {
     job.path = Main.target;
-    const size_t index = std::hash<std::string>{}(job.path) % Behind->queues.size();
-    std::unique_lock<std::mutex> hold(Behind->lock);
-    Behind->room.wait(hold, [&] { return Behind->queuedBytes < WriteBehindBytes; });
-    Behind->queues[index].push_back(job);
-    Behind->queuedBytes += job.size;
-    Behind->work.notify_all();
+    Enqueue(job);
     return true;
   } catch (const std::exception&) {  // no memory for the queue: write it now
     bool opening = false;
@@ -392,7 +418,7 @@ bool StartWriteBehind(unsigned threads) {
   KnownMask = static_cast<int>(mask);
   try {
     auto* w = new Writers;
-    w->queues.resize(threads);
+    for (unsigned i = 0; i < threads; ++i) w->queues.push_back(std::make_unique<Writers::Queue>());
     for (unsigned i = 0; i < threads; ++i) w->threads.emplace_back(RunWriter, w, i);
     Behind = w;
     return true;
@@ -403,6 +429,24 @@ bool StartWriteBehind(unsigned threads) {
 
 void SetWriteBehindTag(unsigned long tag) { BehindTag = tag; }
 
+bool WriteBehindActive() { return Behind != nullptr; }
+
+bool QueueMadeOutput(const char* path, size_t expected, std::function<bool(std::string*)> make) {
+  if (!Behind || !path || !*path || std::strcmp(path, "-") == 0) return false;
+  try {
+    Job job;
+    job.path = path;
+    job.size = expected;
+    job.tag = BehindTag;
+    job.make = std::move(make);
+    Enqueue(job);
+  } catch (const std::exception&) {
+    return false;
+  }
+  MarkSaved();
+  return true;
+}
+
 std::vector<WriteBehindFailure> FinishWriteBehind() {
   std::vector<WriteBehindFailure> failures;
   if (!Behind) return failures;
@@ -410,7 +454,7 @@ std::vector<WriteBehindFailure> FinishWriteBehind() {
     std::lock_guard<std::mutex> hold(Behind->lock);
     Behind->stopping = true;
   }
-  Behind->work.notify_all();
+  for (auto& q : Behind->queues) q->work.notify_all();
   for (std::thread& t : Behind->threads) t.join();
   failures.swap(Behind->failures);
   delete Behind;

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,3 +89,11 @@ bool StartWriteBehind(unsigned threads);
 // The tag given to the outputs closed from now on (the batch: the list line).
 void SetWriteBehindTag(unsigned long tag);
 std::vector<WriteBehindFailure> FinishWriteBehind();
+bool WriteBehindActive();
+// Under write-behind, an output to path whose bytes `make` produces on the
+// writer thread (so it must need nothing the drawing goes on changing);
+// `expected` is about how many bytes it holds, for the bound on what is
+// queued. A `make` that fails is reported as memory that ran out. False when
+// write-behind is off, path is "-" or the output could not be queued: the
+// caller then writes it as usual.
+bool QueueMadeOutput(const char* path, size_t expected, std::function<bool(std::string*)> make);

@@ -11,6 +11,7 @@
 #include "formula/File.h"
 
 #include <algorithm>
+#include <charconv>
 #include <new>
 #include <set>
 
@@ -40,44 +41,81 @@ const char* NameOf(unsigned type) {
 
 // ---- writing -------------------------------------------------------------
 
-Json LineJson(const LineStruct* line);
+// The compact text is written straight from the tree, without JSON objects
+// on the way: the formula is carried in every export, a thousand times in a
+// batch list run, and building the objects cost more than drawing a small
+// formula. The indented text of a .vurk file is this text read back and
+// printed with indentation (the keys keep their order).
 
-Json ItemJson(const ItemStruct* it) {
-  Json j;
-  j["type"] = NameOf(it->Type);
-  j["font"] = it->Font;
-  j["size"] = it->Size;
-  j["value"] = it->Value;
-  j["accent"] = it->Accent;
-  j["parentes"] = it->Parentes;
+void PutNumber(std::string& out, long v) {
+  char buf[24];
+  out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+// "KEY":NUMBER, after a comma.
+void PutField(std::string& out, const char* key, long v) {
+  out += ",\"";
+  out += key;
+  out += "\":";
+  PutNumber(out, v);
+}
+
+void PutLine(std::string& out, const LineStruct* line);
+
+void PutItem(std::string& out, const ItemStruct* it) {
+  out += "{\"type\":\"";
+  out += NameOf(it->Type);
+  out += '"';
+  PutField(out, "font", it->Font);
+  PutField(out, "size", it->Size);
+  PutField(out, "value", it->Value);
+  PutField(out, "accent", it->Accent);
+  PutField(out, "parentes", it->Parentes);
   if (it->Type == TypeMatrix) {
-    Json cells = Json::array();
-    for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine) cells.push_back(LineJson(c));
-    j["cells"] = std::move(cells);
+    out += ",\"cells\":[";
+    for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine) {
+      if (c != it->ItemPtr1) out += ',';
+      PutLine(out, c);
+    }
+    out += ']';
   } else {
-    if (it->ItemPtr1) j["ptr1"] = LineJson(it->ItemPtr1);
-    if (it->ItemPtr2) j["ptr2"] = LineJson(it->ItemPtr2);
+    if (it->ItemPtr1) {
+      out += ",\"ptr1\":";
+      PutLine(out, it->ItemPtr1);
+    }
+    if (it->ItemPtr2) {
+      out += ",\"ptr2\":";
+      PutLine(out, it->ItemPtr2);
+    }
   }
-  if (it->ItemPtr3) j["ptr3"] = LineJson(it->ItemPtr3);
-  return j;
+  if (it->ItemPtr3) {
+    out += ",\"ptr3\":";
+    PutLine(out, it->ItemPtr3);
+  }
+  out += '}';
 }
 
-Json LineJson(const LineStruct* line) {
-  Json items = Json::array();
+void PutLine(std::string& out, const LineStruct* line) {
+  out += "{\"items\":[";
   const ItemStruct* it = line->FirstItem;
-  for (; it && it->NextItem; it = it->NextItem) items.push_back(ItemJson(it));
-  Json end;
-  end["type"] = it && it->Type == TypeChar ? "char" : "none";
-  end["font"] = it ? it->Font : 0;
-  end["size"] = it ? it->Size : 0;
-  if (it && it->Type == TypeNone && it->Height == 0) end["zeroHeight"] = true;
-  Json j;
-  j["items"] = std::move(items);
-  j["end"] = std::move(end);
-  return j;
+  for (; it && it->NextItem; it = it->NextItem) {
+    if (it != line->FirstItem) out += ',';
+    PutItem(out, it);
+  }
+  out += "],\"end\":{\"type\":\"";
+  out += it && it->Type == TypeChar ? "char" : "none";
+  out += '"';
+  PutField(out, "font", it ? it->Font : 0);
+  PutField(out, "size", it ? it->Size : 0);
+  if (it && it->Type == TypeNone && it->Height == 0) out += ",\"zeroHeight\":true";
+  out += "}}";
 }
 
-std::string Text(const Json& j, bool compact) { return compact ? j.dump() : j.dump(1) + "\n"; }
+// The compact text, or the indented one of a file.
+std::string Text(std::string compact, bool wantCompact) {
+  if (wantCompact) return compact;
+  return Json::parse(compact).dump(1) + "\n";
+}
 
 // ---- reading -------------------------------------------------------------
 
@@ -468,23 +506,27 @@ struct Reader {
 }  // namespace
 
 std::string FormulaToJson(const FormelStruct& formel, bool compact) {
-  Json lines = Json::array();
-  for (const LineStruct* l = formel.FirstLine; l; l = l->NextLine) lines.push_back(LineJson(l));
-  Json j;
-  j["format"] = "vurk2";
-  j["version"] = FileFormatVersion;
-  j["lines"] = std::move(lines);
-  return Text(j, compact);
+  std::string out = "{\"format\":\"vurk2\"";
+  PutField(out, "version", FileFormatVersion);
+  out += ",\"lines\":[";
+  for (const LineStruct* l = formel.FirstLine; l; l = l->NextLine) {
+    if (l != formel.FirstLine) out += ',';
+    PutLine(out, l);
+  }
+  out += "]}";
+  return Text(std::move(out), compact);
 }
 
 std::string FragmentToJson(const ItemStruct* first, const ItemStruct* stop) {
-  Json items = Json::array();
-  for (const ItemStruct* it = first; it && it != stop && it->NextItem; it = it->NextItem) items.push_back(ItemJson(it));
-  Json j;
-  j["format"] = "vurk2-fragment";
-  j["version"] = FileFormatVersion;
-  j["items"] = std::move(items);
-  return Text(j, true);
+  std::string out = "{\"format\":\"vurk2-fragment\"";
+  PutField(out, "version", FileFormatVersion);
+  out += ",\"items\":[";
+  for (const ItemStruct* it = first; it && it != stop && it->NextItem; it = it->NextItem) {
+    if (it != first) out += ',';
+    PutItem(out, it);
+  }
+  out += "]}";
+  return out;
 }
 
 bool FormulaFromJson(const std::string& text, FormelStruct* out, std::string* error, std::vector<std::string>* warnings,

@@ -14,6 +14,8 @@
 // formula, and every output name is a pattern numbered by the line (out%04d.bmp):
 // a thousand formulas cost one start-up. A bad line is reported with its line
 // number and skipped; the exit status is then 1.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -24,6 +26,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "display/Calc.h"
@@ -196,9 +199,14 @@ struct NamePattern {
   int precision = -1;  // -1: none
 };
 
-// Writer threads of a --list run: the file system's work on a directory of
-// new files hardly scales further (the directory is locked while a name goes in).
-constexpr unsigned WriteBehindThreads = 4;
+// Writer threads of a --list run (they also compress the PNG pictures): one
+// core is left for the drawing, and past eight the file system's work on one
+// directory of new files hardly scales (the directory is locked while a name
+// goes in).
+unsigned WriteBehindThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 8u);
+}
 
 constexpr unsigned MaxPatternField = 64;  // the largest width or precision
 
@@ -801,7 +809,7 @@ bool RunList(const Options& o) {
   }
   Setup(o);
   // The files are made by writer threads while the next lines are drawn.
-  StartWriteBehind(WriteBehindThreads);
+  StartWriteBehind(WriteBehindThreads());
   unsigned long line = 0, failed = 0;
   std::vector<unsigned long> failedLines;
   for (size_t pos = 0; pos < text.size();) {
@@ -839,6 +847,12 @@ bool RunList(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Memory freed stays with the process instead of going back to the system
+  // at every free of a large block (the picture and compression buffers of
+  // each output): a list run makes and drops them a thousand times, and each
+  // return cost the system's page clearing on the next one.
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   if (argc < 2) {
     // Nothing to do: how to use it, as for any other command-line mistake.
     std::fputs(Usage, stderr);
