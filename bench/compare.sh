@@ -8,10 +8,10 @@
 #  b. a 2,000-term subscripted sum x<F2>1<Right>+x<F2>2<Right>+... replayed
 #     with --dump to a file, against KaTeX's renderToString of
 #     x_{1}+...+x_{2000} in node, in-process after a warm-up;
-#  c. 1,000 small formulas to 300-dpi BMP in one --list run, against latex
-#     on one document holding the same formulas a page each plus
-#     dvipng -D 300 of all its pages (a build without --list runs 100 single
-#     processes and scales their sum by 10, marked "x10");
+#  c. 1,000 small formulas to 300-dpi BMP (and PNG) in one --list run,
+#     against latex on one document holding the same formulas a page each
+#     plus dvipng -D 300 of all its pages (a build without --list runs 100
+#     single processes and scales their sum by 10, marked "x10");
 #  d. the editor on Xvfb: from the start-up notice's unmap to the map of the
 #     equation window, as seen by an X client watching the root window
 #     (bench/mapwatch.c), and from the process start to that map.
@@ -129,6 +129,7 @@ latexdoc <c_body >c.tex
 peer_c() { latex -interaction=nonstopmode -halt-on-error c.tex && dvipng -q -D 300 -T tight -o out/p%04d.png c.dvi; }
 if "$batch" --help | grep -q -- '--list'; then
   ours_c() { "$batch" --list list.txt --bmp out/f%04d.bmp --bmp-res 300; }
+  ours_c_png() { "$batch" --list list.txt --png out/f%04d.png --png-res 300; }
   c_name="c. 1,000 formulas, one --list run vs latex+dvipng"
 else
   ours_c() {
@@ -140,15 +141,22 @@ else
   c_name="c. 1,000 formulas (100 single runs x10) vs latex+dvipng"
 fi
 : >c_ours; : >c_peer
+png_c=$(declare -F ours_c_png >/dev/null && "$batch" --help | grep -q -- '--png ' && echo yes)
+: >c_png
 for ((i = 0; i < runs; ++i)); do
   rm -rf out && mkdir out
   ms ours_c >>c_ours
+  if [ -n "$png_c" ]; then
+    rm -rf out && mkdir out
+    ms ours_c_png >>c_png
+  fi
   rm -rf out && mkdir out
   ms peer_c >>c_peer
 done
 c_ours_ms=$(median <c_ours)
 case $c_name in *x10*) c_ours_ms=$(awk -v v="$c_ours_ms" 'BEGIN {print v * 10}') ;; esac
 row "$c_name" "$c_ours_ms" "$(median <c_peer)" 0.1
+[ -n "$png_c" ] && row "c. the same to 300-dpi PNG" "$(median <c_png)" "$(median <c_peer)" 0.1
 
 # ---- d. the editor's ready time -----------------------------------------
 if [ -x "$app" ]; then

@@ -646,23 +646,24 @@ constexpr char B64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123
 }
 
 std::string Base64Encode(const std::string& bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::string out((bytes.size() + 2) / 3 * 4, '=');
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  char* o = &out[0];
+  const size_t n = bytes.size();
   size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
-    out += B64[v >> 18];
-    out += B64[(v >> 12) & 63];
-    out += B64[(v >> 6) & 63];
-    out += B64[v & 63];
+  for (; i + 2 < n; i += 3, o += 4) {
+    const unsigned v = in[i] << 16 | in[i + 1] << 8 | in[i + 2];
+    o[0] = B64[v >> 18];
+    o[1] = B64[(v >> 12) & 63];
+    o[2] = B64[(v >> 6) & 63];
+    o[3] = B64[v & 63];
   }
-  if (i < bytes.size()) {
-    unsigned v = (unsigned char)bytes[i] << 16;
-    if (i + 1 < bytes.size()) v |= (unsigned char)bytes[i + 1] << 8;
-    out += B64[v >> 18];
-    out += B64[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? B64[(v >> 6) & 63] : '=';
-    out += '=';
+  if (i < n) {  // one or two bytes left: the rest of the group stays '='
+    unsigned v = in[i] << 16;
+    if (i + 1 < n) v |= in[i + 1] << 8;
+    o[0] = B64[v >> 18];
+    o[1] = B64[(v >> 12) & 63];
+    if (i + 1 < n) o[2] = B64[(v >> 6) & 63];
   }
   return out;
 }

@@ -832,7 +832,10 @@ bool RunList(const Options& o) {
     }
   }
   // What the writers could not write, by line; a line counts once.
-  for (const WriteBehindFailure& f : FinishWriteBehind()) {
+  std::vector<WriteBehindFailure> unwritten = FinishWriteBehind();
+  std::stable_sort(unwritten.begin(), unwritten.end(),
+                   [](const WriteBehindFailure& a, const WriteBehindFailure& b) { return a.tag < b.tag; });
+  for (const WriteBehindFailure& f : unwritten) {
     std::fprintf(stderr, "%s: %s:%lu: cannot write %s\n", Program, o.list.c_str(), f.tag, f.failure.c_str());
     failedLines.push_back(f.tag);
   }
