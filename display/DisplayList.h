@@ -46,6 +46,22 @@ struct Primitive {
   int a = 0, b = 0;  // Radical: half and third of the radicand's 'W' advance
 };
 
+// Hands a primitive to the painter's function for its kind: every painter
+// (bitmap, EPS, cairo, the ink box) has one function per kind, Glyph,
+// Stretched, FractionBar, Radical, LineAccent, Dots and LineEnd.
+template <class Painter>
+void PaintPrimitive(Painter& p, const Primitive& prim) {
+  switch (prim.kind) {
+    case PrimKind::Glyph: p.Glyph(prim); break;
+    case PrimKind::Stretched: p.Stretched(prim); break;
+    case PrimKind::FractionBar: p.FractionBar(prim); break;
+    case PrimKind::Radical: p.Radical(prim); break;
+    case PrimKind::LineAccent: p.LineAccent(prim); break;
+    case PrimKind::Dots: p.Dots(prim); break;
+    case PrimKind::LineEnd: p.LineEnd(prim); break;
+  }
+}
+
 // An item's box: its left edge x and base line y (absolute) and its height;
 // its width is the item's (the hit test measures the table width of its
 // Value code instead).

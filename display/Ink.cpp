@@ -69,6 +69,9 @@ struct InkWalk {
     if (p.code == AccentDot) box.Add(p.x - f / 2, p.y - 1, p.x - f / 2 + f, p.y + 1);
     else box.Add(p.x - 2 * f, p.y - 1, p.x + 2 * f, p.y + 1);
   }
+
+  // End of a top-level line: no mark.
+  void LineEnd(const Primitive&) {}
 };
 
 }  // namespace
@@ -76,16 +79,6 @@ struct InkWalk {
 InkBox InkOf(const DisplayList& list, bool halfBars) {
   InkBox box;
   InkWalk w{list.metrics, box, halfBars};
-  for (const Primitive& p : list.prims) {
-    switch (p.kind) {
-      case PrimKind::Glyph: w.Glyph(p); break;
-      case PrimKind::Stretched: w.Stretched(p); break;
-      case PrimKind::FractionBar: w.FractionBar(p); break;
-      case PrimKind::Radical: w.Radical(p); break;
-      case PrimKind::LineAccent: w.LineAccent(p); break;
-      case PrimKind::Dots: w.Dots(p); break;
-      case PrimKind::LineEnd: break;
-    }
-  }
+  for (const Primitive& p : list.prims) PaintPrimitive(w, p);
   return box;
 }

@@ -109,6 +109,9 @@ struct Painter {
       LineTo(c + 2 * f, yd);
     }
   }
+
+  // End of a top-level line: nothing to draw.
+  void LineEnd(const Primitive&) {}
 };
 
 // The window copy: the formula image's row ySkip below its top at the rectangle's top, column xSkip at its left
@@ -150,15 +153,7 @@ void PaintList(const DisplayList& list, HPS hps, int top, int left, const RECTL*
         if (r.xRight < part->xLeft || r.xLeft > part->xRight || r.yTop < part->yBottom || r.yBottom > part->yTop)
           continue;
       }
-      switch (prim.kind) {
-        case PrimKind::Glyph: p.Glyph(prim); break;
-        case PrimKind::Stretched: p.Stretched(prim); break;
-        case PrimKind::FractionBar: p.FractionBar(prim); break;
-        case PrimKind::Radical: p.Radical(prim); break;
-        case PrimKind::LineAccent: p.LineAccent(prim); break;
-        case PrimKind::Dots: p.Dots(prim); break;
-        case PrimKind::LineEnd: break;
-      }
+      PaintPrimitive(p, prim);
     }
   };
   if (!part || list.lines.empty()) {

@@ -240,6 +240,9 @@ struct CairoPainter {
     }
     C->cairo_fill(cr);
   }
+
+  // End of a top-level line: nothing to draw.
+  void LineEnd(const Primitive&) {}
 };
 
 // Every primitive of a list in black, in list coordinates (cairo y = -y).
@@ -253,17 +256,7 @@ void PaintCairo(cairo_t* cr, const DisplayList& list) {
   C->cairo_set_font_options(cr, opt);
   C->cairo_font_options_destroy(opt);
   CairoPainter p{cr, list.metrics};
-  for (const Primitive& prim : list.prims) {
-    switch (prim.kind) {
-      case PrimKind::Glyph: p.Glyph(prim); break;
-      case PrimKind::Stretched: p.Stretched(prim); break;
-      case PrimKind::FractionBar: p.FractionBar(prim); break;
-      case PrimKind::Radical: p.Radical(prim); break;
-      case PrimKind::LineAccent: p.LineAccent(prim); break;
-      case PrimKind::Dots: p.Dots(prim); break;
-      case PrimKind::LineEnd: break;
-    }
-  }
+  for (const Primitive& prim : list.prims) PaintPrimitive(p, prim);
   C->cairo_restore(cr);
 }
 

@@ -286,6 +286,9 @@ struct EpsPainter {
     }
     Out("stroke\n");
   }
+
+  // End of top-level line n: its comment.
+  void LineEnd(const Primitive& p) { Out("%%%% Line %u Done\n", p.code); }
 };
 
 }  // namespace
@@ -293,17 +296,7 @@ struct EpsPainter {
 // The body of a display list and the trailer.
 void PaintEPS(const DisplayList& list) {
   EpsPainter p{list.metrics, (int)list.size.cy};
-  for (const Primitive& prim : list.prims) {
-    switch (prim.kind) {
-      case PrimKind::Glyph: p.Glyph(prim); break;
-      case PrimKind::Stretched: p.Stretched(prim); break;
-      case PrimKind::FractionBar: p.FractionBar(prim); break;
-      case PrimKind::Radical: p.Radical(prim); break;
-      case PrimKind::LineAccent: p.LineAccent(prim); break;
-      case PrimKind::Dots: p.Dots(prim); break;
-      case PrimKind::LineEnd: Out("%%%% Line %u Done\n", prim.code); break;
-    }
-  }
+  for (const Primitive& prim : list.prims) PaintPrimitive(p, prim);
   Out("%%%%Trailer\n");
   Out(" end\n");
   Out(" showpage\n");

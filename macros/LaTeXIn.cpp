@@ -782,15 +782,7 @@ struct Reader {
     }
     if (t.type == Token::Open) {
       Read();
-      Enter(l.build == Build::Lim ? l.item->ItemPtr2 : l.item->ItemPtr3);
-      ItemStruct* item = l.item;
-      LineStruct* holder = l.holder;
-      const unsigned size = l.size;
-      const Build b = l.build;
-      Frame& a = PushArg(b, t, item, holder, size);
-      a.pending = false;
-      a.braced = true;
-      a.body = true;
+      EnterBody(l, t).braced = true;
       return;
     }
     if (EndsBody(t)) {
@@ -801,6 +793,13 @@ struct Reader {
     }
     // An unbraced body runs to the next relation or the end of the group,
     // as a reader takes \sum_{n} a_n x^n = ...
+    EnterBody(l, t).openEnded = true;
+  }
+
+  // Enters the body of the operator or limit of frame l (its line beside the
+  // sign, or the limit's argument) as an argument frame made by t. The push
+  // may move l, so its parts are taken first.
+  Frame& EnterBody(const Frame& l, const Token& t) {
     Enter(l.build == Build::Lim ? l.item->ItemPtr2 : l.item->ItemPtr3);
     ItemStruct* item = l.item;
     LineStruct* holder = l.holder;
@@ -809,7 +808,7 @@ struct Reader {
     Frame& a = PushArg(b, t, item, holder, size);
     a.pending = false;
     a.body = true;
-    a.openEnded = true;
+    return a;
   }
 
   // Whether a token ends an unbraced operator body: a relation, the end of
