@@ -55,10 +55,8 @@ namespace {
   X(cairo_fill) X(cairo_font_face_destroy) X(cairo_font_face_status) \
   X(cairo_font_options_create) X(cairo_font_options_destroy) X(cairo_font_options_set_antialias) \
   X(cairo_font_options_set_hint_metrics) X(cairo_font_options_set_hint_style) X(cairo_ft_font_face_create_for_ft_face) \
-  X(cairo_image_surface_create) X(cairo_image_surface_create_for_data) X(cairo_image_surface_get_data) \
-  X(cairo_image_surface_get_height) X(cairo_image_surface_get_stride) X(cairo_image_surface_get_width) \
-  X(cairo_line_to) X(cairo_matrix_init_scale) X(cairo_move_to) \
-  X(cairo_paint) X(cairo_pdf_surface_create_for_stream) X(cairo_pdf_surface_set_metadata) \
+  X(cairo_image_surface_create_for_data) X(cairo_line_to) X(cairo_matrix_init_scale) \
+  X(cairo_move_to) X(cairo_paint) X(cairo_pdf_surface_create_for_stream) X(cairo_pdf_surface_set_metadata) \
   X(cairo_rectangle) X(cairo_restore) X(cairo_save) \
   X(cairo_scale) X(cairo_set_fill_rule) X(cairo_set_font_face) \
   X(cairo_set_font_matrix) X(cairo_set_font_options) X(cairo_set_source_rgb) \
@@ -78,9 +76,9 @@ std::string CairoFailure;     // why it could not be loaded
 
 // Loads cairo once; false (CairoFailure says why) when it is not there.
 bool HaveCairo() {
-  static int state = 0;  // 0 not tried, 1 loaded, -1 failed
-  if (state == 0) {
-    state = -1;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
     static CairoApi api;
     void* lib = dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
@@ -99,9 +97,8 @@ bool HaveCairo() {
       return false;
     }
     C = &api;
-    state = 1;
   }
-  return state == 1;
+  return C != nullptr;
 }
 
 // The export's failure when cairo is missing.
@@ -520,23 +517,19 @@ ExportStatus PngBytes(unsigned dpi, bool white, std::string* out) {
 }
 
 ExportStatus WritePNGFile(const char* path, unsigned dpi, bool white) {
-  if (WriteBehindActive()) {  // encoded and written by a writer thread
-    try {
-      auto pic = std::make_shared<PngPicture>();
-      const ExportStatus drawn = DrawPng(dpi, white, pic.get());
-      if (!drawn.ok) return drawn;
-      const size_t expected = (size_t)pic->w * pic->h * 4;  // the picture held until it is encoded
-      if (QueueMadeOutput(path, expected, [pic](std::string* out) { return EncodePicture(*pic, out); })) return {};
-      std::string bytes;
-      const bool encoded = EncodePicture(*pic, &bytes);
-      return WriteBytes(path, encoded ? ExportStatus{} : ExportStatus{false, NoMemoryText}, bytes);
-    } catch (const std::bad_alloc&) {
-      return {false, NoMemoryText};
-    }
+  try {
+    auto pic = std::make_shared<PngPicture>();
+    const ExportStatus drawn = DrawPng(dpi, white, pic.get());
+    if (!drawn.ok) return drawn;
+    // Under write-behind a writer thread encodes and writes it.
+    const size_t expected = (size_t)pic->w * pic->h * 4;  // the picture held until it is encoded
+    if (QueueMadeOutput(path, expected, [pic](std::string* out) { return EncodePicture(*pic, out); })) return {};
+    std::string bytes;
+    const bool encoded = EncodePicture(*pic, &bytes);
+    return WriteBytes(path, encoded ? ExportStatus{} : ExportStatus{false, NoMemoryText}, bytes);
+  } catch (const std::bad_alloc&) {
+    return {false, NoMemoryText};
   }
-  std::string bytes;
-  const ExportStatus made = PngBytes(dpi, white, &bytes);
-  return WriteBytes(path, made, bytes);
 }
 
 ExportStatus SvgBytes(std::string* out) {

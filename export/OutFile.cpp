@@ -1,14 +1,16 @@
 // The export output: opened by the kind of its target (a temporary file
 // renamed over a regular one, a new file written unnamed and linked under its
-// name, a device or FIFO written in place, "-" standard output). Every write and the close ask the fault injector first, so tests
-// can make any one of them fail as a full disk would. The exports and the
-// batch converter's dump call it.
+// name, a device or FIFO written in place, "-" standard output). Every write
+// and the close ask the fault injector first, so tests can make any one of
+// them fail as a full disk would. The exports and the batch converter's dump
+// call it.
 #include "export/OutFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -327,13 +329,12 @@ char* MemoryData = nullptr;  // the memory stream of the export being written
 size_t MemorySize = 0;
 
 // Puts one output at its target, as a direct export would; false with
-// *failure and *opening (the open failed, not a write) on failure.
-bool WriteJob(const Job& job, std::string* failure, bool* opening) {
+// *failure on failure.
+bool WriteJob(const Job& job, std::string* failure) {
   std::string made;
   const char* data = job.data;
   size_t size = job.size;
   if (job.make) {
-    *opening = false;
     if (!job.make(&made)) {
       *failure = job.path + ": " + NoMemoryText;
       return false;
@@ -342,9 +343,7 @@ bool WriteJob(const Job& job, std::string* failure, bool* opening) {
     size = made.size();
   }
   Sink s;
-  *opening = true;
   if (!OpenSink(s, job.path.c_str(), failure)) return false;
-  *opening = false;
   errno = 0;
   const bool wrote = size == 0 || fwrite(data, 1, size, s.f) == size;
   return FinishSink(s, wrote, wrote ? 0 : errno, false, failure);
@@ -361,17 +360,16 @@ void RunWriter(Writers* w, size_t index) {
     queue.pop_front();
     hold.unlock();
     std::string failure;
-    bool opening = false;
     bool ok = false;
     try {
-      ok = WriteJob(job, &failure, &opening);
+      ok = WriteJob(job, &failure);
     } catch (const std::bad_alloc&) {
       failure = job.path + ": " + NoMemoryText;
     }
     std::free(job.data);
     hold.lock();
     w->queuedBytes -= job.size;
-    if (!ok) w->failures.push_back({job.tag, job.path, opening, failure});
+    if (!ok) w->failures.push_back({job.tag, failure});
     w->room.notify_all();
   }
 }
@@ -403,12 +401,16 @@ bool QueueMemoryOutput() {
     Enqueue(job);
     return true;
   } catch (const std::exception&) {  // no memory for the queue: write it now
-    bool opening = false;
-    const bool ok = !job.path.empty() && WriteJob(job, &Failure, &opening);
+    const bool ok = !job.path.empty() && WriteJob(job, &Failure);
     std::free(job.data);
     return ok;
   }
 }
+}  // namespace
+
+namespace {
+// Whether an output to path goes through the writer threads ("-" never does).
+bool WrittenBehind(const char* path) { return Behind && path && *path && std::strcmp(path, "-") != 0; }
 }  // namespace
 
 bool StartWriteBehind(unsigned threads) {
@@ -429,10 +431,8 @@ bool StartWriteBehind(unsigned threads) {
 
 void SetWriteBehindTag(unsigned long tag) { BehindTag = tag; }
 
-bool WriteBehindActive() { return Behind != nullptr; }
-
 bool QueueMadeOutput(const char* path, size_t expected, std::function<bool(std::string*)> make) {
-  if (!Behind || !path || !*path || std::strcmp(path, "-") == 0) return false;
+  if (!WrittenBehind(path)) return false;
   try {
     Job job;
     job.path = path;
@@ -457,6 +457,8 @@ std::vector<WriteBehindFailure> FinishWriteBehind() {
   for (auto& q : Behind->queues) q->work.notify_all();
   for (std::thread& t : Behind->threads) t.join();
   failures.swap(Behind->failures);
+  std::stable_sort(failures.begin(), failures.end(),
+                   [](const WriteBehindFailure& a, const WriteBehindFailure& b) { return a.tag < b.tag; });
   delete Behind;
   Behind = nullptr;
   KnownMask = -1;
@@ -496,7 +498,7 @@ bool OpenExportFile(const char* path) {
   WriteErrno = 0;
   Failure.clear();
   try {
-    if (Behind && path && *path && std::strcmp(path, "-") != 0) {
+    if (WrittenBehind(path)) {
       Main = Sink{};
       Main.target = path;
       Main.way = Kind::Memory;

@@ -76,20 +76,18 @@ extern const char* const WriteErrorText;  // "Unable to write file !! The file w
 // which put it at its target as above; outputs for the same path are written
 // in the order they were closed. CloseExportFile then reports only what
 // happened before the hand-over; the writers' failures come from
-// FinishWriteBehind, which waits for every output and ends write-behind.
+// FinishWriteBehind (in the order of their tags), which waits for every
+// output and ends write-behind.
 // StartWriteBehind is false when no thread could be started (the exports
 // then write as usual).
 struct WriteBehindFailure {
   unsigned long tag;    // the tag current when the output was closed
-  std::string path;     // the output's path
-  bool opening;         // the target could not be opened (else a write or the close failed)
   std::string failure;  // "PATH: reason"
 };
 bool StartWriteBehind(unsigned threads);
 // The tag given to the outputs closed from now on (the batch: the list line).
 void SetWriteBehindTag(unsigned long tag);
 std::vector<WriteBehindFailure> FinishWriteBehind();
-bool WriteBehindActive();
 // Under write-behind, an output to path whose bytes `make` produces on the
 // writer thread (so it must need nothing the drawing goes on changing);
 // `expected` is about how many bytes it holds, for the bound on what is

@@ -502,21 +502,6 @@ class DumpOut {
     used_ += n;
   }
   void Put(const std::string& text) { Put(text.data(), text.size()); }
-  // A number in decimal (as %d, %u, %ld or %lu print it: the caller passes
-  // the type the field has in the dump).
-  template <typename T>
-  void Num(T v) {
-    if (sizeof buf_ - used_ < 24) Flush();
-    used_ = static_cast<size_t>(std::to_chars(buf_ + used_, buf_ + sizeof buf_, v).ptr - buf_);
-  }
-  // ,"KEY":NUMBER (the key given with its quotes and colon: "\"xpos\":"), the
-  // comma left out when first.
-  template <size_t N, typename T>
-  void Field(const char (&key)[N], T v, bool first = false) {
-    if (!first) Lit(",");
-    Lit(key);
-    Num(v);
-  }
   void Flush() {
     if (used_) OutBytes(buf_, used_);
     used_ = 0;
@@ -528,7 +513,9 @@ class DumpOut {
 };
 
 // A record's fixed part is put together in a local buffer, where the compiler
-// keeps the write position in a register, and handed on in one piece.
+// keeps the write position in a register, and handed on in one piece. A
+// number is written in decimal as %d, %u, %ld or %lu print it (the caller
+// passes the type the field has in the dump).
 template <size_t N>
 char* Lit(char* p, const char (&text)[N]) {
   std::memcpy(p, text, N - 1);
@@ -611,17 +598,16 @@ void DumpLine(const LineStruct* line, DumpOut& out) {
 void Dump(unsigned long beeps) {
   FormelSize = LayoutFormel(Formel, ScreenMetrics());
   DumpOut out;
-  out.Lit("{");
-  out.Field("\"resolution\":", static_cast<unsigned>(Resolution), true);
-  out.Lit(",\"formelSize\":{");
-  out.Field("\"cx\":", static_cast<long>(FormelSize.cx), true);
-  out.Field("\"cy\":", static_cast<long>(FormelSize.cy));
-  out.Lit("}");
-  out.Field("\"currentFont\":", static_cast<unsigned>(CurrentFont));
-  out.Field("\"currentSize\":", static_cast<unsigned>(CurrentSize));
-  out.Field("\"accent\":", static_cast<unsigned>(Accent));
-  out.Field("\"beeps\":", beeps);
-  out.Lit(",\"messages\":[");
+  char head[200];
+  char* p = Num(Lit(head, "{\"resolution\":"), static_cast<unsigned>(Resolution));
+  p = Num(Lit(p, ",\"formelSize\":{\"cx\":"), static_cast<long>(FormelSize.cx));
+  p = Num(Lit(p, ",\"cy\":"), static_cast<long>(FormelSize.cy));
+  p = Num(Lit(p, "},\"currentFont\":"), static_cast<unsigned>(CurrentFont));
+  p = Num(Lit(p, ",\"currentSize\":"), static_cast<unsigned>(CurrentSize));
+  p = Num(Lit(p, ",\"accent\":"), static_cast<unsigned>(Accent));
+  p = Num(Lit(p, ",\"beeps\":"), beeps);
+  p = Lit(p, ",\"messages\":[");
+  out.Put(head, static_cast<size_t>(p - head));
   for (size_t i = 0; i < headless::Boxes.size(); ++i) {
     if (i) out.Lit(",");
     out.Lit("{\"title\":");
@@ -832,10 +818,7 @@ bool RunList(const Options& o) {
     }
   }
   // What the writers could not write, by line; a line counts once.
-  std::vector<WriteBehindFailure> unwritten = FinishWriteBehind();
-  std::stable_sort(unwritten.begin(), unwritten.end(),
-                   [](const WriteBehindFailure& a, const WriteBehindFailure& b) { return a.tag < b.tag; });
-  for (const WriteBehindFailure& f : unwritten) {
+  for (const WriteBehindFailure& f : FinishWriteBehind()) {
     std::fprintf(stderr, "%s: %s:%lu: cannot write %s\n", Program, o.list.c_str(), f.tag, f.failure.c_str());
     failedLines.push_back(f.tag);
   }
