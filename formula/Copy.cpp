@@ -76,12 +76,7 @@ LineStruct* Copier::Line(const LineStruct* src) {
       ReleaseLine(line);
       return nullptr;
     }
-    it->PrevItem = last;
-    if (last)
-      last->NextItem = it;
-    else
-      line->FirstItem = it;
-    last = it;
+    AppendItem(line, &last, it);
   }
   return line;
 }

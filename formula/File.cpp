@@ -235,12 +235,7 @@ struct Reader {
     ItemStruct* last = nullptr;
     unsigned n = 0;
     auto append = [&](ItemStruct* it) {
-      it->PrevItem = last;
-      if (last)
-        last->NextItem = it;
-      else
-        line->FirstItem = it;
-      last = it;
+      AppendItem(line, &last, it);
       ++n;
     };
     for (size_t k = 0; k < itemsField->size(); ++k) {

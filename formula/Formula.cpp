@@ -239,6 +239,15 @@ void ReleaseFormel(FormelStruct* formel) {
 }
 
 
+void AppendItem(LineStruct* line, ItemStruct** last, ItemStruct* item) {
+  item->PrevItem = *last;
+  if (*last)
+    (*last)->NextItem = item;
+  else
+    line->FirstItem = item;
+  *last = item;
+}
+
 void LinkCell(ItemStruct* matrix, LineStruct* holder, LineStruct* prev, LineStruct* cell) {
   cell->ParentMLine = holder;
   cell->ParentMItem = matrix;

@@ -108,6 +108,11 @@ constexpr unsigned GlyphProduct = 0xD5;
 extern FormelStruct Formular;  // the formula in the window
 extern FormelStruct* Formel;   // points at Formular
 
+// Puts `item` at the end of the item chain being built for `line`, after
+// *last (null: as its first item), and makes it *last. NrOfItems is the
+// builder's to set.
+void AppendItem(LineStruct* line, ItemStruct** last, ItemStruct* item);
+
 // Links `cell` into the cell chain of `matrix` (held by `holder`) after
 // `prev`, or as its first cell when prev is null, as the matrix builder links
 // them: a later cell's ParentItem is the end item of the cell before it. The

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -456,10 +457,8 @@ TEST_F(EpsTest, SaveFailures) {
 // the write is replaced whole.
 std::vector<std::string> Entries(const std::string& dir) {
   std::vector<std::string> names;
-  FILE* ls = popen(("ls -A '" + dir + "'").c_str(), "r");
-  char buf[256];
-  while (ls && fgets(buf, sizeof buf, ls)) names.push_back(std::string(buf, strcspn(buf, "\n")));
-  if (ls) pclose(ls);
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
   return names;
 }
 
