@@ -39,6 +39,7 @@
 #include "display/Ink.h"
 #include "display/Write.h"
 #include "export/Embed.h"
+#include "export/Savers.h"
 #include "export/WriteEPS.h"
 #include "export/WriteTeX.h"
 #include "platform/fault.h"
@@ -571,17 +572,10 @@ ExportStatus WritePDFFile(const char* path) {
   return WriteBytes(path, made, bytes);
 }
 
-namespace {
-void SaveAsWith(const char* title, const char* filter, ExportStatus (*write)(const char*)) {
-  FILEDLG dlg{};
-  if (!AskExportPath(title, filter, &dlg)) return;
-  const ExportStatus status = write(dlg.szFullFile);
-  if (!status.ok) SaveError(status.message.c_str());
+void SaveAsPNG() {
+  SaveAsWith("Save as a PNG file.", "PNG picture (*.png)",
+             [](const char* path) { return WritePNGFile(path, SaveRes, false); });
 }
-ExportStatus PngAtSaveRes(const char* path) { return WritePNGFile(path, SaveRes, false); }
-}  // namespace
-
-void SaveAsPNG() { SaveAsWith("Save as a PNG file.", "PNG picture (*.png)", PngAtSaveRes); }
 void SaveAsSVG() { SaveAsWith("Save as an SVG file.", "SVG picture (*.svg)", WriteSVGFile); }
 void SaveAsPDF() { SaveAsWith("Save as a PDF file.", "PDF document (*.pdf)", WritePDFFile); }
 

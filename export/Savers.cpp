@@ -139,11 +139,15 @@ ExportStatus WriteBitmapFile(const char* path, unsigned dpi) {
   }
 }
 
-void SaveAsBitmap() {
+void SaveAsWith(const char* title, const char* filter, ExportStatus (*write)(const char*)) {
   FILEDLG dlg{};
-  if (!AskExportPath("Save as bitmap file.", "Bitmap (*.bmp)", &dlg)) return;
-  const ExportStatus status = WriteBitmapFile(dlg.szFullFile, SaveRes);
+  if (!AskExportPath(title, filter, &dlg)) return;
+  const ExportStatus status = write(dlg.szFullFile);
   if (!status.ok) SaveError(status.message.c_str());
+}
+
+void SaveAsBitmap() {
+  SaveAsWith("Save as bitmap file.", "Bitmap (*.bmp)", [](const char* path) { return WriteBitmapFile(path, SaveRes); });
 }
 
 void SaveAs() {

@@ -3,6 +3,9 @@
 
 #include "export/OutFile.h"
 
+// A Save-As command: the file dialog with its title and name filter, then
+// write(path); a failure shows its message in the "Save Error:" box.
+void SaveAsWith(const char* title, const char* filter, ExportStatus (*write)(const char*));
 // The Save-As dialog's bitmap export at SaveRes: the file, or the "Save Error:" box.
 void SaveAsBitmap();
 // The window's formula laid out at dpi (a copy) and written to path as a bitmap file.

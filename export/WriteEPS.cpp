@@ -37,6 +37,7 @@
 #include "platform/pmwin.h"
 #include "export/Embed.h"
 #include "export/OutFile.h"
+#include "export/Savers.h"
 
 FILE* fp = nullptr;
 
@@ -390,12 +391,7 @@ ExportStatus WriteEPSFile(const char* path) {
   return {};
 }
 
-void SaveAsEPS() {
-  FILEDLG dlg{};
-  if (!AskExportPath("Save as an EPS file.", "Encapsulated PostScript (*.eps)", &dlg)) return;
-  const ExportStatus status = WriteEPSFile(dlg.szFullFile);
-  if (!status.ok) SaveError(status.message.c_str());
-}
+void SaveAsEPS() { SaveAsWith("Save as an EPS file.", "Encapsulated PostScript (*.eps)", WriteEPSFile); }
 
 void WriteEPSPrologue(const char* path, unsigned year, unsigned month, unsigned day, const DisplayList& list) {
   // The family name: FontName without its blanks, and without anything else

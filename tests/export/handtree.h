@@ -36,6 +36,17 @@ class Arena {
     i->Xpos = xpos;
     return i;
   }
+  // A structure item of a type with up to three sub-lines and its codes.
+  ItemStruct* Structure(unsigned type, LineStruct* p1, LineStruct* p2 = nullptr, LineStruct* p3 = nullptr,
+                        unsigned value = 0, unsigned parentes = 0, unsigned accent = 0) {
+    ItemStruct* i = Item(type, value);
+    i->ItemPtr1 = p1;
+    i->ItemPtr2 = p2;
+    i->ItemPtr3 = p3;
+    i->Parentes = parentes;
+    i->Accent = accent;
+    return i;
+  }
   // A line of the given items followed by an end item (TypeNone, or TypeChar
   // with code 0 as the builders make for fraction, root and limit lines and
   // matrix cells).

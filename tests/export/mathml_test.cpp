@@ -28,13 +28,7 @@ class MathMLTest : public ::testing::Test {
   ItemStruct* C(unsigned v, unsigned font = FontItalic) { return arena.Char(v, font); }
   ItemStruct* S(unsigned type, LineStruct* p1, LineStruct* p2 = nullptr, LineStruct* p3 = nullptr, unsigned value = 0,
                 unsigned parentes = 0, unsigned accent = 0) {
-    ItemStruct* i = arena.Item(type, value);
-    i->ItemPtr1 = p1;
-    i->ItemPtr2 = p2;
-    i->ItemPtr3 = p3;
-    i->Parentes = parentes;
-    i->Accent = accent;
-    return i;
+    return arena.Structure(type, p1, p2, p3, value, parentes, accent);
   }
   // The MathML of one line of these items, without the math element (a
   // line of one element is that element alone).
