@@ -593,10 +593,10 @@ void DumpLine(const LineStruct* line, DumpOut& out) {
 
 // The window's formula as laid out at the screen's metrics, with the editing
 // state and the messages of the run, as JSON to the open export output. The
-// tree is laid out once more here (what the dump shows is the layout, so it
-// must be the current one); the screen's display list is not needed for it.
+// replay's view work is done by now (the exports lay out copies), so the
+// tree's layout is the current one.
 void Dump(unsigned long beeps) {
-  FormelSize = LayoutFormel(Formel, ScreenMetrics());
+  if (ViewPending()) FlushView();
   DumpOut out;
   char head[200];
   char* p = Num(Lit(head, "{\"resolution\":"), static_cast<unsigned>(Resolution));
