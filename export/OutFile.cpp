@@ -32,6 +32,7 @@
 #include "display/Fonts.h"
 #include "editor/FileOps.h"
 #include "platform/fault.h"
+#include "platform/filewrite.h"
 
 
 const char* const WriteErrorText = "Unable to write file !! The file was not saved.";
@@ -62,10 +63,7 @@ std::string Failure;  // "PATH: reason" of the last failure
 int KnownMask = -1;
 
 mode_t NewFileMode() {
-  if (KnownMask >= 0) return 0666 & ~static_cast<mode_t>(KnownMask);
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+  return 0666 & ~(KnownMask >= 0 ? static_cast<mode_t>(KnownMask) : platform::CurrentUmask());
 }
 
 std::string Reason(const std::string& target, int err) {
@@ -415,9 +413,7 @@ bool WrittenBehind(const char* path) { return Behind && path && *path && std::st
 
 bool StartWriteBehind(unsigned threads) {
   if (Behind || threads == 0) return Behind != nullptr;
-  const mode_t mask = umask(0);
-  umask(mask);
-  KnownMask = static_cast<int>(mask);
+  KnownMask = static_cast<int>(platform::CurrentUmask());
   try {
     auto* w = new Writers;
     for (unsigned i = 0; i < threads; ++i) w->queues.push_back(std::make_unique<Writers::Queue>());

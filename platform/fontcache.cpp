@@ -44,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/filewrite.h"
 #include "platform/gpi_internal.h"
 
 namespace {
@@ -226,18 +227,7 @@ void WriteFontCache(unsigned fcVersion, const std::vector<std::string>& configPa
   const std::string parent = dir.substr(0, dir.rfind('/'));
   mkdir(parent.c_str(), 0700);
   mkdir(dir.c_str(), 0700);
-  std::string tmp = path + ".XXXXXX";
-  const int fd = mkstemp(&tmp[0]);
-  if (fd < 0) return;
-  bool ok = true;
-  for (size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += (size_t)n;
-  }
-  ok = close(fd) == 0 && ok;
-  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) unlink(tmp.c_str());
+  platform::ReplaceFileWhole(path, text, 0600);  // private to the user, as its directory
 }
 
 }  // namespace gpi

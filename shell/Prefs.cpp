@@ -39,6 +39,7 @@
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "platform/fault.h"
+#include "platform/filewrite.h"
 
 namespace {
 
@@ -267,9 +268,7 @@ bool WriteTempFile(const std::string& temp, const unsigned char* image, mode_t m
 bool SaveImage(const std::string& path, const unsigned char* image, std::string* reason) {
   const std::string target = SaveTarget(path);
   if (!MakeDirs(DirOf(target), reason)) return false;
-  const mode_t mask = umask(0);
-  umask(mask);
-  mode_t mode = 0666 & ~mask;
+  mode_t mode = 0666 & ~platform::CurrentUmask();
   struct stat st;
   if (stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {

@@ -14,6 +14,7 @@
 #include "display/DisplayList.h"
 #include "display/Globals.h"
 #include "export/Cairo.h"
+#include "platform/filewrite.h"
 #include "platform/pmwin_qt.h"
 #include "shell/Shell.h"
 
@@ -52,10 +53,8 @@ void LoadSmoothDisplay() {
 }
 
 bool SaveSmoothDisplay() {
-  FILE* f = std::fopen(SmoothFileName, "wb");
-  if (!f) return false;
-  const bool written = std::fputs(SmoothDisplay ? "smooth 1\n" : "smooth 0\n", f) >= 0;
-  return std::fclose(f) == 0 && written;
+  return platform::ReplaceFileWhole(SmoothFileName, SmoothDisplay ? "smooth 1\n" : "smooth 0\n",
+                                    0666 & ~platform::CurrentUmask());
 }
 
 void ToggleSmoothDisplay() {

@@ -12,6 +12,7 @@
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "editor/structs.h"
+#include "platform/filewrite.h"
 #include "platform/pmgpi.h"
 #include "shell/Prefs.h"
 #include "shell/Shell.h"
@@ -46,12 +47,8 @@ void SaveEqSize() {
   SWP s{};
   if (!EqHD || !WinQueryWindowPos(EqHD, &s) || s.cx < MinEqSize) return;
   if (s.cx == EqStartSize.cx && s.cy == EqStartSize.cy) return;
-  const std::string path = EqSizeFile(), temp = path + ".tmp";
-  FILE* f = std::fopen(temp.c_str(), "w");
-  if (!f) return;
-  const bool ok = std::fprintf(f, "%ld %ld\n", long(s.cx), long(s.cy)) > 0;
-  if (std::fclose(f) == 0 && ok) std::rename(temp.c_str(), path.c_str());
-  else std::remove(temp.c_str());
+  const std::string text = std::to_string(s.cx) + " " + std::to_string(s.cy) + "\n";
+  platform::ReplaceFileWhole(EqSizeFile(), text, 0666 & ~platform::CurrentUmask());
 }
 
 // Ruler resources: 111..113 centimetres, 114..116 inches, at 100, 150, 300 dpi.
