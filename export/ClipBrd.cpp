@@ -1,7 +1,7 @@
 // The clipboard copy: the formula's area of the current screen rendering,
 // copied into a bitmap of its own and put on the system clipboard, and beside
-// it the formula as a 300 dpi PNG, SVG, PDF, MathML and its LaTeX text, so that
-// another program pastes whichever it understands. Called by the command
+// it the formula as a 300 dpi PNG, SVG, PDF, MathML and its LaTeX text, so
+// that another program pastes whichever it understands. Called by the command
 // table from the main dialog and the equation window; the window layer
 // connects the clipboard calls to the desktop's clipboard.
 #include "export/ClipBrd.h"

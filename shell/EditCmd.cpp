@@ -3,8 +3,9 @@
 // Ctrl+Shift+Z, Ctrl+X, Ctrl+C, Ctrl+V, Ctrl+A) and the Edit menu. Copy puts
 // the selection (the whole formula when nothing is selected) on the desktop's
 // clipboard as our own fragment and, as a formula of its own, as a 300 dpi
-// PNG, SVG, PDF, MathML and its LaTeX (text/plain); Paste takes our fragment, else text read as LaTeX, else the text
-// typed in. Called by the main dialog's key and command handlers.
+// PNG, SVG, PDF, MathML and its LaTeX (text/plain); Paste takes our fragment,
+// else text read as LaTeX, else the text typed in. Called by the main
+// dialog's key and command handlers.
 #include <nlohmann/json.hpp>
 
 #include <string>
