@@ -28,7 +28,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <new>
 #include <vector>
@@ -109,7 +111,7 @@ ExportStatus NoCairo() { return {false, "The cairo library is missing: " + Cairo
 // layout pixels to the point.
 constexpr unsigned VectorRes = 360;
 
-// One cairo face per FreeType face, kept as long as the faces.
+// One cairo face per FreeType face of the font set, kept as long as the faces.
 cairo_font_face_t* CairoFace(FT_Face face) {
   static std::map<FT_Face, cairo_font_face_t*> faces;
   auto it = faces.find(face);
@@ -123,9 +125,29 @@ cairo_font_face_t* CairoFace(FT_Face face) {
   return cf;
 }
 
+// A painting of a display list in cairo's terms: glyphs by face and glyph
+// index, and filled outlines, in list coordinates with y turned down. It is
+// made where the font set lives and can be drawn on any thread, with the font
+// set's faces or with a thread's own (see ThreadFace).
+struct SceneFace {
+  FT_Face ft;        // the font set's drawing face
+  std::string file;  // its font file and face number
+  int index;
+};
+struct SceneOp {
+  enum Kind : uint8_t { Glyph, MoveTo, LineTo, Close, Rect, Fill } kind;
+  unsigned face = 0, gi = 0;   // Glyph: the scene's face number, the glyph index
+  double x = 0, y = 0;         // Glyph: origin; MoveTo, LineTo, Rect: a corner
+  double w = 0, h = 0;         // Glyph: em box; Rect: size
+};
+struct Scene {
+  std::vector<SceneFace> faces;
+  std::vector<SceneOp> ops;
+};
+
 // The convex hull of a few points as one closed sub-path, always in the same
 // turning sense, so that a fill of several of them is their union.
-void HullPath(cairo_t* cr, std::vector<std::pair<double, double>> pts) {
+void HullPath(Scene& scene, std::vector<std::pair<double, double>> pts) {
   std::sort(pts.begin(), pts.end());
   pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
   if (pts.size() < 3) return;
@@ -143,39 +165,32 @@ void HullPath(cairo_t* cr, std::vector<std::pair<double, double>> pts) {
     while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
     hull[k++] = pts[i];
   }
-  C->cairo_move_to(cr, hull[0].first, hull[0].second);
-  for (size_t i = 1; i + 1 < k; ++i) C->cairo_line_to(cr, hull[i].first, hull[i].second);
-  C->cairo_close_path(cr);
+  scene.ops.push_back({SceneOp::MoveTo, 0, 0, hull[0].first, hull[0].second});
+  for (size_t i = 1; i + 1 < k; ++i) scene.ops.push_back({SceneOp::LineTo, 0, 0, hull[i].first, hull[i].second});
+  scene.ops.push_back({SceneOp::Close});
 }
 
 struct CairoPainter {
-  cairo_t* cr;
+  Scene& scene;
   const Metrics& m;
-  // The font face and em box set last: cairo looks its scaled font up again
-  // after each change.
-  cairo_font_face_t* face = nullptr;
-  double emW = 0, emH = 0;
+
+  // The scene's number of a drawing face, added on first use.
+  unsigned FaceNumber(FT_Face ft, LONG lcid) {
+    for (unsigned i = 0; i < scene.faces.size(); ++i)
+      if (scene.faces[i].ft == ft) return i;
+    SceneFace f{ft, std::string(), 0};
+    platform::FaceSource(hpsMemory, lcid, &f.file, &f.index);
+    scene.faces.push_back(std::move(f));
+    return (unsigned)scene.faces.size() - 1;
+  }
 
   // A byte code of a font at an em box w by h with its base-line origin at list (x, y).
   void Show(unsigned font, int size, unsigned code, double x, double y, double w, double h) {
     const LONG lcid = FontLcid(font, size);
     FT_Face ft = platform::OutlineFace(hpsMemory, lcid);
     const unsigned gi = platform::GlyphIndex(hpsMemory, lcid, code);
-    cairo_font_face_t* cf = ft && gi ? CairoFace(ft) : nullptr;
-    if (!cf || w <= 0 || h <= 0) return;
-    if (cf != face) {
-      C->cairo_set_font_face(cr, cf);
-      face = cf;
-    }
-    if (w != emW || h != emH) {
-      cairo_matrix_t fm;
-      C->cairo_matrix_init_scale(&fm, w, h);
-      C->cairo_set_font_matrix(cr, &fm);
-      emW = w;
-      emH = h;
-    }
-    cairo_glyph_t g = {gi, x, -y};
-    C->cairo_show_glyphs(cr, &g, 1);
+    if (!ft || !gi || w <= 0 || h <= 0) return;
+    scene.ops.push_back({SceneOp::Glyph, FaceNumber(ft, lcid), gi, x, -y, w, h});
   }
 
   // The pixel pen of one stroke at each segment of a path of list points,
@@ -193,10 +208,9 @@ struct CairoPainter {
       std::vector<std::pair<double, double>> hull;
       corners(pts[i], hull);
       if (i + 1 < count && !(move && move[i + 1])) corners(pts[i + 1], hull);
-      HullPath(cr, hull);
+      HullPath(scene, hull);
     }
-    C->cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    C->cairo_fill(cr);
+    scene.ops.push_back({SceneOp::Fill});
   }
 
   // A character in a box of its size's height at its base-line origin.
@@ -231,20 +245,27 @@ struct CairoPainter {
     const int f = (int)m.forhold, c = p.x;
     const double top = -p.y - 1;
     if (p.code == AccentDot) {
-      C->cairo_rectangle(cr, c - f / 2, top, f, 2);
+      scene.ops.push_back({SceneOp::Rect, 0, 0, (double)(c - f / 2), top, (double)f, 2});
     } else {
-      C->cairo_rectangle(cr, c - 2 * f, top, f, 2);
-      C->cairo_rectangle(cr, c + f, top, f, 2);
+      scene.ops.push_back({SceneOp::Rect, 0, 0, (double)(c - 2 * f), top, (double)f, 2});
+      scene.ops.push_back({SceneOp::Rect, 0, 0, (double)(c + f), top, (double)f, 2});
     }
-    C->cairo_fill(cr);
+    scene.ops.push_back({SceneOp::Fill});
   }
 
   // End of a top-level line: nothing to draw.
   void LineEnd(const Primitive&) {}
 };
 
-// Every primitive of a list in black, in list coordinates (cairo y = -y).
-void PaintCairo(cairo_t* cr, const DisplayList& list) {
+// The scene of a list, made with the font set's faces.
+void MakeScene(const DisplayList& list, Scene* scene) {
+  CairoPainter p{*scene, list.metrics};
+  for (const Primitive& prim : list.prims) PaintPrimitive(p, prim);
+}
+
+// Draws a scene in black, each scene face drawn with face(number).
+template <typename FaceOf>
+void DrawScene(cairo_t* cr, const Scene& scene, FaceOf face) {
   C->cairo_save(cr);
   C->cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_font_options_t* opt = C->cairo_font_options_create();
@@ -253,9 +274,126 @@ void PaintCairo(cairo_t* cr, const DisplayList& list) {
   C->cairo_font_options_set_antialias(opt, CAIRO_ANTIALIAS_GRAY);
   C->cairo_set_font_options(cr, opt);
   C->cairo_font_options_destroy(opt);
-  CairoPainter p{cr, list.metrics};
-  for (const Primitive& prim : list.prims) PaintPrimitive(p, prim);
+  C->cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  // cairo looks its scaled font up again after each change of face or em
+  // box, so both are set only when they change.
+  cairo_font_face_t* current = nullptr;
+  double emW = 0, emH = 0;
+  for (const SceneOp& op : scene.ops) {
+    switch (op.kind) {
+      case SceneOp::Glyph: {
+        cairo_font_face_t* cf = face(op.face);
+        if (!cf) break;
+        if (cf != current) {
+          C->cairo_set_font_face(cr, cf);
+          current = cf;
+        }
+        if (op.w != emW || op.h != emH) {
+          cairo_matrix_t fm;
+          C->cairo_matrix_init_scale(&fm, op.w, op.h);
+          C->cairo_set_font_matrix(cr, &fm);
+          emW = op.w;
+          emH = op.h;
+        }
+        cairo_glyph_t g = {op.gi, op.x, op.y};
+        C->cairo_show_glyphs(cr, &g, 1);
+        break;
+      }
+      case SceneOp::MoveTo: C->cairo_move_to(cr, op.x, op.y); break;
+      case SceneOp::LineTo: C->cairo_line_to(cr, op.x, op.y); break;
+      case SceneOp::Close: C->cairo_close_path(cr); break;
+      case SceneOp::Rect: C->cairo_rectangle(cr, op.x, op.y, op.w, op.h); break;
+      case SceneOp::Fill: C->cairo_fill(cr); break;
+    }
+  }
   C->cairo_restore(cr);
+}
+
+// Draws a scene with the font set's faces (on the thread that owns them).
+void DrawSceneHere(cairo_t* cr, const Scene& scene) {
+  DrawScene(cr, scene, [&](unsigned k) { return CairoFace(scene.faces[k].ft); });
+}
+
+// Every primitive of a list in black, in list coordinates (cairo y = -y).
+void PaintCairo(cairo_t* cr, const DisplayList& list) {
+  Scene scene;
+  MakeScene(list, &scene);
+  DrawSceneHere(cr, scene);
+}
+
+// ---- faces of the writer threads ----
+//
+// A FreeType face is used by one thread at a time, and the font set's faces
+// belong to the drawing thread. A writer thread that draws a scene opens the
+// font files again, on a library of the writers, whose face creation is
+// serialised by a lock. Each thread leases a set of faces for its life; a set
+// given back is leased again by the next thread, so the faces are opened once
+// per writer, not per run. They are kept until the program ends.
+struct FaceSet {
+  std::map<std::pair<std::string, int>, cairo_font_face_t*> faces;
+  bool leased = false;
+};
+struct FacePool {
+  std::mutex lock;
+  FT_Library lib = nullptr;
+  std::vector<FaceSet*> sets;
+};
+FacePool& Pool() {
+  static FacePool* pool = new FacePool;  // never destroyed: threads may use it until the end
+  return *pool;
+}
+struct FaceLease {
+  FaceSet* set = nullptr;
+  ~FaceLease() {
+    if (!set) return;
+    std::lock_guard<std::mutex> hold(Pool().lock);
+    set->leased = false;
+  }
+};
+thread_local FaceLease ThisThreadFaces;
+
+// This thread's cairo face of a font file's face, opened on first use; null
+// when it cannot be opened.
+cairo_font_face_t* ThreadFace(const std::string& file, int index) {
+  FacePool& pool = Pool();
+  FaceLease& lease = ThisThreadFaces;
+  if (!lease.set) {
+    std::lock_guard<std::mutex> hold(pool.lock);
+    for (FaceSet* s : pool.sets)
+      if (!s->leased) {
+        lease.set = s;
+        break;
+      }
+    if (!lease.set) {
+      pool.sets.push_back(new FaceSet);
+      lease.set = pool.sets.back();
+    }
+    lease.set->leased = true;
+  }
+  auto key = std::make_pair(file, index);
+  auto it = lease.set->faces.find(key);
+  if (it != lease.set->faces.end()) return it->second;
+  cairo_font_face_t* cf = nullptr;
+  FT_Face ft = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(pool.lock);
+    if (!pool.lib && FT_Init_FreeType(&pool.lib)) pool.lib = nullptr;
+    if (pool.lib && !file.empty() && FT_New_Face(pool.lib, file.c_str(), index, &ft)) ft = nullptr;
+  }
+  if (ft) {
+    cf = C->cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
+    if (C->cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS) {
+      C->cairo_font_face_destroy(cf);
+      cf = nullptr;
+    }
+  }
+  lease.set->faces[key] = cf;
+  return cf;
+}
+
+// Draws a scene with this thread's own faces.
+void DrawSceneOnThread(cairo_t* cr, const Scene& scene) {
+  DrawScene(cr, scene, [&](unsigned k) { return ThreadFace(scene.faces[k].file, scene.faces[k].index); });
 }
 
 // ---- PNG ----
@@ -423,18 +561,20 @@ bool PaintListImage(const DisplayList& list, double scale, double dx, double dy,
 }
 
 namespace {
-// A PNG's picture, drawn and ready to be encoded. Encoding it needs nothing
-// else, so a writer thread may do it while the next formula is drawn.
-struct PngPicture {
-  std::unique_ptr<uint32_t[]> argb;  // cairo's premultiplied ARGB32, w pixels a row
+// A PNG to be drawn: the scene of the formula's layout and all else the
+// picture needs, so that a writer thread may draw and encode it while the
+// next formula is laid out.
+struct PngJob {
+  Scene scene;
   int w = 0, h = 0;
+  double scale = 1;    // picture pixels to a layout pixel
   bool white = false;  // on white (grey only), else black on transparent
   unsigned dpi = 0;
   std::string formula;  // carried for Load
 };
 
-// Draws the formula for a PNG at dpi, black on transparent or on white.
-ExportStatus DrawPng(unsigned dpi, bool white, PngPicture* pic) {
+// Lays the formula out for a PNG at dpi, black on transparent or on white.
+ExportStatus PlanPng(unsigned dpi, bool white, PngJob* job) {
   if (!HaveCairo()) return NoCairo();
   dpi = std::clamp(dpi, MinPngRes, MaxPngRes);
   // Up to 431 dpi the layout of the resolution itself; above, the 360 dpi
@@ -448,57 +588,87 @@ ExportStatus DrawPng(unsigned dpi, bool white, PngPicture* pic) {
   // PNG readers take sides to 32767 pixels; the picture is held in memory at 4 bytes a pixel.
   if (w > 32767 || h > 32767 || (unsigned long long)w * h > (1ull << 28))
     return {false, "The formula is too large for a PNG file at this resolution !!"};
-  const int W = (int)std::max(1L, w), H = (int)std::max(1L, h);
-  // Drawn straight into the picture's own memory, all transparent at first.
-  std::unique_ptr<uint32_t[]> argb(new (std::nothrow) uint32_t[(size_t)W * H]());
-  if (!argb) return {false, NoMemoryText};
-  cairo_surface_t* surface = C->cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(argb.get()),
-                                                                     CAIRO_FORMAT_ARGB32, W, H, W * 4);
-  if (C->cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    C->cairo_surface_destroy(surface);
-    return {false, NoMemoryText};
-  }
-  cairo_t* cr = C->cairo_create(surface);
-  if (white) {
-    C->cairo_set_source_rgb(cr, 1, 1, 1);
-    C->cairo_paint(cr);
-  }
-  C->cairo_scale(cr, scale, scale);
-  PaintCairo(cr, copy.list);
-  C->cairo_destroy(cr);
-  C->cairo_surface_finish(surface);
-  C->cairo_surface_destroy(surface);
-  pic->argb = std::move(argb);
-  pic->w = W;
-  pic->h = H;
-  pic->white = white;
-  pic->dpi = dpi;
-  pic->formula = EmbeddedFormulaPayload(*Formel);
+  job->w = (int)std::max(1L, w);
+  job->h = (int)std::max(1L, h);
+  job->scale = scale;
+  job->white = white;
+  job->dpi = dpi;
+  MakeScene(copy.list, &job->scene);
+  job->formula = EmbeddedFormulaPayload(*Formel);
   return {};
 }
 
-// The PNG file of a drawn picture; false when memory ran out. Black ink: on
-// white the grey (red, green and blue are equal), on transparent grey 0 and
-// the ink's share as the alpha.
-bool EncodePicture(const PngPicture& pic, std::string* out) {
-  try {
-    const int channels = pic.white ? 1 : 2;
-    std::unique_ptr<png_byte[]> pixels(new png_byte[(size_t)pic.w * pic.h * channels]);  // every byte is set below
-    std::vector<png_bytep> rows((size_t)pic.h);
-    for (int y = 0; y < pic.h; ++y) {
-      const uint32_t* src = pic.argb.get() + (size_t)y * pic.w;
-      png_bytep dst = rows[y] = pixels.get() + (size_t)y * pic.w * channels;
-      if (pic.white) {
-        for (int x = 0; x < pic.w; ++x) dst[x] = (png_byte)(src[x] & 0xFF);
-      } else {
-        for (int x = 0; x < pic.w; ++x) {
-          dst[2 * x] = 0;
-          dst[2 * x + 1] = (png_byte)(src[x] >> 24);
-        }
-      }
+// Black ink as PNG rows: on white the grey (red, green and blue of cairo's
+// premultiplied ARGB are equal), on transparent grey 0 and the ink's share as
+// the alpha. Blocks of 16 pixels, which the compiler turns into vector code.
+constexpr int RowBlock = 16;
+void GreyRow(const uint32_t* __restrict src, png_bytep __restrict dst, int w) {
+  int x = 0;
+  for (; x + RowBlock <= w; x += RowBlock)
+    for (int k = 0; k < RowBlock; ++k) dst[x + k] = (png_byte)(src[x + k] & 0xFF);
+  for (; x < w; ++x) dst[x] = (png_byte)(src[x] & 0xFF);
+}
+void GreyAlphaRow(const uint32_t* __restrict src, png_bytep __restrict dst, int w) {
+  int x = 0;
+  for (; x + RowBlock <= w; x += RowBlock)
+    for (int k = 0; k < RowBlock; ++k) {
+      dst[2 * (x + k)] = 0;
+      dst[2 * (x + k) + 1] = (png_byte)(src[x + k] >> 24);
     }
+  for (; x < w; ++x) {
+    dst[2 * x] = 0;
+    dst[2 * x + 1] = (png_byte)(src[x] >> 24);
+  }
+}
+
+// A writer thread draws pictures up to this many pixels in memory it keeps
+// (a list's pictures are small); larger ones, and the pictures drawn here,
+// get memory of their own.
+constexpr size_t KeptPicturePixels = 1u << 20;
+
+// Draws a job and encodes it as a PNG file's bytes, the scene's faces those of
+// the font set (here) or of this thread; false when memory ran out.
+bool DrawAndEncode(const PngJob& job, bool here, std::string* out) {
+  try {
+    const size_t pixels = (size_t)job.w * job.h;
+    thread_local std::vector<uint32_t> kept;
+    std::vector<uint32_t> own;
+    std::vector<uint32_t>& argb = !here && pixels <= KeptPicturePixels ? kept : own;
+    // All transparent at first.
+    if (argb.size() < pixels) argb.resize(pixels);
+    std::memset(argb.data(), 0, pixels * sizeof(uint32_t));
+    cairo_surface_t* surface = C->cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(argb.data()),
+                                                                       CAIRO_FORMAT_ARGB32, job.w, job.h, job.w * 4);
+    if (C->cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+      C->cairo_surface_destroy(surface);
+      return false;
+    }
+    cairo_t* cr = C->cairo_create(surface);
+    if (job.white) {
+      C->cairo_set_source_rgb(cr, 1, 1, 1);
+      C->cairo_paint(cr);
+    }
+    C->cairo_scale(cr, job.scale, job.scale);
+    if (here) DrawSceneHere(cr, job.scene);
+    else DrawSceneOnThread(cr, job.scene);
+    const bool drawn = C->cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    C->cairo_destroy(cr);
+    C->cairo_surface_finish(surface);
+    C->cairo_surface_destroy(surface);
+    if (!drawn) return false;
+
+    const int channels = job.white ? 1 : 2;
+    std::unique_ptr<png_byte[]> bytes(new png_byte[pixels * channels]);  // every byte is set below
+    std::vector<png_bytep> rows((size_t)job.h);
+    for (int y = 0; y < job.h; ++y) {
+      const uint32_t* src = argb.data() + (size_t)y * job.w;
+      rows[y] = bytes.get() + (size_t)y * job.w * channels;
+      if (job.white) GreyRow(src, rows[y], job.w);
+      else GreyAlphaRow(src, rows[y], job.w);
+    }
+    if (&argb == &own) std::vector<uint32_t>().swap(own);
     out->clear();
-    return EncodePng(rows, pic.w, pic.h, !pic.white, pic.dpi, pic.formula.c_str(), out);
+    return EncodePng(rows, job.w, job.h, !job.white, job.dpi, job.formula.c_str(), out);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -507,10 +677,10 @@ bool EncodePicture(const PngPicture& pic, std::string* out) {
 
 ExportStatus PngBytes(unsigned dpi, bool white, std::string* out) {
   try {
-    PngPicture pic;
-    const ExportStatus drawn = DrawPng(dpi, white, &pic);
-    if (!drawn.ok) return drawn;
-    if (!EncodePicture(pic, out)) return {false, NoMemoryText};
+    PngJob job;
+    const ExportStatus planned = PlanPng(dpi, white, &job);
+    if (!planned.ok) return planned;
+    if (!DrawAndEncode(job, true, out)) return {false, NoMemoryText};
     return {};
   } catch (const std::bad_alloc&) {
     return {false, NoMemoryText};
@@ -519,15 +689,20 @@ ExportStatus PngBytes(unsigned dpi, bool white, std::string* out) {
 
 ExportStatus WritePNGFile(const char* path, unsigned dpi, bool white) {
   try {
-    auto pic = std::make_shared<PngPicture>();
-    const ExportStatus drawn = DrawPng(dpi, white, pic.get());
-    if (!drawn.ok) return drawn;
-    // Under write-behind a writer thread encodes and writes it.
-    const size_t expected = (size_t)pic->w * pic->h * 4;  // the picture held until it is encoded
-    if (QueueMadeOutput(path, expected, [pic](std::string* out) { return EncodePicture(*pic, out); })) return {};
+    auto job = std::make_shared<PngJob>();
+    const ExportStatus planned = PlanPng(dpi, white, job.get());
+    if (!planned.ok) return planned;
+    // Under write-behind a writer thread draws, encodes and writes it, with
+    // faces of its own. What it holds meanwhile: the scene, and a large
+    // picture while it is drawn (a small one is drawn in the thread's kept memory).
+    const size_t pixels = (size_t)job->w * job->h;
+    const size_t expected = job->scene.ops.size() * sizeof(SceneOp) + job->formula.size() +
+                            (pixels > KeptPicturePixels ? pixels * 4 : 0);
+    if (QueueMadeOutput(path, expected, [job](std::string* out) { return DrawAndEncode(*job, false, out); }))
+      return {};
     std::string bytes;
-    const bool encoded = EncodePicture(*pic, &bytes);
-    return WriteBytes(path, encoded ? ExportStatus{} : ExportStatus{false, NoMemoryText}, bytes);
+    const bool made = DrawAndEncode(*job, true, &bytes);
+    return WriteBytes(path, made ? ExportStatus{} : ExportStatus{false, NoMemoryText}, bytes);
   } catch (const std::bad_alloc&) {
     return {false, NoMemoryText};
   }

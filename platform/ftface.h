@@ -10,6 +10,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <string>
+
 #include "platform/pmtypes.h"
 
 namespace platform {
@@ -21,6 +23,10 @@ FT_Face OutlineFace(HPS hps, LONG lcid);
 // Latin-1 code point, none below 0x20; the symbol face: its own encoding);
 // 0 when the font has no glyph for it.
 unsigned GlyphIndex(HPS hps, LONG lcid, unsigned code);
+// The font file and face number behind logical font lcid, for a painter that
+// opens faces of its own (one per thread: a face is used by one thread at a
+// time). False when the font has no face.
+bool FaceSource(HPS hps, LONG lcid, std::string* file, int* index);
 // The outline's box of a byte code drawn in an em box w by h pixels, relative
 // to its base-line origin, y upward: false when the code draws nothing.
 bool GlyphInkBox(HPS hps, LONG lcid, unsigned code, double w, double h, double* x0, double* y0, double* x1,

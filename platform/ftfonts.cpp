@@ -678,6 +678,14 @@ unsigned GlyphIndex(HPS hps, LONG lcid, unsigned code) {
   return FT_Get_Char_Index(ft, code);
 }
 
+bool FaceSource(HPS hps, LONG lcid, std::string* file, int* index) {
+  const Face* f = FaceOfFont(hps, lcid);
+  if (!f) return false;
+  *file = f->file;
+  *index = f->index;
+  return true;
+}
+
 bool GlyphInkBox(HPS hps, LONG lcid, unsigned code, double w, double h, double* x0, double* y0, double* x1,
                  double* y1) {
   const unsigned gi = GlyphIndex(hps, lcid, code);

@@ -199,13 +199,13 @@ struct NamePattern {
   int precision = -1;  // -1: none
 };
 
-// Writer threads of a --list run (they also compress the PNG pictures): one
-// core is left for the drawing, and past eight the file system's work on one
-// directory of new files hardly scales (the directory is locked while a name
-// goes in).
-unsigned WriteBehindThreads() {
+// Writer threads of a --list run: one core is left for the layout. Past
+// eight, the file system's work on one directory of new files hardly scales
+// (the directory is locked while a name goes in); a run writing PNG files
+// takes up to sixteen, since its writers also draw and compress the pictures.
+unsigned WriteBehindThreads(bool drawing) {
   const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 8u);
+  return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, drawing ? 16u : 8u);
 }
 
 constexpr unsigned MaxPatternField = 64;  // the largest width or precision
@@ -795,7 +795,8 @@ bool RunList(const Options& o) {
   }
   Setup(o);
   // The files are made by writer threads while the next lines are drawn.
-  StartWriteBehind(WriteBehindThreads());
+  const bool drawing = std::any_of(o.outputs.begin(), o.outputs.end(), [](const Output& out) { return out.kind == Export::Png; });
+  StartWriteBehind(WriteBehindThreads(drawing));
   unsigned long line = 0, failed = 0;
   std::vector<unsigned long> failedLines;
   for (size_t pos = 0; pos < text.size();) {

@@ -29,7 +29,7 @@ cd "$tmp" || exit 1
 } >list.txt
 mkdir out
 "$B" --list list.txt --bmp out/f%03d.bmp --eps out/f%03d.eps --tex out/f%03d.tex --dump out/d%d.json \
-  2>err.txt >/dev/null
+  --png out/f%03d.png 2>err.txt >/dev/null
 status=$?
 [ "$status" = 1 ] || fail "a list with bad lines: status $status, wanted 1"
 cat >want_err.txt <<'EOF'
@@ -40,11 +40,12 @@ vurk2-batch: 3 of 9 formulas of list.txt failed
 EOF
 diff want_err.txt err.txt >/dev/null || fail "stderr of the list run: $(cat err.txt)"
 want_files=""
-for n in 1 2 4 6 7 9; do want_files+="d$n.json f$(printf %03d $n).bmp f$(printf %03d $n).eps f$(printf %03d $n).tex "; done
+for n in 1 2 4 6 7 9; do want_files+="d$n.json f$(printf %03d $n).bmp f$(printf %03d $n).eps f$(printf %03d $n).png f$(printf %03d $n).tex "; done
 got_files=$(ls out | LC_ALL=C sort | tr '\n' ' ')
 [ "$(tr ' ' '\n' <<<"$want_files" | sed '/^$/d' | LC_ALL=C sort | tr '\n' ' ')" = "$got_files" ] || fail "files written: $got_files"
 
-# Each good line alone, through --keys, writes the same bytes.
+# Each good line alone, through --keys, writes the same bytes (the list's PNG
+# pictures are drawn by the writer threads with faces of their own).
 n=0
 while IFS= read -r line || [ -n "$line" ]; do
   n=$((n + 1))
@@ -55,8 +56,8 @@ while IFS= read -r line || [ -n "$line" ]; do
   # title holds the file name.
   mkdir -p "one$n/out"
   (cd "one$n" && "$B" --keys "$line" --bmp "out/f$m.bmp" --eps "out/f$m.eps" --tex "out/f$m.tex" \
-    --dump "out/d$n.json" 2>/dev/null) || fail "single run of line $n"
-  for f in "f$m.bmp" "f$m.eps" "f$m.tex" "d$n.json"; do
+    --dump "out/d$n.json" --png "out/f$m.png" 2>/dev/null) || fail "single run of line $n"
+  for f in "f$m.bmp" "f$m.eps" "f$m.png" "f$m.tex" "d$n.json"; do
     cmp -s "one$n/out/$f" "out/$f" || fail "line $n: $f differs from a single run"
   done
 done <list.txt
