@@ -392,5 +392,11 @@ SIZEL LayoutFormel(FormelStruct* formel, const Metrics& metrics) {
 void CalcFormular() {
   const Metrics screen = ScreenMetrics();
   FormelSize = LayoutFormel(Formel, screen);
-  BuildScreenList(hpsVurk == 0);
+  // With a window its list is made now, to be drawn; without one, when the
+  // caret, a selection or a click needs it (often nothing does: the batch
+  // converter's last layout is read only by the dump).
+  if (hpsVurk)
+    BuildScreenList(false);
+  else
+    DropScreenList();
 }

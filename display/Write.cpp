@@ -213,13 +213,30 @@ RECTL VisiblePart(SIZEL full) {
 // The formula's image (width rounded up past the next multiple of 8, H0/8 spare rows): the whole of it, or, when
 // it is copied inverted into the window (hps not 0), the part the window shows with a margin; items outside it
 // are not drawn.
+// False after a layout without a window until the list is asked for.
+bool ScreenListMade = false;
+
 void BuildScreenList(bool whole) {
+  ScreenListMade = true;
   const Metrics screen = ScreenMetrics();
   if (whole)
     BuildDisplayList(*Formel, screen, FormelSize, &ScreenList);
   else  // a band a little larger than the view, so that small scrolls need no new list
     BuildDisplayList(*Formel, screen, FormelSize, &ScreenList, (int)(ViewTop() + 4 * ViewMargin),
                      (int)(ViewBottom() - 4 * ViewMargin));
+}
+
+void DropScreenList() {
+  ScreenList.prims.clear();  // no box of it may outlive its item
+  ScreenList.boxes.clear();
+  ScreenList.lines.clear();
+  ScreenList.whole = false;
+  ScreenListMade = false;
+}
+
+const DisplayList& WindowList() {
+  if (!ScreenListMade) BuildScreenList(hpsVurk == 0);
+  return ScreenList;
 }
 
 void WriteLines(unsigned long hps) {

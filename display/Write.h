@@ -24,6 +24,12 @@ HBITMAP CreateImageBitmap(HPS hps, SIZEL size);
 // The window's display list from the laid-out formula: every line (whole),
 // or the lines the view can show and a margin.
 void BuildScreenList(bool whole);
+// Empties the window's list after a layout without a window: it is made,
+// whole, when something asks for it (WindowList).
+void DropScreenList();
+// The window's list, made first when the last layout left it to be made on
+// demand. The caret, the selection and the hit test read it through here.
+const DisplayList& WindowList();
 
 // The selection the window shows inverted: a rectangle in the list's
 // coordinates (y up, 0 at the formula's top); empty for none. Set by the

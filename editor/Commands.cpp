@@ -47,7 +47,7 @@ bool DeferAlways = false;
 // display list (or, for an item the drawing does not reach, the tree's offsets).
 void CaretPoint(long* x, long* y) {
   long ix, iy;
-  if (const ItemBox* box = FindBox(ScreenList, CurrentItem)) {
+  if (const ItemBox* box = FindBox(WindowList(), CurrentItem)) {
     ix = box->x;
     iy = box->y;
   } else {
@@ -107,8 +107,9 @@ void RequestView(unsigned work) {
 static RECTL SelectionRect() {
   ItemStruct *first = nullptr, *stop = nullptr;
   SelectionRange(&first, &stop);
-  const ItemBox* a = first ? FindBox(ScreenList, first) : nullptr;
-  const ItemBox* b = stop ? FindBox(ScreenList, stop) : nullptr;
+  const DisplayList& list = WindowList();
+  const ItemBox* a = first ? FindBox(list, first) : nullptr;
+  const ItemBox* b = stop ? FindBox(list, stop) : nullptr;
   if (!a || !b || !SelLine) return {0, 0, 0, 0};
   return {a->x, a->y - SelLine->Ymin, b->x, a->y + SelLine->Ytop};
 }
@@ -144,6 +145,8 @@ bool ViewPending() { return Pending != 0; }
 
 void DeferViewAlways(bool on) { DeferAlways = on; }
 
+void DropCaretWork() { Pending &= ~static_cast<unsigned>(ViewCaret); }
+
 ViewBatch::ViewBatch() { ++DeferDepth; }
 ViewBatch::~ViewBatch() {
   if (--DeferDepth == 0 && !DeferAlways) FlushView();
@@ -163,7 +166,7 @@ void FindCursorPos(unsigned xpos, unsigned ypos) {
   FlushView();
   Line = nullptr;
   Item = nullptr;
-  for (const ItemBox& b : ScreenList.boxes) {
+  for (const ItemBox& b : WindowList().boxes) {
     const long left = b.x - static_cast<long>(xSkip);
     const ItemStruct* it = b.item;
     const long right = left + CharWidth(it->Font, static_cast<unsigned>(it->Size), it->Value);

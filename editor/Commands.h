@@ -15,6 +15,9 @@ void FlushView();
 bool ViewPending();
 // The desktop program: every request waits for FlushView (its idle hook).
 void DeferViewAlways(bool on);
+// Drops the caret placement still pending: for a run without a window after
+// its last edit, where nobody sees the caret (the batch converter's replay).
+void DropCaretWork();
 struct ViewBatch {
   ViewBatch();
   ~ViewBatch();

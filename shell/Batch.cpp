@@ -734,6 +734,9 @@ bool Replay(const Options& o, const std::vector<Action>& actions, const std::vec
       }
       if (failure.status) return false;  // an input that cannot be read stops the run
     }
+    // The view's last work is the layout the dump reads: no caret to place
+    // (and so no window list to make) without a window.
+    DropCaretWork();
   }
   // A structure refused at the nesting limit leaves the rest of the input at
   // the wrong level: the run fails before any output exists.

@@ -302,13 +302,13 @@ TEST_F(Render, DrawingLeavesRelativePositionsAndTheListHoldsAbsoluteOnes) {
   EXPECT_EQ(l2->Ypos, lineY);
   EXPECT_EQ(sup->Ypos, relY);
   EXPECT_EQ(sup->Xpos, relX);
-  const ItemBox* two = FindBox(ScreenList, sup->FirstItem);
+  const ItemBox* two = FindBox(WindowList(), sup->FirstItem);
   ASSERT_NE(two, nullptr);
   EXPECT_EQ(two->y, lineY + relY);
   EXPECT_EQ(two->x, l2->Xpos + relX);
-  const ItemBox* sc = FindBox(ScreenList, script);
+  const ItemBox* sc = FindBox(WindowList(), script);
   ASSERT_NE(sc, nullptr);
-  EXPECT_LT(two - ScreenList.boxes.data(), sc - ScreenList.boxes.data());  // nested lines first
+  EXPECT_LT(two - WindowList().boxes.data(), sc - WindowList().boxes.data());  // nested lines first
 }
 
 TEST_F(Render, OutOfRangeMatrixAndOddCodesDoNotCrash) {
@@ -599,13 +599,13 @@ TEST_F(RenderWindow, ClicksAndCaretWithAPartialList) {
   ItemStruct* far = lines[29]->FirstItem->NextItem->NextItem;  // the 'c' of the last line
   CalcFormular();
   WriteLines(0);
-  const ItemBox* whole = FindBox(ScreenList, far);
+  const ItemBox* whole = FindBox(WindowList(), far);
   ASSERT_NE(whole, nullptr);
   const ItemBox farBox = *whole;
   ySkip = 0;
   CalcFormular();
   ASSERT_FALSE(ScreenList.whole);
-  EXPECT_EQ(FindBox(ScreenList, far), nullptr);  // far below the view
+  EXPECT_EQ(FindBox(WindowList(), far), nullptr);  // far below the view
   CurrentLine = lines[29];
   CurrentItem = far;
   PlaceCursor();  // scrolls down to it
@@ -617,7 +617,7 @@ TEST_F(RenderWindow, ClicksAndCaretWithAPartialList) {
   CurrentLine = lines[0];
   CurrentItem = lines[0]->FirstItem;
   CalcFormular();
-  const ItemBox* eb = FindBox(ScreenList, e);
+  const ItemBox* eb = FindBox(WindowList(), e);
   ASSERT_NE(eb, nullptr);
   FindCursorPos((unsigned)(eb->x - (long)xSkip + 1), (unsigned)(EqRecl.yTop + eb->y + ySkip + 2));
   EXPECT_EQ(CurrentItem, e);
@@ -641,8 +641,8 @@ TEST_F(RenderWindow, SelectionShowsInverted) {
   FlushView();  // b selected and shown
   SelectRight();  // b and c selected
   FlushView();
-  const ItemBox* b = FindBox(ScreenList, l->FirstItem->NextItem);
-  const ItemBox* d = FindBox(ScreenList, l->FirstItem->NextItem->NextItem->NextItem);
+  const ItemBox* b = FindBox(WindowList(), l->FirstItem->NextItem);
+  const ItemBox* d = FindBox(WindowList(), l->FirstItem->NextItem->NextItem->NextItem);
   ASSERT_TRUE(b && d);
   const int area = (d->x - b->x) * (l->Ytop + l->Ymin);
   const int inverted = platformtest::InkOf(Window()).count;

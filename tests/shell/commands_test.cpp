@@ -7,6 +7,7 @@
 #include "editor/Select.h"
 #include "display/DisplayList.h"
 #include "display/Globals.h"
+#include "display/Write.h"
 #include "platform/pmwin.h"
 #include "shell/Shell.h"
 #include "editor/structs.h"
@@ -190,7 +191,7 @@ TEST_F(ShellTest, UndoRedoCutCopyPaste) {
 TEST_F(ShellTest, MouseDragSelects) {
   Type("abcd");
   auto point = [](const ItemStruct* it) {
-    const ItemBox* b = FindBox(ScreenList, it);
+    const ItemBox* b = FindBox(WindowList(), it);
     EXPECT_NE(b, nullptr);
     return b ? MPFROM2SHORT((USHORT)(b->x - (LONG)xSkip + 2), (USHORT)(EqRecl.yTop + b->y + ySkip + 3)) : MPARAM(0);
   };
@@ -210,7 +211,7 @@ TEST_F(ShellTest, MouseDragSelects) {
 // line to another selects nothing.
 TEST_F(ShellTest, MouseDragAcrossStructures) {
   auto point = [](const ItemStruct* it) {
-    const ItemBox* b = FindBox(ScreenList, it);
+    const ItemBox* b = FindBox(WindowList(), it);
     EXPECT_NE(b, nullptr);
     return b ? MPFROM2SHORT((USHORT)(b->x - (LONG)xSkip + 2), (USHORT)(EqRecl.yTop + b->y + ySkip + 3)) : MPARAM(0);
   };
