@@ -14,8 +14,10 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/ftface.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 #include "display/Globals.h"
@@ -92,15 +94,20 @@ struct MeasuredMetrics {
   long widths255[NumFonts][NumSizes];
 };
 // Bumped whenever the fonts are made again or re-measured: kept tables of an
-// older font set are then measured anew.
+// older font set are then measured anew, unless the fonts were made again on
+// the very same faces (the batch converter's list sets the fonts up for every
+// formula) and no row of the kept tables failed to measure (its notice then
+// comes again).
 unsigned FontGeneration = 0;
 std::map<unsigned, std::unique_ptr<MeasuredMetrics>> Kept;
 unsigned KeptGeneration = 0;
+std::string KeptFaces;     // the faces the kept tables were measured on
+bool KeptComplete = true;  // every row of the kept tables answered
 
 // Advance widths of codes 0..253 at an em box of h into row, code 255 into
 // *w255; entry 254 is left alone and code 0 is at least one pixel wide. On failure
 // the notice and h for every code.
-void MeasureRow(long font, long size, LONG h, long* row, long* w255) {
+bool MeasureRow(long font, long size, LONG h, long* row, long* w255) {
   SIZEF box{MAKEFIXED(h, 0), MAKEFIXED(h, 0)};
   GpiSetCharBox(hpsMemory, &box);
   GpiSetCharSet(hpsMemory, FontLcid(font, size));
@@ -111,12 +118,14 @@ void MeasureRow(long font, long size, LONG h, long* row, long* w255) {
   if (LazyWidths && GpiQueryWidthTable(hpsMemory, 'x', 0, &w)) {
     for (int c = 0; c < 254; ++c) row[c] = Unmeasured;
     *w255 = Unmeasured;
-    return;
+    return true;
   }
+  bool answered = true;
   if (!LazyWidths && GpiQueryWidthTable(hpsMemory, 0, 254, widths) && GpiQueryWidthTable(hpsMemory, 255, 1, &w)) {
     for (int c = 0; c < 254; ++c) row[c] = widths[c];
     *w255 = w;
   } else {
+    answered = false;
     char text[80];
     std::snprintf(text, sizeof text, "Unable to get font widths via GpiQueryWiadthTable, using width=%d", (int)h);
     FontNotice(text, "Unknown Error !");
@@ -124,6 +133,20 @@ void MeasureRow(long font, long size, LONG h, long* row, long* w255) {
     *w255 = h;
   }
   if (row[0] == 0) row[0] = 1;
+  return answered;
+}
+
+// The font files and face numbers behind the twenty logical fonts.
+std::string FaceSet() {
+  std::string set;
+  std::string file;
+  for (long f = 0; f < NumFonts; ++f)
+    for (long s = 0; s < NumSizes; ++s) {
+      int index = 0;
+      if (platform::FaceSource(hpsMemory, FontLcid(f, s), &file, &index)) set += file;
+      set += '\n' + std::to_string(index) + '\n';
+    }
+  return set;
 }
 }  // namespace
 
@@ -152,7 +175,12 @@ Metrics ScreenMetrics() {
 
 const Metrics& MetricsAt(unsigned dpi) {
   if (KeptGeneration != FontGeneration) {
-    Kept.clear();
+    std::string faces = FaceSet();
+    if (!KeptComplete || faces != KeptFaces) {
+      Kept.clear();
+      KeptFaces = std::move(faces);
+      KeptComplete = true;
+    }
     KeptGeneration = FontGeneration;
   }
   std::unique_ptr<MeasuredMetrics>& slot = Kept[dpi];
@@ -163,7 +191,8 @@ const Metrics& MetricsAt(unsigned dpi) {
     std::memset(mm.widths, 0, sizeof mm.widths);
     std::memset(mm.widths255, 0, sizeof mm.widths255);
     for (long f = 0; f < NumFonts; ++f)
-      for (long s = 0; s < NumSizes; ++s) MeasureRow(f, s, mm.metrics.heights[s], mm.widths[f][s], &mm.widths255[f][s]);
+      for (long s = 0; s < NumSizes; ++s)
+        if (!MeasureRow(f, s, mm.metrics.heights[s], mm.widths[f][s], &mm.widths255[f][s])) KeptComplete = false;
     mm.metrics.widths = mm.widths;
     mm.metrics.widths255 = mm.widths255;
   }

@@ -13,19 +13,19 @@
 // two rows.
 #include "export/Cairo.h"
 
+#include "export/Deflate.h"
 #include "export/Embed.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <png.h>
+#include <zlib.h>
 
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -398,63 +398,50 @@ void DrawSceneOnThread(cairo_t* cr, const Scene& scene) {
 
 // ---- PNG ----
 
-struct PngSink {
-  std::string* out;
-  bool failed = false;
-};
-
-void PngWrite(png_structp png, png_bytep data, png_size_t length) {
-  PngSink* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-  try {
-    sink->out->append(reinterpret_cast<const char*>(data), length);
-  } catch (const std::bad_alloc&) {
-    sink->failed = true;
-    png_error(png, "out of memory");
+// One PNG chunk: length, type, data and the CRC of type and data.
+void PutChunk(std::string* out, const char* type, const std::string& data) {
+  auto be32 = [out](uint32_t v) {
+    const char b[4] = {(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
+    out->append(b, 4);
+  };
+  be32((uint32_t)data.size());
+  out->append(type, 4);
+  out->append(data);
+  uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(type), 4);
+  for (size_t done = 0; done < data.size();) {  // in parts that fit crc32's length type
+    const size_t part = std::min<size_t>(data.size() - done, 1u << 30);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data() + done), (uInt)part);
+    done += part;
   }
+  be32((uint32_t)crc);
 }
-void PngFlush(png_structp) {}
 
-// Rows of grey (white) or grey and alpha (transparent) as a PNG with its
-// resolution in pixels per metre. Only plain data lives across the setjmp.
-// `formula` (the carried formula, export/Embed.h) goes into an iTXt chunk.
-bool EncodePng(const std::vector<png_bytep>& rows, int w, int h, bool alpha, unsigned dpi, const char* formula,
+// A big-endian 32-bit number as chunk data.
+std::string Be32(uint32_t v) { return {(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v}; }
+
+// Filtered rows (each a filter byte 0 and its pixels) of grey (white) or grey
+// and alpha (transparent) as a PNG file, with its resolution in pixels per
+// metre and `formula` (the carried formula, export/Embed.h) in an iTXt chunk.
+bool EncodePng(const unsigned char* rows, int w, int h, bool alpha, unsigned dpi, const std::string& formula,
                std::string* out) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
+  try {
+    out->assign("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr = Be32((uint32_t)w) + Be32((uint32_t)h);
+    ihdr += {8, (char)(alpha ? 4 : 0), 0, 0, 0};  // 8 bits, grey and alpha or grey, deflate, no interlace
+    PutChunk(out, "IHDR", ihdr);
+    const uint32_t ppm = (uint32_t)std::lround(dpi / 0.0254);
+    PutChunk(out, "pHYs", Be32(ppm) + Be32(ppm) + std::string(1, 1));  // per metre
+    // keyword, no compression, no language tag, no translated keyword, text
+    PutChunk(out, "iTXt", std::string(EmbedKeyword) + std::string(5, '\0') + formula);
+    std::string stream;
+    const size_t rowBytes = 1 + (size_t)w * (alpha ? 2 : 1);
+    if (!ZlibPictureStream(rows, rowBytes * (size_t)h, rowBytes, &stream)) return false;
+    PutChunk(out, "IDAT", stream);
+    PutChunk(out, "IEND", std::string());
+    return true;
+  } catch (const std::bad_alloc&) {
     return false;
   }
-  PngSink sink{out};
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, &sink, PngWrite, PngFlush);
-  // The fastest compression, rows unfiltered: a formula is mostly empty
-  // background, where this costs about a tenth in size and saves most of the
-  // time (at the default settings compression took three quarters of a
-  // picture's time).
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, (png_uint_32)w, (png_uint_32)h, 8, alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  const png_uint_32 ppm = (png_uint_32)std::lround(dpi / 0.0254);
-  png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
-  // The formula itself, for Load (export/Embed.h).
-  png_text text{};
-  text.compression = PNG_ITXT_COMPRESSION_NONE;
-  text.key = const_cast<png_charp>(EmbedKeyword);
-  text.text = const_cast<png_charp>(formula);
-  text.lang = const_cast<png_charp>("");
-  text.lang_key = const_cast<png_charp>("");
-  if (formula) png_set_text(png, info, &text, 1);
-  png_write_info(png, info);
-  png_write_image(png, const_cast<png_bytepp>(rows.data()));
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return !sink.failed;
 }
 
 // The image side of a PNG: the bitmap export's, times the scale.
@@ -602,22 +589,22 @@ ExportStatus PlanPng(unsigned dpi, bool white, PngJob* job) {
 // premultiplied ARGB are equal), on transparent grey 0 and the ink's share as
 // the alpha. Blocks of 16 pixels, which the compiler turns into vector code.
 constexpr int RowBlock = 16;
-void GreyRow(const uint32_t* __restrict src, png_bytep __restrict dst, int w) {
+void GreyRow(const uint32_t* __restrict src, unsigned char* __restrict dst, int w) {
   int x = 0;
   for (; x + RowBlock <= w; x += RowBlock)
-    for (int k = 0; k < RowBlock; ++k) dst[x + k] = (png_byte)(src[x + k] & 0xFF);
-  for (; x < w; ++x) dst[x] = (png_byte)(src[x] & 0xFF);
+    for (int k = 0; k < RowBlock; ++k) dst[x + k] = (unsigned char)(src[x + k] & 0xFF);
+  for (; x < w; ++x) dst[x] = (unsigned char)(src[x] & 0xFF);
 }
-void GreyAlphaRow(const uint32_t* __restrict src, png_bytep __restrict dst, int w) {
+void GreyAlphaRow(const uint32_t* __restrict src, unsigned char* __restrict dst, int w) {
   int x = 0;
   for (; x + RowBlock <= w; x += RowBlock)
     for (int k = 0; k < RowBlock; ++k) {
       dst[2 * (x + k)] = 0;
-      dst[2 * (x + k) + 1] = (png_byte)(src[x + k] >> 24);
+      dst[2 * (x + k) + 1] = (unsigned char)(src[x + k] >> 24);
     }
   for (; x < w; ++x) {
     dst[2 * x] = 0;
-    dst[2 * x + 1] = (png_byte)(src[x] >> 24);
+    dst[2 * x + 1] = (unsigned char)(src[x] >> 24);
   }
 }
 
@@ -657,18 +644,17 @@ bool DrawAndEncode(const PngJob& job, bool here, std::string* out) {
     C->cairo_surface_destroy(surface);
     if (!drawn) return false;
 
-    const int channels = job.white ? 1 : 2;
-    std::unique_ptr<png_byte[]> bytes(new png_byte[pixels * channels]);  // every byte is set below
-    std::vector<png_bytep> rows((size_t)job.h);
+    const size_t rowBytes = 1 + (size_t)job.w * (job.white ? 1 : 2);  // the filter byte (none), the pixels
+    std::unique_ptr<unsigned char[]> rows(new unsigned char[rowBytes * job.h]);  // every byte is set below
     for (int y = 0; y < job.h; ++y) {
       const uint32_t* src = argb.data() + (size_t)y * job.w;
-      rows[y] = bytes.get() + (size_t)y * job.w * channels;
-      if (job.white) GreyRow(src, rows[y], job.w);
-      else GreyAlphaRow(src, rows[y], job.w);
+      unsigned char* row = rows.get() + (size_t)y * rowBytes;
+      row[0] = 0;
+      if (job.white) GreyRow(src, row + 1, job.w);
+      else GreyAlphaRow(src, row + 1, job.w);
     }
     if (&argb == &own) std::vector<uint32_t>().swap(own);
-    out->clear();
-    return EncodePng(rows, job.w, job.h, !job.white, job.dpi, job.formula.c_str(), out);
+    return EncodePng(rows.get(), job.w, job.h, !job.white, job.dpi, job.formula, out);
   } catch (const std::bad_alloc&) {
     return false;
   }

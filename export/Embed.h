@@ -22,8 +22,7 @@
 //   element into the root element, after its <title>.
 // - PNG: an iTXt chunk before IDAT with keyword "vurk2-formula", compression
 //   flag 0, compression method 0, empty language tag and translated keyword,
-//   and the PAYLOAD as its text (libpng: png_set_text with
-//   PNG_ITXT_COMPRESSION_NONE, key "vurk2-formula", lang and lang_key "").
+//   and the PAYLOAD as its text (export/Cairo.cpp writes the chunk itself).
 // - PDF: cairo 1.16 sets only the standard document information entries, so
 //   the formula goes into /Keywords (CAIRO_PDF_METADATA_KEYWORDS) as the word
 //     vurk2-formula:PAYLOAD

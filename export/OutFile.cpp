@@ -310,6 +310,7 @@ struct Writers {
   struct Queue {
     std::deque<Job> jobs;
     std::condition_variable work;  // its thread waits here for jobs
+    bool idle = false;             // its thread waits (or is about to)
   };
   std::condition_variable room;  // the closes wait here while too much is queued
   std::vector<std::unique_ptr<Queue>> queues;  // one per thread
@@ -352,7 +353,9 @@ void RunWriter(Writers* w, size_t index) {
   for (;;) {
     Writers::Queue& q = *w->queues[index];
     std::deque<Job>& queue = q.jobs;
+    q.idle = true;
     q.work.wait(hold, [&] { return w->stopping || !queue.empty(); });
+    q.idle = false;
     if (queue.empty()) return;  // stopping, and nothing left
     Job job = std::move(queue.front());
     queue.pop_front();
@@ -372,16 +375,30 @@ void RunWriter(Writers* w, size_t index) {
   }
 }
 
+// An idle writer is woken once this many jobs wait for it (or when the
+// closes must wait for room, or at the end): waking a thread costs the
+// drawing thread about as much as drawing a small formula.
+constexpr size_t WakeJobs = 4;
+
+// Wakes every idle writer that has work (under the lock).
+void WakeAll(Writers* w) {
+  for (auto& q : w->queues)
+    if (q->idle && !q->jobs.empty()) q->work.notify_one();
+}
+
 // Puts a job on the queue of its path's writer (waiting while too much is
 // queued). Throws only when memory runs out, with the job not queued.
 void Enqueue(Job& job) {
   const size_t index = std::hash<std::string>{}(job.path) % Behind->queues.size();
   std::unique_lock<std::mutex> hold(Behind->lock);
-  Behind->room.wait(hold, [&] { return Behind->queuedBytes < WriteBehindBytes; });
+  if (Behind->queuedBytes >= WriteBehindBytes) {
+    WakeAll(Behind);
+    Behind->room.wait(hold, [&] { return Behind->queuedBytes < WriteBehindBytes; });
+  }
   Writers::Queue& q = *Behind->queues[index];
   q.jobs.push_back(std::move(job));
   Behind->queuedBytes += q.jobs.back().size;
-  q.work.notify_one();
+  if (q.idle && q.jobs.size() >= WakeJobs) q.work.notify_one();
 }
 
 // Hands the closed memory stream of the export to its writer thread, or,

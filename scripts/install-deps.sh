@@ -6,7 +6,7 @@ set -euo pipefail
 
 build_pkgs=(g++ cmake make pkg-config qt6-base-dev libfreetype-dev libfontconfig-dev
             libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 fonts-urw-base35
-            libcairo2-dev libpng-dev nlohmann-json3-dev)
+            libcairo2-dev zlib1g-dev nlohmann-json3-dev)
 # strace: the font-cache test sees which files a warm start opens; libx11-dev:
 # bench/compare.sh builds its window watcher; x11-utils: xprop reads what the
 # window manager is told about the windows' sizes.

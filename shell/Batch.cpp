@@ -202,10 +202,11 @@ struct NamePattern {
 // Writer threads of a --list run: one core is left for the layout. Past
 // eight, the file system's work on one directory of new files hardly scales
 // (the directory is locked while a name goes in); a run writing PNG files
-// takes up to sixteen, since its writers also draw and compress the pictures.
+// takes up to twelve, since its writers also draw and compress the pictures
+// (more only contend for the directory).
 unsigned WriteBehindThreads(bool drawing) {
   const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, drawing ? 16u : 8u);
+  return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, drawing ? 12u : 8u);
 }
 
 constexpr unsigned MaxPatternField = 64;  // the largest width or precision
