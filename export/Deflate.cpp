@@ -3,8 +3,6 @@
 // for it (lengths limited to 15 bits, codes complete as readers require).
 #include "export/Deflate.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -260,21 +258,59 @@ struct Encoder {
       else if (c.first == 17) bits.Put(c.second, 3);
       else if (c.first == 18) bits.Put(c.second, 7);
     }
+    // Each match length's code with its extra bits, and each distance's, as
+    // one piece of at most 20 and 28 bits.
+    std::array<uint32_t, MaxMatch + 1> lenBits{};
+    std::array<uint8_t, MaxMatch + 1> lenCount{};
+    for (size_t len = MinMatch; len <= MaxMatch; ++len) {
+      const unsigned lc = LengthCodes[len];
+      lenBits[len] = litCode[257 + lc] | (static_cast<uint32_t>(len - LengthBase[lc]) << litLen[257 + lc]);
+      lenCount[len] = static_cast<uint8_t>(litLen[257 + lc] + LengthExtra[lc]);
+    }
+    std::array<uint32_t, 3> distBits{};
+    std::array<uint8_t, 3> distCount{};
+    for (size_t k = 0; k < 3; ++k) {
+      if (!dist[k]) continue;
+      const int dc = distCode[k];
+      distBits[k] = distCodes[dc] | (static_cast<uint32_t>(dist[k] - DistBase[dc]) << distLen[dc]);
+      distCount[k] = static_cast<uint8_t>(distLen[dc] + DistExtra[dc]);
+    }
     for (uint32_t s : symbols) {
       if (s & MatchFlag) {
-        const unsigned len = s & 0x1FF, lc = LengthCodes[len];
-        bits.Put(litCode[257 + lc], litLen[257 + lc]);
-        if (LengthExtra[lc]) bits.Put(len - LengthBase[lc], LengthExtra[lc]);
-        const size_t d = dist[(s >> 16) & 3];
-        const int dc = distCode[(s >> 16) & 3];
-        bits.Put(distCodes[dc], distLen[dc]);
-        if (DistExtra[dc]) bits.Put(static_cast<uint32_t>(d - DistBase[dc]), DistExtra[dc]);
+        const unsigned len = s & 0x1FF, k = (s >> 16) & 3;
+        bits.Put(lenBits[len], lenCount[len]);
+        bits.Put(distBits[k], distCount[k]);
       } else {
         bits.Put(litCode[s], litLen[s]);
       }
     }
     bits.Put(litCode[EndOfBlock], litLen[EndOfBlock]);
     symbols.clear();
+  }
+};
+
+// The zlib stream's Adler-32 checksum of the bytes, summed as the symbols are
+// made: a run of one byte value in one step. The sums are reduced modulo
+// 65521 every so many symbols; in between they stay far below 2^64 (a symbol
+// adds at most 258 * 255 to a, and 258 times a plus 258 * 259 / 2 * 255 to b).
+struct Adler {
+  static constexpr uint64_t Base = 65521;
+  static constexpr unsigned SymbolsPerReduce = 1024;
+  uint64_t a = 1, b = 0;
+  unsigned symbols = 0;
+  void Byte(unsigned char v) {
+    a += v;
+    b += a;
+  }
+  // len bytes of value v: b gains len times a before them plus v (1 + 2 + ... + len).
+  void Run(unsigned char v, size_t len) {
+    b += len * a + v * (len * (len + 1) / 2);
+    a += v * len;
+  }
+  void Reduce() {
+    a %= Base;
+    b %= Base;
+    symbols = 0;
   }
 };
 
@@ -296,6 +332,7 @@ inline size_t MatchLength(const unsigned char* p, const unsigned char* q, size_t
 
 bool ZlibPictureStream(const unsigned char* data, size_t n, size_t rowBytes, std::string* out) {
   static_assert(sizeof(uint64_t) == 8);
+  Adler sum;
   try {
     out->push_back(static_cast<char>(0x78));  // deflate, 32 KB window
     out->push_back(static_cast<char>(0x01));  // fastest-compression flag; header check
@@ -320,22 +357,25 @@ bool ZlibPictureStream(const unsigned char* data, size_t n, size_t rowBytes, std
         }
       if (best >= MinMatch) {
         e.symbols.push_back(MatchFlag | static_cast<uint32_t>(which << 16) | static_cast<uint32_t>(best));
+        if (which == 0) {
+          sum.Run(data[i], best);
+        } else {
+          for (size_t k = 0; k < best; ++k) sum.Byte(data[i + k]);
+        }
         i += best;
       } else {
+        sum.Byte(data[i]);
         e.symbols.push_back(data[i]);
         ++i;
       }
+      if (++sum.symbols == Adler::SymbolsPerReduce) sum.Reduce();
       if (e.symbols.size() == BlockSymbols) e.Block(i == n);
       else if (i == n) e.Block(true);
     }
     if (n == 0) e.Block(true);
     e.bits.Finish();
-    uLong a = adler32(0L, Z_NULL, 0);  // of the uncompressed bytes, in parts that fit its length type
-    for (size_t done = 0; done < n;) {
-      const size_t part = std::min<size_t>(n - done, 1u << 30);
-      a = adler32(a, data + done, static_cast<uInt>(part));
-      done += part;
-    }
+    sum.Reduce();
+    const uint32_t a = static_cast<uint32_t>(sum.b << 16 | sum.a);
     const char tail[4] = {static_cast<char>(a >> 24), static_cast<char>(a >> 16), static_cast<char>(a >> 8),
                           static_cast<char>(a)};
     out->append(tail, 4);
