@@ -305,19 +305,25 @@ struct Job {
   std::function<bool(std::string*)> make;  // a made output: its bytes, made on the writer thread
 };
 
+// Each writer has a queue and a lock of its own, shared only with the thread
+// that queues (the drawing thread): the writers never wait for each other.
 struct Writers {
-  std::mutex lock;
   struct Queue {
+    std::mutex lock;
     std::deque<Job> jobs;
     std::condition_variable work;  // its thread waits here for jobs
     bool idle = false;             // its thread waits (or is about to)
+    bool stopping = false;
   };
-  std::condition_variable room;  // the closes wait here while too much is queued
   std::vector<std::unique_ptr<Queue>> queues;  // one per thread
   std::vector<std::thread> threads;
+  std::atomic<size_t> queuedBytes{0};
+  // The closes wait for room here while too much is queued.
+  std::mutex roomLock;
+  std::condition_variable room;
+  std::atomic<bool> waitingForRoom{false};
+  std::mutex failureLock;
   std::vector<WriteBehindFailure> failures;
-  size_t queuedBytes = 0;
-  bool stopping = false;
 };
 
 constexpr size_t WriteBehindBytes = 64u << 20;  // the closes wait while this much is queued
@@ -343,22 +349,23 @@ bool WriteJob(const Job& job, std::string* failure) {
   }
   Sink s;
   if (!OpenSink(s, job.path.c_str(), failure)) return false;
+  // The bytes are all here: one write, and no buffer for the stream to size.
+  if (s.way != Kind::Stdout) setvbuf(s.f, nullptr, _IONBF, 0);
   errno = 0;
   const bool wrote = size == 0 || fwrite(data, 1, size, s.f) == size;
   return FinishSink(s, wrote, wrote ? 0 : errno, false, failure);
 }
 
 void RunWriter(Writers* w, size_t index) {
-  std::unique_lock<std::mutex> hold(w->lock);
+  Writers::Queue& q = *w->queues[index];
+  std::unique_lock<std::mutex> hold(q.lock);
   for (;;) {
-    Writers::Queue& q = *w->queues[index];
-    std::deque<Job>& queue = q.jobs;
     q.idle = true;
-    q.work.wait(hold, [&] { return w->stopping || !queue.empty(); });
+    q.work.wait(hold, [&] { return q.stopping || !q.jobs.empty(); });
     q.idle = false;
-    if (queue.empty()) return;  // stopping, and nothing left
-    Job job = std::move(queue.front());
-    queue.pop_front();
+    if (q.jobs.empty()) return;  // stopping, and nothing left
+    Job job = std::move(q.jobs.front());
+    q.jobs.pop_front();
     hold.unlock();
     std::string failure;
     bool ok = false;
@@ -368,10 +375,16 @@ void RunWriter(Writers* w, size_t index) {
       failure = job.path + ": " + NoMemoryText;
     }
     std::free(job.data);
-    hold.lock();
+    if (!ok) {
+      std::lock_guard<std::mutex> note(w->failureLock);
+      w->failures.push_back({job.tag, failure});
+    }
     w->queuedBytes -= job.size;
-    if (!ok) w->failures.push_back({job.tag, failure});
-    w->room.notify_all();
+    if (w->waitingForRoom) {
+      { std::lock_guard<std::mutex> room(w->roomLock); }  // the waiting close is in its wait, or sees the new count
+      w->room.notify_all();
+    }
+    hold.lock();
   }
 }
 
@@ -380,22 +393,22 @@ void RunWriter(Writers* w, size_t index) {
 // drawing thread about as much as drawing a small formula.
 constexpr size_t WakeJobs = 4;
 
-// Wakes every idle writer that has work (under the lock).
-void WakeAll(Writers* w) {
-  for (auto& q : w->queues)
-    if (q->idle && !q->jobs.empty()) q->work.notify_one();
-}
-
 // Puts a job on the queue of its path's writer (waiting while too much is
 // queued). Throws only when memory runs out, with the job not queued.
 void Enqueue(Job& job) {
   const size_t index = std::hash<std::string>{}(job.path) % Behind->queues.size();
-  std::unique_lock<std::mutex> hold(Behind->lock);
   if (Behind->queuedBytes >= WriteBehindBytes) {
-    WakeAll(Behind);
-    Behind->room.wait(hold, [&] { return Behind->queuedBytes < WriteBehindBytes; });
+    for (auto& q : Behind->queues) {  // every writer with work busy first
+      std::lock_guard<std::mutex> hold(q->lock);
+      if (q->idle && !q->jobs.empty()) q->work.notify_one();
+    }
+    std::unique_lock<std::mutex> room(Behind->roomLock);
+    Behind->waitingForRoom = true;
+    Behind->room.wait(room, [] { return Behind->queuedBytes < WriteBehindBytes; });
+    Behind->waitingForRoom = false;
   }
   Writers::Queue& q = *Behind->queues[index];
+  std::lock_guard<std::mutex> hold(q.lock);
   q.jobs.push_back(std::move(job));
   Behind->queuedBytes += q.jobs.back().size;
   if (q.idle && q.jobs.size() >= WakeJobs) q.work.notify_one();
@@ -463,11 +476,11 @@ bool QueueMadeOutput(const char* path, size_t expected, std::function<bool(std::
 std::vector<WriteBehindFailure> FinishWriteBehind() {
   std::vector<WriteBehindFailure> failures;
   if (!Behind) return failures;
-  {
-    std::lock_guard<std::mutex> hold(Behind->lock);
-    Behind->stopping = true;
+  for (auto& q : Behind->queues) {
+    std::lock_guard<std::mutex> hold(q->lock);
+    q->stopping = true;
+    q->work.notify_all();
   }
-  for (auto& q : Behind->queues) q->work.notify_all();
   for (std::thread& t : Behind->threads) t.join();
   failures.swap(Behind->failures);
   std::stable_sort(failures.begin(), failures.end(),
