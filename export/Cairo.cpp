@@ -263,9 +263,14 @@ void MakeScene(const DisplayList& list, Scene* scene) {
   for (const Primitive& prim : list.prims) PaintPrimitive(p, prim);
 }
 
-// Draws a scene in black, each scene face drawn with face(number).
+// Draws a scene in black, each scene face drawn with face(number). With
+// batch, the glyphs that follow one another in one face and em box are drawn
+// in one call (a PNG picture: cairo's glyph drawing takes a lock shared by
+// all threads at every call); where two of them touch the same pixel, their
+// coverage is then added before the ink goes on, as for the glyphs of one
+// text, instead of one glyph being drawn over the other.
 template <typename FaceOf>
-void DrawScene(cairo_t* cr, const Scene& scene, FaceOf face) {
+void DrawScene(cairo_t* cr, const Scene& scene, FaceOf face, bool batch) {
   C->cairo_save(cr);
   C->cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_font_options_t* opt = C->cairo_font_options_create();
@@ -279,11 +284,18 @@ void DrawScene(cairo_t* cr, const Scene& scene, FaceOf face) {
   // box, so both are set only when they change.
   cairo_font_face_t* current = nullptr;
   double emW = 0, emH = 0;
+  std::vector<cairo_glyph_t> run;  // glyphs of one face and em box, drawn in one call
+  auto flush = [&] {
+    if (!run.empty()) C->cairo_show_glyphs(cr, run.data(), (int)run.size());
+    run.clear();
+  };
   for (const SceneOp& op : scene.ops) {
+    if (op.kind != SceneOp::Glyph) flush();
     switch (op.kind) {
       case SceneOp::Glyph: {
         cairo_font_face_t* cf = face(op.face);
         if (!cf) break;
+        if (cf != current || op.w != emW || op.h != emH) flush();
         if (cf != current) {
           C->cairo_set_font_face(cr, cf);
           current = cf;
@@ -295,8 +307,8 @@ void DrawScene(cairo_t* cr, const Scene& scene, FaceOf face) {
           emW = op.w;
           emH = op.h;
         }
-        cairo_glyph_t g = {op.gi, op.x, op.y};
-        C->cairo_show_glyphs(cr, &g, 1);
+        run.push_back({op.gi, op.x, op.y});
+        if (!batch) flush();
         break;
       }
       case SceneOp::MoveTo: C->cairo_move_to(cr, op.x, op.y); break;
@@ -306,12 +318,13 @@ void DrawScene(cairo_t* cr, const Scene& scene, FaceOf face) {
       case SceneOp::Fill: C->cairo_fill(cr); break;
     }
   }
+  flush();
   C->cairo_restore(cr);
 }
 
 // Draws a scene with the font set's faces (on the thread that owns them).
-void DrawSceneHere(cairo_t* cr, const Scene& scene) {
-  DrawScene(cr, scene, [&](unsigned k) { return CairoFace(scene.faces[k].ft); });
+void DrawSceneHere(cairo_t* cr, const Scene& scene, bool batch = false) {
+  DrawScene(cr, scene, [&](unsigned k) { return CairoFace(scene.faces[k].ft); }, batch);
 }
 
 // Every primitive of a list in black, in list coordinates (cairo y = -y).
@@ -391,9 +404,9 @@ cairo_font_face_t* ThreadFace(const std::string& file, int index) {
   return cf;
 }
 
-// Draws a scene with this thread's own faces.
+// Draws a PNG's scene with this thread's own faces.
 void DrawSceneOnThread(cairo_t* cr, const Scene& scene) {
-  DrawScene(cr, scene, [&](unsigned k) { return ThreadFace(scene.faces[k].file, scene.faces[k].index); });
+  DrawScene(cr, scene, [&](unsigned k) { return ThreadFace(scene.faces[k].file, scene.faces[k].index); }, true);
 }
 
 // ---- PNG ----
@@ -636,7 +649,7 @@ bool DrawAndEncode(const PngJob& job, bool here, std::string* out) {
       C->cairo_paint(cr);
     }
     C->cairo_scale(cr, job.scale, job.scale);
-    if (here) DrawSceneHere(cr, job.scene);
+    if (here) DrawSceneHere(cr, job.scene, true);
     else DrawSceneOnThread(cr, job.scene);
     const bool drawn = C->cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     C->cairo_destroy(cr);
