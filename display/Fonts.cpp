@@ -10,6 +10,7 @@
 // font, size and resolution; the layout never asks the platform.
 #include "display/Fonts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -246,6 +247,23 @@ int GetVurkFonts() {
   GpiSetCharSet(hpsMemory, FontLcid(0, 0));
   return 1;
 }
+
+void ReselectVurkFonts() {
+  if (!hpsMemory) return;
+  // The width tables as the lazy start-up leaves them: every code to be
+  // measured when first asked for (entry 254 stays as InitVurk left it).
+  for (long f = 0; f < NumFonts; ++f)
+    for (long s = 0; s < NumSizes; ++s) {
+      std::fill(FontWidth[f][s], FontWidth[f][s] + 254, Unmeasured);
+      FontWidth255[f][s] = Unmeasured;
+    }
+  const LONG h = Heights[NumSizes - 1];  // the box of GetVurkFonts' last measured row
+  SIZEF box{MAKEFIXED(h, 0), MAKEFIXED(h, 0)};
+  GpiSetCharBox(hpsMemory, &box);
+  GpiSetCharSet(hpsMemory, FontLcid(0, 0));
+}
+
+unsigned FontSetGeneration() { return FontGeneration; }
 
 // Advance widths of codes 0..253 at an em box of Heights[size]; entry 254 stays
 // 0, code 255 goes to FontWidth255. Code 0 is at least one pixel wide.

@@ -17,6 +17,13 @@ inline long FontLcid(long font, long size) { return 150 + 8 * font + size; }
 
 void CalcNewResolution();
 int GetVurkFonts();
+// For a start-up that finds the fonts made already on the same family and
+// heights, with lazy widths: leaves the width tables and the memory space's
+// selection (the character box of size 3, the first logical font) as
+// GetVurkFonts would, without making the fonts again.
+void ReselectVurkFonts();
+// Changes whenever fonts are made or measured again.
+unsigned FontSetGeneration();
 void GetFontWidths(long font, long size);
 // Width of code 255, which has no table entry: measured separately per font and size.
 long Width255(long font, long size);

@@ -17,6 +17,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -705,11 +706,29 @@ void Setup(const Options& o) {
   SyncExportFiles = false;
 }
 
+// The font set a list line's start-up made without a notice. A later line
+// whose start finds the same family and heights, and no font made or
+// measured since, would make the very same logical fonts again (a fifth of a
+// thousand-line run's drawing thread went into that): it reselects them.
+struct MadeFonts {
+  bool clean = false;
+  std::string family;
+  std::array<unsigned char, 4> heights{};
+  unsigned generation = 0;
+};
+MadeFonts ListFonts;
+
+bool SameFontsMade() {
+  return ListFonts.clean && ListFonts.family == FontName && ListFonts.generation == FontSetGeneration() &&
+         std::equal(ListFonts.heights.begin(), ListFonts.heights.end(), Heights);
+}
+
 // One formula from the empty one, as the editor starts: the start-up pair (a
 // space and a Backspace) sets the fonts up and lays out the empty formula;
-// then the actions, the exports and the dump.
+// then the actions, the exports and the dump. In a list run (reuseFonts) a
+// clean font set of the line before is reselected instead of made again.
 bool Replay(const Options& o, const std::vector<Action>& actions, const std::vector<Output>& outputs,
-            const std::string& dump) {
+            const std::string& dump, bool reuseFonts) {
   Resolution = o.resolution;
   SaveRes = o.bmpRes;
   Paren = o.paren ? 1 : 0;
@@ -719,9 +738,18 @@ bool Replay(const Options& o, const std::vector<Action>& actions, const std::vec
 
   LazyWidths = true;  // measure only the characters the formula uses
   if (!StartHeadless()) return Fail(1, "the empty formula could not be made");
-  FirstTime = 1;
+  const bool reselect = reuseFonts && SameFontsMade();
+  if (reselect) ReselectVurkFonts();
+  FirstTime = reselect ? 0 : 1;
+  const size_t boxes0 = headless::Boxes.size();
   ProcessKeyboard(0x20, 0, 0);
   ProcessKeyboard(8, 0, 0);
+  if (!reselect) {
+    ListFonts.clean = headless::Boxes.size() == boxes0;
+    ListFonts.family = FontName;
+    std::copy(Heights, Heights + 4, ListFonts.heights.begin());
+    ListFonts.generation = FontSetGeneration();
+  }
 
   const unsigned long depthRefusals0 = DepthRefusals;
   {
@@ -767,7 +795,7 @@ bool FontFamilyMissing(const Options& o) {
 
 bool Run(const Options& o) {
   Setup(o);
-  return Replay(o, o.actions, o.outputs, o.dump) && FontFamilyMissing(o);
+  return Replay(o, o.actions, o.outputs, o.dump, false) && FontFamilyMissing(o);
 }
 
 // The output names of formula n of a list, or false when one is too long.
@@ -816,7 +844,7 @@ bool RunList(const Options& o) {
     std::vector<Output> outputs;
     std::string dump;
     bool ok = o.listKind->read(formula, actions) && ListNames(o, line, &outputs, &dump) &&
-              Replay(o, actions, outputs, dump);
+              Replay(o, actions, outputs, dump, true);
     if (!ok) {
       failedLines.push_back(line);
       std::fprintf(stderr, "%s: %s:%lu: %s\n", Program, o.list.c_str(), line, failure.message.c_str());
