@@ -111,16 +111,20 @@ ExportStatus NoCairo() { return {false, "The cairo library is missing: " + Cairo
 // layout pixels to the point.
 constexpr unsigned VectorRes = 360;
 
+// A new cairo face drawing a FreeType face unhinted; null when cairo refuses it.
+cairo_font_face_t* NewCairoFace(FT_Face face) {
+  cairo_font_face_t* cf = C->cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
+  if (C->cairo_font_face_status(cf) == CAIRO_STATUS_SUCCESS) return cf;
+  C->cairo_font_face_destroy(cf);
+  return nullptr;
+}
+
 // One cairo face per FreeType face of the font set, kept as long as the faces.
 cairo_font_face_t* CairoFace(FT_Face face) {
   static std::map<FT_Face, cairo_font_face_t*> faces;
   auto it = faces.find(face);
   if (it != faces.end()) return it->second;
-  cairo_font_face_t* cf = C->cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
-  if (C->cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS) {
-    C->cairo_font_face_destroy(cf);
-    cf = nullptr;
-  }
+  cairo_font_face_t* cf = NewCairoFace(face);
   faces[face] = cf;
   return cf;
 }
@@ -393,13 +397,7 @@ cairo_font_face_t* ThreadFace(const std::string& file, int index) {
     if (!pool.lib && FT_Init_FreeType(&pool.lib)) pool.lib = nullptr;
     if (pool.lib && !file.empty() && FT_New_Face(pool.lib, file.c_str(), index, &ft)) ft = nullptr;
   }
-  if (ft) {
-    cf = C->cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
-    if (C->cairo_font_face_status(cf) != CAIRO_STATUS_SUCCESS) {
-      C->cairo_font_face_destroy(cf);
-      cf = nullptr;
-    }
-  }
+  if (ft) cf = NewCairoFace(ft);
   lease.set->faces[key] = cf;
   return cf;
 }
@@ -411,26 +409,18 @@ void DrawSceneOnThread(cairo_t* cr, const Scene& scene) {
 
 // ---- PNG ----
 
+// A big-endian 32-bit number, as PNG writes its numbers.
+std::string Be32(uint32_t v) { return {(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v}; }
+
 // One PNG chunk: length, type, data and the CRC of type and data.
 void PutChunk(std::string* out, const char* type, const std::string& data) {
-  auto be32 = [out](uint32_t v) {
-    const char b[4] = {(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
-    out->append(b, 4);
-  };
-  be32((uint32_t)data.size());
+  out->append(Be32((uint32_t)data.size()));
   out->append(type, 4);
   out->append(data);
   uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(type), 4);
-  for (size_t done = 0; done < data.size();) {  // in parts that fit crc32's length type
-    const size_t part = std::min<size_t>(data.size() - done, 1u << 30);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data() + done), (uInt)part);
-    done += part;
-  }
-  be32((uint32_t)crc);
+  crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data.data()), data.size());
+  out->append(Be32((uint32_t)crc));
 }
-
-// A big-endian 32-bit number as chunk data.
-std::string Be32(uint32_t v) { return {(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v}; }
 
 // Filtered rows (each a filter byte 0 and its pixels) of grey (white) or grey
 // and alpha (transparent) as a PNG file, with its resolution in pixels per
