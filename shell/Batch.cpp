@@ -330,112 +330,144 @@ bool LaTeXInput(const std::string& option, const std::string& arg, std::vector<A
   return true;
 }
 
+// ---- the option table ----------------------------------------------------
+
+// One row per option: its name, whether it takes an argument, and the handler
+// that checks the argument and records it in the options. A handler returns
+// false after Fail. A new option is a new row and its handler.
+struct OptionRow {
+  const char* name;
+  bool takesValue;
+  bool (*handle)(Options& o, const char* name, const std::string& v);
+};
+
+// An output file option: a non-empty name shorter than CCHMAXPATH.
+template <Export kind>
+bool OutputOption(Options& o, const char* name, const std::string& v) {
+  if (v.empty()) return Fail(1, std::string("empty file name for ") + name);
+  if (v.size() >= static_cast<size_t>(CCHMAXPATH)) return Fail(1, "file name too long: " + v);
+  o.outputs.push_back({kind, v, name, {}});
+  return true;
+}
+
+// A screen or bitmap resolution: one of the three the fonts are made for.
+template <unsigned Options::*field>
+bool DpiOption(Options& o, const char* name, const std::string& v) {
+  if (v != "100" && v != "150" && v != "300")
+    return Fail(1, "bad number '" + v + "' for " + name + " (100, 150 or 300)");
+  o.*field = static_cast<unsigned>(std::atoi(v.c_str()));
+  return true;
+}
+
+// A file name that may not be empty (--load, --list, --dump).
+bool NonEmptyName(const char* name, const std::string& v) {
+  return !v.empty() || Fail(1, std::string("empty file name for ") + name);
+}
+
+const OptionRow OptionTable[] = {
+    {"--help", false, [](Options& o, const char*, const std::string&) { return o.help = true; }},
+    {"--version", false, [](Options& o, const char*, const std::string&) { return o.version = true; }},
+    {"--keys", true,
+     [](Options& o, const char*, const std::string& v) {
+       o.replays = true;
+       std::string error;
+       return ReadKeyScript(v, o.actions, &error) || Fail(1, error);
+     }},
+    {"--markup", true,
+     [](Options& o, const char*, const std::string& v) {
+       o.replays = true;
+       std::string text, error;
+       if (!Latin1(v, "--markup", &text, &error)) return Fail(1, error);
+       o.actions.push_back([text] { ProcessMarkup(text); });
+       return true;
+     }},
+    {"--load", true,
+     [](Options& o, const char* name, const std::string& v) {
+       o.replays = true;
+       if (!NonEmptyName(name, v)) return false;
+       o.actions.push_back([path = v] { LoadAction(path); });
+       return true;
+     }},
+    {"--save", true, OutputOption<Export::Vurk>},
+    {"--list", true,
+     [](Options& o, const char* name, const std::string& v) {
+       o.list = v;
+       return NonEmptyName(name, v);
+     }},
+    {"--list-kind", true,
+     [](Options& o, const char*, const std::string& v) {
+       const ListKind* kind = nullptr;
+       for (const ListKind& k : ListKinds)
+         if (v == k.name) kind = &k;
+       if (!kind) return Fail(1, "unknown list kind '" + v + "' for --list-kind (keys, markup or latex)");
+       if (!kind->read) return Fail(1, "--list-kind " + v + " is not supported yet");
+       o.listKind = kind;
+       return true;
+     }},
+    {"--latex", true,
+     [](Options& o, const char* name, const std::string& v) {
+       o.replays = true;
+       return LaTeXInput(name, v, o.actions);
+     }},
+    {"--latex-file", true,
+     [](Options& o, const char* name, const std::string& v) {
+       o.replays = true;
+       return LaTeXInput(name, v, o.actions);
+     }},
+    {"--png-res", true,
+     [](Options& o, const char*, const std::string& v) {
+       char* end = nullptr;
+       const long n = std::strtol(v.c_str(), &end, 10);
+       if (v.empty() || *end || !std::isdigit((unsigned char)v[0]) || n < (long)MinPngRes || n > (long)MaxPngRes)
+         return Fail(1, "bad number '" + v + "' for --png-res (72 to 2400)");
+       o.pngRes = (unsigned)n;
+       return true;
+     }},
+    {"--png-background", true,
+     [](Options& o, const char*, const std::string& v) {
+       if (v != "white" && v != "transparent")
+         return Fail(1, "bad value '" + v + "' for --png-background (white or transparent)");
+       o.pngWhite = v == "white";
+       return true;
+     }},
+    {"--png", true, OutputOption<Export::Png>},
+    {"--svg", true, OutputOption<Export::Svg>},
+    {"--pdf", true, OutputOption<Export::Pdf>},
+    {"--resolution", true, DpiOption<&Options::resolution>},
+    {"--bmp-res", true, DpiOption<&Options::bmpRes>},
+    {"--font", true,
+     [](Options& o, const char*, const std::string& v) {
+       if (v.empty() || v.size() >= sizeof FontName) return Fail(1, "bad font family name for --font");
+       o.font = v;
+       return true;
+     }},
+    {"--paren", false, [](Options& o, const char*, const std::string&) { return o.paren = true; }},
+    {"--dump", true,
+     [](Options& o, const char* name, const std::string& v) {
+       o.dump = v;
+       return NonEmptyName(name, v);
+     }},
+    {"--eps", true, OutputOption<Export::Eps>},
+    {"--tex", true, OutputOption<Export::Tex>},
+    {"--mathml", true, OutputOption<Export::MathML>},
+    {"--bmp", true, OutputOption<Export::Bmp>},
+};
+
+// Reads the command line through the option table; a list run's output names
+// are then checked as patterns.
 bool ReadOptions(int argc, char** argv, Options& o) {
-  std::string v;
-  auto value = [&](int& i) {
-    if (i + 1 >= argc) return Fail(2, std::string("option '") + argv[i] + "' needs an argument");
-    v = argv[++i];
-    return true;
-  };
-  auto path = [&](int& i, Export kind) {
-    if (!value(i)) return false;
-    if (v.empty()) return Fail(1, std::string("empty file name for ") + argv[i - 1]);
-    if (v.size() >= static_cast<size_t>(CCHMAXPATH)) return Fail(1, "file name too long: " + v);
-    o.outputs.push_back({kind, v, argv[i - 1], {}});
-    return true;
-  };
-  auto dpi = [&](int& i, unsigned* result) {
-    if (!value(i)) return false;
-    if (v != "100" && v != "150" && v != "300")
-      return Fail(1, "bad number '" + v + "' for " + argv[i - 1] + " (100, 150 or 300)");
-    *result = static_cast<unsigned>(std::atoi(v.c_str()));
-    return true;
-  };
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    bool ok = true;
-    if (a == "--help") {
-      o.help = true;
-    } else if (a == "--version") {
-      o.version = true;
-    } else if (a == "--keys") {
-      o.replays = true;
-      std::string error;
-      ok = value(i) && (ReadKeyScript(v, o.actions, &error) || Fail(1, error));
-    } else if (a == "--markup") {
-      o.replays = true;
-      std::string text, error;
-      ok = value(i) && (Latin1(v, "--markup", &text, &error) || Fail(1, error));
-      if (ok) o.actions.push_back([text] { ProcessMarkup(text); });
-    } else if (a == "--load") {
-      o.replays = true;
-      ok = value(i);
-      if (ok && v.empty()) ok = Fail(1, "empty file name for --load");
-      if (ok) o.actions.push_back([path = v] { LoadAction(path); });
-    } else if (a == "--save") {
-      ok = path(i, Export::Vurk);
-    } else if (a == "--list") {
-      ok = value(i);
-      if (ok && v.empty()) ok = Fail(1, "empty file name for --list");
-      o.list = v;
-    } else if (a == "--list-kind") {
-      ok = value(i);
-      const ListKind* kind = nullptr;
-      for (const ListKind& k : ListKinds)
-        if (ok && v == k.name) kind = &k;
-      if (ok && !kind) ok = Fail(1, "unknown list kind '" + v + "' for --list-kind (keys, markup or latex)");
-      if (ok && !kind->read) ok = Fail(1, "--list-kind " + v + " is not supported yet");
-      if (ok) o.listKind = kind;
-    } else if (a == "--latex" || a == "--latex-file") {
-      o.replays = true;
-      ok = value(i) && LaTeXInput(a, v, o.actions);
-    } else if (a == "--png-res") {
-      ok = value(i);
-      if (ok) {
-        char* end = nullptr;
-        const long n = std::strtol(v.c_str(), &end, 10);
-        if (v.empty() || *end || !std::isdigit((unsigned char)v[0]) || n < (long)MinPngRes || n > (long)MaxPngRes)
-          ok = Fail(1, "bad number '" + v + "' for --png-res (72 to 2400)");
-        else
-          o.pngRes = (unsigned)n;
-      }
-    } else if (a == "--png-background") {
-      ok = value(i);
-      if (ok && v != "white" && v != "transparent")
-        ok = Fail(1, "bad value '" + v + "' for --png-background (white or transparent)");
-      o.pngWhite = v == "white";
-    } else if (a == "--png") {
-      ok = path(i, Export::Png);
-    } else if (a == "--svg") {
-      ok = path(i, Export::Svg);
-    } else if (a == "--pdf") {
-      ok = path(i, Export::Pdf);
-    } else if (a == "--resolution") {
-      ok = dpi(i, &o.resolution);
-    } else if (a == "--bmp-res") {
-      ok = dpi(i, &o.bmpRes);
-    } else if (a == "--font") {
-      ok = value(i);
-      if (ok && (v.empty() || v.size() >= sizeof FontName)) ok = Fail(1, "bad font family name for --font");
-      o.font = v;
-    } else if (a == "--paren") {
-      o.paren = true;
-    } else if (a == "--dump") {
-      ok = value(i);
-      if (ok && v.empty()) ok = Fail(1, "empty file name for --dump");
-      o.dump = v;
-    } else if (a == "--eps") {
-      ok = path(i, Export::Eps);
-    } else if (a == "--tex") {
-      ok = path(i, Export::Tex);
-    } else if (a == "--mathml") {
-      ok = path(i, Export::MathML);
-    } else if (a == "--bmp") {
-      ok = path(i, Export::Bmp);
-    } else {
-      ok = Fail(2, "unknown option '" + a + "'");
+    const OptionRow* row = nullptr;
+    for (const OptionRow& r : OptionTable)
+      if (a == r.name) row = &r;
+    if (!row) return Fail(2, "unknown option '" + a + "'");
+    std::string v;
+    if (row->takesValue) {
+      if (i + 1 >= argc) return Fail(2, "option '" + a + "' needs an argument");
+      v = argv[++i];
     }
-    if (!ok) return false;
+    if (!row->handle(o, row->name, v)) return false;
   }
   if (o.list.empty()) return true;
   // A list run: every output name is a pattern, checked before any line runs.
