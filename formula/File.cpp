@@ -360,7 +360,7 @@ struct Reader {
     if (!Number(j, "font", where, FontNormal, FontGreek, "a font code", &font) ||
         !Number(j, "size", where, SizeLarge, SizeScript, "a size code", &size) ||
         !Number(j, "value", where, 0, 255, "a character code", &value) ||
-        !Number(j, "accent", where, 0, AccentDoubleDot, "an accent code", &accent) ||
+        !Number(j, "accent", where, 0, AccentUnderline, "an accent code", &accent) ||
         !Number(j, "parentes", where, 0, 255, "a glyph code", &parentes) ||
         !Fields(type, where, font, size, value, accent, parentes))
       return nullptr;
@@ -444,8 +444,8 @@ struct Reader {
         if (size != 0) return Fail(where + ".size", "a matrix has size 0");
         break;
       case TypeLineAccent:
-        if (accent < AccentArrow || accent > AccentCheck)
-          return Fail(where + ".accent", std::to_string(accent) + " is not a line accent (1 to 4)");
+        if (!IsLineAccent(static_cast<unsigned>(accent)))
+          return Fail(where + ".accent", std::to_string(accent) + " is not a line accent (1 to 4, 7 to 15)");
         return true;
       case TypeParentes:
         if (parentes > 254) return Fail(where + ".parentes", "255 is not a bracket glyph (0 to 254)");

@@ -26,7 +26,9 @@
 //                             the cells in their chain order (column by column)
 //          script     16      "ptr1" superscript and/or "ptr2" subscript
 //          root       32      "ptr1" index, "ptr2" radicand
-//          lineAccent 64      "ptr1" (accent 1 arrow, 2 bar, 3 hat, 4 check)
+//          lineAccent 64      "ptr1" (accent 1 arrow, 2 bar, 3 hat, 4 check, 7 tilde,
+//                             8 wide tilde, 9 breve, 10 acute, 11 grave, 12 ring,
+//                             13 left arrow, 14 left-right arrow, 15 underline)
 //          brackets  128      "ptr3" (parentes opening glyph, value closing glyph or 0)
 //
 // Example, x squared on one line:

@@ -90,7 +90,8 @@ enum : int {
   SizeScript = 3,
 };
 
-// Accents.
+// Accents. AccentDot and AccentDoubleDot sit on a character item; every other
+// code is a line accent's (TypeLineAccent), drawn over (or under) its sub-line.
 enum : unsigned {
   AccentArrow = 1,
   AccentBar = 2,
@@ -98,7 +99,21 @@ enum : unsigned {
   AccentCheck = 4,
   AccentDot = 5,
   AccentDoubleDot = 6,
+  AccentTilde = 7,           // a tilde of one letter's width, centred
+  AccentWideTilde = 8,       // a tilde over the whole sub-line
+  AccentBreve = 9,
+  AccentAcute = 10,
+  AccentGrave = 11,
+  AccentRing = 12,
+  AccentLeftArrow = 13,      // a left arrow over the whole sub-line
+  AccentLeftRightArrow = 14, // an arrow with both heads over the whole sub-line
+  AccentUnderline = 15,      // a bar under the whole sub-line
 };
+
+// Whether `acc` is a code a line accent may carry.
+constexpr bool IsLineAccent(unsigned acc) {
+  return (acc >= AccentArrow && acc <= AccentCheck) || (acc >= AccentTilde && acc <= AccentUnderline);
+}
 
 // Symbol-font glyphs the structures use.
 constexpr unsigned GlyphIntegral = 0xF2;

@@ -128,6 +128,29 @@ TEST_F(FileTest, RandomFormulasSurviveSaveAndLoad) {
   }
 }
 
+// Every line accent code is carried by the file and read back as itself.
+TEST_F(FileTest, EveryLineAccentSurvivesSaveAndLoad) {
+  ASSERT_EQ(NewFormula(), 1);
+  for (unsigned acc = 1; acc <= AccentUnderline; ++acc) {
+    if (!IsLineAccent(acc)) continue;
+    CreateLineAccent(acc);
+    Type("v");
+    Grey(keys::Right);
+  }
+  const std::string text = FormulaToJson(Formular);
+  FormelStruct fresh;
+  std::string error;
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(FormulaFromJson(text, &fresh, &error, &warnings, Heights)) << error;
+  std::string codes;
+  for (const ItemStruct* it = fresh.FirstLine->FirstItem; it->NextItem; it = it->NextItem)
+    codes += std::to_string(it->Accent) + " ";
+  EXPECT_EQ(codes, "1 2 3 4 7 8 9 10 11 12 13 14 15 ");
+  ReplaceFormula(fresh);
+  ASSERT_TREE_OK();
+  EXPECT_EQ(FormulaToJson(Formular), text);
+}
+
 // The sample: every structure survives, the caret is at the end of the last
 // line, typing appends there; a second line made by Enter keeps its end item
 // without height.
@@ -192,7 +215,8 @@ TEST_F(FileTest, DamagedTextsAreRefused) {
       {"no font", "\"font\":0,", "", "lines[0].items[0]: \"font\" is missing"},
       {"size 4", "\"size\":0", "\"size\":4", "lines[0].items[0].size: 4 is not a size code (0 to 3)"},
       {"value 256", "\"value\":120", "\"value\":256", "lines[0].items[0].value: 256 is not a character code (0 to 255)"},
-      {"accent 7", "\"accent\":5", "\"accent\":7", "lines[0].items[0].accent: 7 is not an accent code (0 to 6)"},
+      {"accent 16", "\"accent\":5", "\"accent\":16", "lines[0].items[0].accent: 16 is not an accent code (0 to 15)"},
+      {"accent 7", "\"accent\":5", "\"accent\":7", "lines[0].items[0].accent: 7 is not a character accent (0, 5 or 6)"},
       {"accent 2", "\"accent\":5", "\"accent\":2", "lines[0].items[0].accent: 2 is not a character accent (0, 5 or 6)"},
       {"parentes 300", "\"parentes\":0", "\"parentes\":300", "lines[0].items[0].parentes: 300 is not a glyph code (0 to 255)"},
       {"char sub-line", "\"parentes\":0}", "\"parentes\":0,\"ptr1\":{\"items\":[],\"end\":{\"type\":\"none\",\"font\":0,\"size\":0}}}",
@@ -238,7 +262,7 @@ TEST_F(FileTest, DamagedTextsAreRefused) {
       {"operator glyph", "\"type\":\"operator\",\"font\":4,\"size\":0,\"value\":213", "\"type\":\"operator\",\"font\":4,\"size\":0,\"value\":255",
        "lines[1].items[1].value: 255 is not an operator glyph (0 to 254)"},
       {"line accent", "\"type\":\"lineAccent\",\"font\":0,\"size\":0,\"value\":0,\"accent\":3",
-       "\"type\":\"lineAccent\",\"font\":0,\"size\":0,\"value\":0,\"accent\":5", "lines[1].items[4].accent: 5 is not a line accent (1 to 4)"},
+       "\"type\":\"lineAccent\",\"font\":0,\"size\":0,\"value\":0,\"accent\":5", "lines[1].items[4].accent: 5 is not a line accent (1 to 4, 7 to 15)"},
       {"closing bracket", "\"value\":93", "\"value\":94", "lines[1].items[5].value: 94 is not a closing bracket (0, 41, 93 or 125)"},
       {"bracket glyph", "\"parentes\":91", "\"parentes\":255", "lines[1].items[5].parentes: 255 is not a bracket glyph (0 to 254)"},
   };

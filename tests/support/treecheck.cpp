@@ -161,7 +161,7 @@ struct Checker {
         break;
       case TypeLineAccent:
         if (!shape(true, false, false)) return false;
-        if (it->Accent < AccentArrow || it->Accent > AccentCheck) return Fail(path.Str() + ": line accent out of range");
+        if (!IsLineAccent(it->Accent)) return Fail(path.Str() + ": line accent out of range");
         break;
       case TypeParentes:
         if (!shape(false, false, true)) return false;
