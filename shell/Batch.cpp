@@ -42,6 +42,7 @@
 #include "editor/Select.h"
 #include "editor/Undo.h"
 #include "editor/structs.h"
+#include "formula/Utf8.h"
 #include "export/FormulaFile.h"
 #include "export/OutFile.h"
 #include "export/Cairo.h"
@@ -479,21 +480,9 @@ bool ReadOptions(int argc, char** argv, Options& o) {
 
 // ---- the JSON dump ------------------------------------------------------
 
-bool ValidUtf8(const std::string& s) {
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (!len || i + len > s.size()) return false;
-    for (size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += len;
-  }
-  return true;
-}
-
 // A JSON string; text that is not UTF-8 is taken as Latin-1.
 std::string Quote(const std::string& s) {
-  const bool utf8 = ValidUtf8(s);
+  const bool utf8 = IsUtf8(s);
   std::string out = "\"";
   static constexpr char hex[] = "0123456789abcdef";
   for (char ch : s) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "display/Calc.h"
+#include "formula/Utf8.h"
 #include "editor/Commands.h"
 #include "editor/Cursor.h"
 #include "editor/Host.h"
@@ -37,38 +38,15 @@ bool Fail(int, const std::string& message) {
 bool DecodeLatin1(const std::string& utf8, const char* what, std::string* result) {
   std::string out;
   out.reserve(utf8.size());
+  char32_t cp;
   for (size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    unsigned cp;
-    size_t len;
-    if (c < 0x80) {
-      cp = c;
-      len = 1;
-    } else if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      len = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      len = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      len = 4;
-    } else {
-      return Fail(1, std::string("invalid UTF-8 in ") + what);
-    }
-    if (i + len > utf8.size()) return Fail(1, std::string("invalid UTF-8 in ") + what);
-    for (size_t k = 1; k < len; ++k) {
-      unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
-      if ((cc & 0xC0) != 0x80) return Fail(1, std::string("invalid UTF-8 in ") + what);
-      cp = (cp << 6) | (cc & 0x3F);
-    }
+    if (!DecodeUtf8(utf8, &i, &cp)) return Fail(1, std::string("invalid UTF-8 in ") + what);
     if (cp > 0xFF) {
       char buf[96];
-      std::snprintf(buf, sizeof buf, "character U+%04X in %s is not in Latin-1", cp, what);
+      std::snprintf(buf, sizeof buf, "character U+%04X in %s is not in Latin-1", static_cast<unsigned>(cp), what);
       return Fail(1, buf);
     }
     out += static_cast<char>(cp);
-    i += len;
   }
   *result = out;
   return true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "export/Embed.h"
+#include "formula/Utf8.h"
 #include "export/WriteEPS.h"
 #include "export/WriteTeX.h"
 #include "tests/export/handtree.h"
@@ -25,19 +26,6 @@ using handtree::Capture;
 namespace {
 
 using testenv::ReadFile;
-
-// Strict UTF-8 check (no overlongs, no surrogates, nothing above U+10FFFF).
-bool ValidUtf8(const std::string& s) {
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = s[i];
-    int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (n < 0 || (n == 1 && c < 0xC2) || i + n >= s.size() + (n ? 0 : 1)) return false;
-    for (int k = 1; k <= n; k++)
-      if (i + k >= s.size() || ((unsigned char)s[i + k] >> 6) != 2) return false;
-    i += n + 1;
-  }
-  return true;
-}
 
 class TexTest : public ::testing::Test {
  protected:
@@ -428,7 +416,7 @@ TEST_F(TexTest, LatexCompilesEveryFragment) {
   Capture cap;
   WriteTexLines();
   std::string fragment = cap.Text();
-  EXPECT_TRUE(ValidUtf8(fragment));
+  EXPECT_TRUE(IsUtf8(fragment));
 
   std::string dir = testenv::ScratchDir("tex_compile");
   {
