@@ -1031,12 +1031,23 @@ struct Reader {
     return true;
   }
 
+  // The cell at row r, column c of a matrix frame (cells are kept column by
+  // column), or null outside the cells the matrix was made with: the lenient
+  // mode can go on past the rows and columns the pre-pass counted.
+  static LineStruct* Cell(const Frame& m, unsigned r, unsigned c) {
+    if (r >= m.rows || c >= m.cols) return nullptr;
+    const size_t k = static_cast<size_t>(c) * m.rows + r;
+    return k < m.cells.size() ? m.cells[k] : nullptr;
+  }
+
   bool AmpToken(const Token& t) {
     if (!stack.empty() && stack.back().kind == Kind::Matrix) {
       Frame& m = stack.back();
-      if (m.c + 1 >= m.cols) return Problem(t, "too many columns");
+      if (m.r >= m.rows) return Problem(t, "too many rows");
+      LineStruct* cell = Cell(m, m.r, m.c + 1);
+      if (!cell) return Problem(t, "too many columns");
       m.c++;
-      Enter(m.cells[m.c * m.rows + m.r]);
+      Enter(cell);
       return true;
     }
     if (AtTop() && !stack.empty()) return true;  // an alignment point of align and the like
@@ -1198,9 +1209,11 @@ struct Reader {
         m.r = m.rows;
         return true;
       }
+      LineStruct* cell = Cell(m, m.r + 1, 0);
+      if (!cell) return Problem(t, "too many rows");
       m.r++;
       m.c = 0;
-      Enter(m.cells[m.r]);
+      Enter(cell);
       return true;
     }
     if (!NewLine(t)) return false;
@@ -1495,6 +1508,11 @@ struct Reader {
       return false;
     }
     for (LineStruct* cell = f.item->ItemPtr1; cell; cell = cell->NextLine) f.cells.push_back(cell);
+    if (!Cell(f, 0, 0)) {
+      Exit(f.item, f.holder, f.size);
+      if (f.outer) Exit(f.outer, f.outerHolder, f.outerSize);
+      return NoMemory(whole);
+    }
     Enter(f.cells[0]);
     stack.push_back(std::move(f));
     return true;

@@ -623,3 +623,43 @@ TEST_F(LaTeXIn, ReadWhatYouCanInsertsTheRestAsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Read what you can past the rows and columns a matrix was made with: an
+// \end without its name leaves the matrix open while the pre-pass has closed
+// it, so the breaks and & that follow find no cell. They are listed and read
+// as text inside the last cell; nothing is read outside the matrix's cells.
+TEST_F(LaTeXIn, ReadWhatYouCanStaysInsideTheMatrixCells) {
+  const struct {
+    const char* id;
+    const char* tex;
+  } cases[] = {
+      {"amp-after-last-row", "\\begin{matrix}&&\\\\&\\end\\\\&"},
+      {"amps-after-last-row", "\\begin{matrix}a&b\\\\c&d\\end\\\\&&&\\\\&"},
+      {"breaks-after-last-row", "\\begin{matrix}&&\\\\&\\end\\\\\\\\&\\\\&"},
+      {"pmatrix-open", "\\begin{pmatrix}1&2\\\\3\\end x\\\\&\\\\&&"},
+      {"too-many-columns", "\\begin{matrix}a\\\\b\\end\\\\&&&&"},
+      {"nested", "\\begin{matrix}\\begin{matrix}&\\\\&\\end\\\\&\\\\&\\end\\\\&"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(InitVurk(), 1);
+    LaTeXReport r;
+    EXPECT_TRUE(InsertLaTeX(c.tex, true, &r)) << c.id;
+    EXPECT_TREE_OK() << c.id;
+    EXPECT_FALSE(r.skipped.empty()) << c.id;
+    // strict reading refuses each of them and changes nothing
+    ASSERT_EQ(InitVurk(), 1);
+    const std::string before = FullDump();
+    EXPECT_FALSE(InsertLaTeX(c.tex, false, &r)) << c.id;
+    EXPECT_EQ(FullDump(), before) << c.id;
+  }
+  ASSERT_EQ(InitVurk(), 1);
+  LaTeXReport r;
+  ASSERT_TRUE(InsertLaTeX("\\begin{matrix}&&\\\\&\\end\\\\&", true, &r));
+  const std::vector<std::string> skipped = {"line 1, column 20: missing environment name after \\end",
+                                            "line 1, column 26: too many rows", "line 1, column 1: unclosed matrix"};
+  EXPECT_EQ(r.skipped, skipped);
+}
+
+}  // namespace

@@ -22,7 +22,7 @@ export TMPDIR="$scratch"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$src/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-for target in keys markup prefs; do
+for target in keys markup latex prefs; do
   bin="$build/tests/fuzz/fuzz_$target"
   [ -x "$bin" ] || fail "fuzz_$target was not built"
   seeds="$src/tests/fuzz/corpus/$target"
