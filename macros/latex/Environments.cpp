@@ -1,0 +1,211 @@
+// The LaTeX reader's environments and lines: the display wrappers, the
+// matrix environments with their cells, \\ and \begin/\end; their entries in
+// the command table.
+#include "macros/latex/Reader.h"
+
+#include "editor/Matrix.h"
+
+namespace latex {
+
+namespace {
+
+// Environments that only wrap display math.
+constexpr const char* Wrappers[] = {"equation", "equation*", "align", "align*", "aligned", "gather",
+                                    "gather*", "gathered", "displaymath", "math", "multline", "multline*",
+                                    "split", "eqnarray", "eqnarray*", "flalign", "flalign*"};
+
+// Matrix environments: the bracket round them (0 none, '|' plain bars).
+struct MatrixEnv {
+  const char* name;
+  char open;
+  bool single;  // one opening bracket only (cases)
+};
+constexpr MatrixEnv MatrixEnvs[] = {{"matrix", 0, false},  {"pmatrix", '(', false}, {"bmatrix", '[', false},
+                                    {"Bmatrix", '{', false}, {"vmatrix", '|', false}, {"Vmatrix", 'V', false},
+                                    {"array", 0, false},   {"smallmatrix", 0, false}, {"cases", '{', true}};
+
+const MatrixEnv* FindMatrixEnv(std::string_view name) {
+  for (const MatrixEnv& e : MatrixEnvs)
+    if (name == e.name) return &e;
+  return nullptr;
+}
+
+bool IsWrapper(std::string_view name) {
+  for (const char* w : Wrappers)
+    if (name == w) return true;
+  return false;
+}
+
+}  // namespace
+
+// The cell at row r, column c of a matrix frame (cells are kept column by
+// column), or null outside the cells the matrix was made with: the lenient
+// mode can go on past the rows and columns the pre-pass counted.
+LineStruct* Reader::Cell(const Frame& m, unsigned r, unsigned c) {
+  if (r >= m.rows || c >= m.cols) return nullptr;
+  const size_t k = static_cast<size_t>(c) * m.rows + r;
+  return k < m.cells.size() ? m.cells[k] : nullptr;
+}
+
+bool Reader::LineBreak(const Token& t) {
+  if (!stack.empty() && stack.back().kind == Kind::Matrix) {
+    Frame& m = stack.back();
+    SkipOptional();
+    if (m.r + 1 >= m.rows) {  // the break ending the last row
+      m.r = m.rows;
+      return true;
+    }
+    LineStruct* cell = Cell(m, m.r + 1, 0);
+    if (!cell) return Problem(t, "too many rows");
+    m.r++;
+    m.c = 0;
+    Enter(cell);
+    return true;
+  }
+  if (!NewLine(t)) return false;
+  SkipOptional();
+  return true;
+}
+
+// A display wrapper: transparent; the second and later ones start a new line.
+bool Reader::OpenDisplay(const Token& t, const std::string& closer) {
+  if (text) return Problem(t, "math inside text");
+  if (!AtTop()) return Problem(t, "display math inside a structure");
+  if (displays++ > 0 && !NewLine(t)) return false;
+  Frame f;
+  f.kind = Kind::Display;
+  f.closer = closer;
+  f.name = TokenText(t);
+  f.where = t.pos;
+  stack.push_back(std::move(f));
+  return true;
+}
+
+bool Reader::CloseDisplay(const Token& t, const std::string& closer) {
+  if (!stack.empty() && stack.back().kind == Kind::Display && stack.back().closer == closer) {
+    stack.pop_back();
+    return true;
+  }
+  return Problem(t, TokenText(t) + " without its opening");
+}
+
+// The name in braces after \begin or \end.
+bool Reader::EnvName(const Token& t, std::string* name) {
+  SkipSpace();
+  if (AtEnd() || s[i] != '{') return Problem(t, "missing environment name after " + TokenText(t));
+  size_t e = s.find('}', i);
+  if (e == std::string::npos || e - i > 40) return Problem(t, "missing environment name after " + TokenText(t));
+  *name = s.substr(i + 1, e - i - 1);
+  StepTo(e + 1);
+  return true;
+}
+
+bool Reader::Begin(const Token& t) {
+  std::string name;
+  if (!EnvName(t, &name)) return false;
+  Token whole = t;
+  whole.end = i;
+  if (IsWrapper(name)) {
+    if (!OpenDisplay(whole, name)) return false;
+    stack.back().name = name;
+    return true;
+  }
+  const MatrixEnv* env = FindMatrixEnv(name);
+  if (!env) return Problem(whole, "unknown environment " + name);
+  auto it = pre.shape.find(t.start);
+  if (it == pre.shape.end()) return Problem(whole, "\\begin{" + name + "} without \\end{" + name + "}");
+  if (name == "array") {  // the column format is not kept: columns are left-aligned
+    SkipSpace();
+    if (!AtEnd() && s[i] == '{') {
+      size_t e = s.find('}', i);
+      if (e == std::string::npos) return Problem(whole, "unclosed column format of array");
+      StepTo(e + 1);
+    }
+  }
+  const unsigned rows = it->second.rows, cols = it->second.cols;
+  if (rows < MatrixMinRows || rows > MatrixMaxRows || cols < MatrixMinCols || cols > MatrixMaxCols) {
+    char buf[120];
+    std::snprintf(buf, sizeof buf, "a matrix needs 2 to 10 rows and 1 to 10 columns, not %u x %u", rows, cols);
+    return Problem(whole, buf);
+  }
+  Frame f;
+  f.kind = Kind::Matrix;
+  f.name = name;
+  f.where = t.pos;
+  f.face = face;
+  f.rows = rows;
+  f.cols = cols;
+  if (env->open == '|' || env->open == 'V') {
+    f.bars = env->open;
+    if (!PlainFence(env->open == '|' ? "|" : "\\|", whole)) return false;
+  } else if (env->open) {
+    const int par = env->open;
+    const bool single = env->single;
+    f.outer = Structure(whole, [par, single] { single ? CreateSingleParentes(par) : CreateParentes(par); },
+                        &f.outerHolder, &f.outerSize);
+    if (!f.outer) return false;
+  }
+  f.item = Structure(whole, [rows, cols] { CreateRowsColumn(rows, cols); }, &f.holder, &f.size);
+  if (!f.item) {
+    if (f.outer) Exit(f.outer, f.outerHolder, f.outerSize);
+    return false;
+  }
+  for (LineStruct* cell = f.item->ItemPtr1; cell; cell = cell->NextLine) f.cells.push_back(cell);
+  if (!Cell(f, 0, 0)) {
+    Exit(f.item, f.holder, f.size);
+    if (f.outer) Exit(f.outer, f.outerHolder, f.outerSize);
+    return NoMemory(whole);
+  }
+  Enter(f.cells[0]);
+  stack.push_back(std::move(f));
+  return true;
+}
+
+bool Reader::End(const Token& t) {
+  std::string name;
+  if (!EnvName(t, &name)) return false;
+  Token whole = t;
+  whole.end = i;
+  if (stack.empty()) return Problem(whole, "\\end{" + name + "} without \\begin{" + name + "}");
+  Frame& f = stack.back();
+  if (f.kind == Kind::Display && f.closer == name) {
+    stack.pop_back();
+    return true;
+  }
+  if (f.kind == Kind::Matrix && f.name == name) {
+    Frame m = std::move(stack.back());
+    stack.pop_back();
+    face = m.face;
+    Exit(m.item, m.holder, m.size);
+    if (m.outer) Exit(m.outer, m.outerHolder, m.outerSize);
+    if (m.bars) return PlainFence(m.bars == '|' ? "|" : "\\|", whole);
+    return true;
+  }
+  if (f.kind == Kind::Matrix || f.kind == Kind::Display)
+    return Problem(whole, "\\end{" + name + "} does not match \\begin{" + (f.kind == Kind::Display ? f.closer : f.name) + "}");
+  return Problem(whole, "\\end{" + name + "} inside an unclosed group");
+}
+
+namespace {
+
+bool LineBreakCmd(Reader& r, const Token& t, unsigned) { return r.LineBreak(t); }
+// \[ and \( open a display; \] and \) close it (arg: 1 to close).
+bool DisplayCmd(Reader& r, const Token& t, unsigned close) {
+  const std::string closer = t.name == "[" || t.name == "]" ? "\\]" : "\\)";
+  return close ? r.CloseDisplay(t, closer) : r.OpenDisplay(t, closer);
+}
+bool BeginCmd(Reader& r, const Token& t, unsigned) { return r.Begin(t); }
+bool EndCmd(Reader& r, const Token& t, unsigned) { return r.End(t); }
+
+constexpr Command Environments[] = {
+    {"\\", LineBreakCmd, 0, InMath}, {"newline", LineBreakCmd, 0, InMath},
+    {"[", DisplayCmd, 0, InMath},    {"(", DisplayCmd, 0, InMath},
+    {"]", DisplayCmd, 1, InMath},    {")", DisplayCmd, 1, InMath},
+    {"begin", BeginCmd, 0, InMath},  {"end", EndCmd, 0, InMath},
+};
+
+}  // namespace
+
+CommandList EnvironmentCommands() { return {Environments, std::size(Environments)}; }
+
+}  // namespace latex

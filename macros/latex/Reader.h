@@ -1,0 +1,291 @@
+// The LaTeX reader's inside, shared by its files: the tokens, the stack of
+// open groups, the reader itself and the table of command handlers. The
+// reader's own files define the handlers by kind (Signs.cpp, Structures.cpp,
+// Fonts.cpp, Spaces.cpp, Environments.cpp); Reader.cpp holds the scanning and
+// the main loop, macros/LaTeXIn.cpp the scratch formula and the splice.
+//
+// Parsing is a loop over tokens with an explicit stack of open groups, so that
+// deep input cannot exhaust the machine stack; the tree depth is checked
+// against MaxDepth before every builder call. One pre-pass over the text finds
+// the delimiter closing every \left and the rows and columns of every matrix
+// environment, which the builders need up front.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "editor/Commands.h"
+#include "editor/Process.h"
+#include "editor/structs.h"
+#include "macros/LaTeXIn.h"
+
+namespace latex {
+
+// A face: a text font, or the math default (letters italic, the rest upright).
+constexpr unsigned FaceDefault = 99;
+
+struct Pos {
+  unsigned line = 1, column = 1;
+};
+
+struct Token {
+  enum Type { End, Char, Command, Open, Close, Sup, Sub, Amp, Tilde, Dollar, Space, Bad } type = End;
+  unsigned cp = 0;     // Char: the code point; Bad: the byte
+  std::string name;    // Command: the name without its backslash
+  Pos pos;
+  size_t start = 0, end = 0;  // byte range in the text
+};
+
+enum class Kind : unsigned char {
+  Group,    // { } within the same line; restores face and mode
+  Arg,      // an argument: a builder's sub-line, a face or text group, an accented character
+  Index,    // the [ ] index of \sqrt
+  Limits,   // after \int \sum \prod \lim: waits for _ ^ and the body
+  Left,     // \left .. \right
+  Matrix,   // \begin{matrix} .. \end{matrix}
+  Display,  // $ .. $, \[ .. \], \( .. \), \begin{equation} .. \end{equation}
+};
+
+enum class Build : unsigned char { None, Fraction, Binom, Root, Script, Operator, Lim, LineAccent, DotAccent, Face, Text, Skip };
+
+struct Frame {
+  Kind kind = Kind::Group;
+  Build build = Build::None;
+  bool pending = false;  // Arg: waits for its { or its one token
+  bool braced = false;
+  bool body = false;     // Arg: the body of an operator or limit
+  bool openEnded = false;  // Arg: an unbraced body, ended by EndsBody
+  bool gotSub = false, gotSup = false;
+  int step = 0;
+  unsigned face = FaceDefault;  // face before the frame
+  bool text = false;            // text mode before the frame
+  ItemStruct* item = nullptr;
+  LineStruct* holder = nullptr;
+  unsigned size = 0;  // CurrentSize in the holder
+  unsigned accent = 0, count = 0;
+  // An outer bracket (binomial, pmatrix): closed after the structure.
+  ItemStruct* outer = nullptr;
+  LineStruct* outerHolder = nullptr;
+  unsigned outerSize = 0;
+  std::string name;    // the command or environment, for messages and matching
+  std::string closer;  // Left: the closing delimiter; Display: the closing text
+  char bars = 0;       // vmatrix: the bar written after the matrix
+  Pos where;
+  Pos cmd;  // Arg: where its command stands
+  std::vector<LineStruct*> cells;
+  unsigned rows = 0, cols = 0, r = 0, c = 0;
+};
+
+// Rows and columns of a matrix environment, from its \begin.
+struct Shape {
+  unsigned rows = 0, cols = 0;
+};
+
+// The closing delimiter of every \left (by the byte offset of its backslash)
+// and the shape of every environment body (by the offset of its \begin).
+struct PrePass {
+  std::unordered_map<size_t, std::string> closer;
+  std::unordered_map<size_t, Shape> shape;
+  void Run(const std::string& s);
+};
+
+// The text of a command at pos (just after its backslash): letters, or one character.
+size_t CommandEnd(const std::string& s, size_t pos);
+size_t SkipBlanks(const std::string& s, size_t pos);
+// The delimiter after \left or \right at pos: its text ("(", "\{", ".") and its end.
+std::string DelimiterAt(const std::string& s, size_t pos, size_t* end);
+// Past the {name} after \begin or \end.
+size_t SkipEnvName(const std::string& s, size_t pos);
+
+bool IsLetter(unsigned c);
+
+// Signs (Signs.cpp): the symbol-font code of a sign or Greek command, of a
+// text-font character written as a command, of a Unicode character; -1 when
+// there is none.
+int SymbolCommand(std::string_view name);
+int TextSignCode(std::string_view name);
+int UniSignCode(unsigned cp);
+// Whether a symbol-font code is a relation (an unbraced operator body ends there).
+bool IsRelationCode(int code);
+
+struct Reader {
+  const std::string& s;
+  bool lenient;
+  LaTeXReport* report;
+  size_t i = 0;
+  Pos at;
+  std::vector<Frame> stack;
+  unsigned face = FaceDefault;
+  bool text = false;
+  unsigned baseDepth = 0;
+  unsigned displays = 0;
+  ItemStruct* lastScript = nullptr;
+  bool failed = false;
+  bool outOfMemory = false;
+  PrePass pre;
+
+  Reader(const std::string& text, bool rwyc, LaTeXReport* r) : s(text), lenient(rwyc), report(r) {}
+
+  // ---- scanning (Reader.cpp) ----
+  // Advances over one byte, keeping line and column (UTF-8 continuation bytes
+  // do not count as columns).
+  void Step() {
+    const unsigned char c = static_cast<unsigned char>(s[i++]);
+    if (c == '\n') {
+      at.line++;
+      at.column = 1;
+    } else if ((c & 0xC0) != 0x80) {
+      at.column++;
+    }
+  }
+  void StepTo(size_t e) {
+    while (i < e) Step();
+  }
+  bool AtEnd() const { return i >= s.size(); }
+  void SkipSpace();
+  Token Read();
+  Token Peek();
+
+  // ---- problems ----
+  // A problem at pos: fails the read, or in the lenient mode is listed and
+  // false is returned for the caller to read the token as plain text.
+  bool Problem(Pos pos, const std::string& command, const std::string& message);
+  bool Problem(const Token& t, const std::string& message) { return Problem(t.pos, TokenText(t), message); }
+  bool NoMemory(const Token& t) {
+    outOfMemory = true;
+    return Problem(t, "not enough memory");
+  }
+  std::string TokenText(const Token& t) const { return s.substr(t.start, t.end - t.start); }
+
+  // ---- building ----
+  unsigned FontFor(unsigned code) const;
+  Frame* DotFrame();
+  // Appends one character at the caret (the end of the line being filled).
+  bool Put(unsigned code, unsigned font, const Token& t);
+  bool PutText(const std::string& text, const Token& t);
+  bool AsText(const Token& t);
+  void Enter(LineStruct* line) {
+    CurrentLine = line;
+    CurrentItem = line->FirstItem;
+    while (CurrentItem->NextItem) CurrentItem = CurrentItem->NextItem;
+    CurrentSize = static_cast<unsigned>(CurrentItem->Size);
+  }
+  void Exit(ItemStruct* item, LineStruct* holder, unsigned size) {
+    CurrentLine = holder;
+    CurrentItem = item->NextItem;
+    CurrentSize = size;
+  }
+
+  // Runs a builder at the caret after checking the nesting limit; the new
+  // structure item, or null (the problem reported).
+  template <typename F>
+  ItemStruct* Structure(const Token& t, F build, LineStruct** holder, unsigned* size) {
+    if (!stack.empty() && stack.back().build == Build::DotAccent) {
+      Problem(t, stack.back().name + " takes one character");
+      return nullptr;
+    }
+    if (baseDepth + LineDepth(CurrentLine) + 1 > MaxDepth) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "nesting deeper than %u levels", MaxDepth);
+      Problem(t, buf);
+      return nullptr;
+    }
+    *holder = CurrentLine;
+    *size = CurrentSize;
+    CurrentFont = FontFor('(');  // the structure item and its sub-lines take the face's upright font
+    build();
+    if (CurrentLine == *holder) {
+      NoMemory(t);
+      return nullptr;
+    }
+    return CurrentLine->ParentMItem ? CurrentLine->ParentMItem : CurrentLine->ParentItem;
+  }
+  Frame& PushFrame(Kind kind, Build b, const Token& t, ItemStruct* item, LineStruct* holder, unsigned size);
+  Frame& PushArg(Build b, const Token& t, ItemStruct* item, LineStruct* holder, unsigned size);
+
+  // ---- the steps (Reader.cpp) ----
+  bool Run();
+  bool OpenArg();
+  void CloseArg();
+  void LimitsStep();
+  Frame& EnterBody(const Frame& l, const Token& t);
+  bool EndsBody(const Token& t) const;
+  void Finish();
+  bool AtTop() const;
+  bool NewLine(const Token& t);
+  bool Atom(const Token& t, ItemStruct* ls);
+  bool CharToken(const Token& t);
+  bool CloseToken(const Token& t);
+  bool ScriptToken(const Token& t, ItemStruct* ls);
+  bool Degree();
+  bool AmpToken(const Token& t);
+  bool DollarToken(const Token& t);
+  bool CommandToken(const Token& t);
+
+  // ---- structures (Structures.cpp) ----
+  bool Not(const Token& t);
+  bool Fraction(const Token& t, bool binom);
+  bool Root(const Token& t);
+  bool Operator(const Token& t);
+  bool MathAccent(const Token& t);
+  bool LineAccent(const Token& t, unsigned accent);
+  bool DotAccent(const Token& t, unsigned accent);
+  bool PlainFence(const std::string& d, const Token& t);
+  bool BigFence(const Token& t);
+  bool Left(const Token& t);
+  bool Right(const Token& t);
+
+  // ---- faces (Fonts.cpp) ----
+  bool Face(const Token& t, unsigned font, bool textMode);
+
+  // ---- blanks and skipped commands (Spaces.cpp) ----
+  bool SkipGroup(const Token& t);
+  void SkipOptional();
+
+  // ---- environments and lines (Environments.cpp) ----
+  static LineStruct* Cell(const Frame& m, unsigned r, unsigned c);
+  bool LineBreak(const Token& t);
+  bool OpenDisplay(const Token& t, const std::string& closer);
+  bool CloseDisplay(const Token& t, const std::string& closer);
+  bool EnvName(const Token& t, std::string* name);
+  bool Begin(const Token& t);
+  bool End(const Token& t);
+};
+
+// ---- the command table ----
+// A command's handler, with the number its entry gives (a sign's code, a
+// face, an accent) so that one handler serves a family of commands.
+using Handler = bool (*)(Reader& r, const Token& t, unsigned arg);
+
+// Where a command is read: in math, in text (\text{..}), or both.
+enum Mode : unsigned char { InMath = 1, InText = 2, InBoth = 3 };
+
+struct Command {
+  const char* name;  // without its backslash
+  Handler handler;
+  unsigned arg;
+  Mode mode;
+};
+
+// The entries of each kind, defined in the file of that kind.
+struct CommandList {
+  const Command* entries;
+  size_t count;
+};
+CommandList SignCommands();
+CommandList StructureCommands();
+CommandList FontCommands();
+CommandList SpaceCommands();
+CommandList EnvironmentCommands();
+// Well-known commands the tree has nothing for: reported as such rather than
+// as unknown (Signs.cpp).
+CommandList UnrepresentableCommands();
+
+// The entry for a command in math or text mode, or null.
+const Command* FindCommand(std::string_view name, bool inText);
+
+}  // namespace latex

@@ -1,0 +1,65 @@
+// The LaTeX reader's blanks and passed-over commands: spacing commands read
+// as the nearest blanks, style and numbering commands that change nothing the
+// tree keeps, and \label and \tag skipped with their argument; their entries
+// in the command table.
+#include "macros/latex/Reader.h"
+
+namespace latex {
+
+// \label{..}: skipped with its argument, read raw.
+bool Reader::SkipGroup(const Token&) {
+  SkipSpace();
+  if (AtEnd() || s[i] != '{') return true;
+  unsigned depth = 0;
+  while (!AtEnd()) {
+    const char c = s[i];
+    Step();
+    if (c == '{') depth++;
+    if (c == '}' && --depth == 0) break;
+  }
+  return true;
+}
+
+// The [..] space after \\.
+void Reader::SkipOptional() {
+  size_t k = SkipBlanks(s, i);
+  if (k < s.size() && s[k] == '[') {
+    size_t e = s.find(']', k);
+    if (e != std::string::npos && e - k < 20) StepTo(e + 1);
+  }
+}
+
+namespace {
+
+// In math: arg blanks of the normal font.
+bool Blanks(Reader& r, const Token& t, unsigned n) {
+  for (unsigned k = 0; k < n; ++k)
+    if (!r.Put(' ', FontNormal, t)) return false;
+  return true;
+}
+// In text: one blank of the text's face.
+bool TextBlank(Reader& r, const Token& t, unsigned) { return r.Put(' ', r.FontFor(' '), t); }
+bool Nothing(Reader&, const Token&, unsigned) { return true; }
+bool SkipGroupCmd(Reader& r, const Token& t, unsigned) { return r.SkipGroup(t); }
+
+constexpr Command Spaces[] = {
+    {",", Blanks, 1, InMath}, {":", Blanks, 1, InMath}, {";", Blanks, 1, InMath}, {">", Blanks, 1, InMath},
+    {" ", Blanks, 1, InMath}, {"\n", Blanks, 1, InMath}, {"\t", Blanks, 1, InMath}, {"\r", Blanks, 1, InMath},
+    {"thinspace", Blanks, 1, InMath}, {"enspace", Blanks, 1, InMath}, {"quad", Blanks, 2, InMath},
+    {"qquad", Blanks, 4, InMath},
+    {" ", TextBlank, 0, InText}, {"\n", TextBlank, 0, InText}, {"\t", TextBlank, 0, InText},
+    {"\r", TextBlank, 0, InText}, {",", TextBlank, 0, InText}, {";", TextBlank, 0, InText},
+    {":", TextBlank, 0, InText}, {"quad", TextBlank, 0, InText},
+    {"!", Nothing, 0, InMath}, {"negthinspace", Nothing, 0, InMath}, {"displaystyle", Nothing, 0, InMath},
+    {"textstyle", Nothing, 0, InMath}, {"scriptstyle", Nothing, 0, InMath}, {"limits", Nothing, 0, InMath},
+    {"nolimits", Nothing, 0, InMath}, {"nonumber", Nothing, 0, InMath}, {"notag", Nothing, 0, InMath},
+    {"relax", Nothing, 0, InMath}, {"hline", Nothing, 0, InMath}, {"mathstrut", Nothing, 0, InMath},
+    {"middle", Nothing, 0, InMath},
+    {"label", SkipGroupCmd, 0, InMath}, {"tag", SkipGroupCmd, 0, InMath},
+};
+
+}  // namespace
+
+CommandList SpaceCommands() { return {Spaces, std::size(Spaces)}; }
+
+}  // namespace latex

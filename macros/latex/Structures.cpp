@@ -1,0 +1,261 @@
+// The LaTeX reader's structures: fractions and binomials, roots, operators
+// with limits, accents, \not, and the fences (\left .. \right, \big and its
+// kin); their entries in the command table.
+#include "macros/latex/Reader.h"
+
+#include <cctype>
+
+namespace latex {
+
+namespace {
+
+// The bracket of the tree a delimiter stands for, or 0.
+char Bracket(const std::string& d) {
+  if (d == "(" || d == ")" || d == "[" || d == "]") return d[0];
+  if (d == "\\{" || d == "\\lbrace") return '{';
+  if (d == "\\}" || d == "\\rbrace") return '}';
+  if (d == "\\lbrack") return '[';
+  if (d == "\\rbrack") return ']';
+  return 0;
+}
+
+}  // namespace
+
+bool Reader::Not(const Token& t) {
+  SkipSpace();
+  Token n = Read();
+  if (n.type == Token::Char && n.cp == '=') return Put(0xB9, FontGreek, t);
+  if (n.type == Token::Command && n.name == "in") return Put(0xCF, FontGreek, t);
+  if (n.type == Token::Command && n.name == "subset") return Put(0xCB, FontGreek, t);
+  return Problem(t, "\\not" + TokenText(n) + " cannot be represented");
+}
+
+bool Reader::Fraction(const Token& t, bool binom) {
+  LineStruct *holder, *outerHolder = nullptr;
+  unsigned size, outerSize = 0;
+  ItemStruct* outer = nullptr;
+  if (binom) {
+    outer = Structure(t, [] { CreateParentes('('); }, &outerHolder, &outerSize);
+    if (!outer) return false;
+  }
+  ItemStruct* item = Structure(t, [binom] { SetFraction(binom ? 0 : 1); }, &holder, &size);
+  if (!item) {
+    if (outer) Exit(outer, outerHolder, outerSize);
+    return false;
+  }
+  Frame& f = PushArg(binom ? Build::Binom : Build::Fraction, t, item, holder, size);
+  f.outer = outer;
+  f.outerHolder = outerHolder;
+  f.outerSize = outerSize;
+  return true;
+}
+
+bool Reader::Root(const Token& t) {
+  LineStruct* holder;
+  unsigned size;
+  ItemStruct* item = Structure(t, SetRoot, &holder, &size);
+  if (!item) return false;
+  size_t k = SkipBlanks(s, i);
+  if (k < s.size() && s[k] == '[') {
+    StepTo(k + 1);
+    PushFrame(Kind::Index, Build::Root, t, item, holder, size);
+    return true;
+  }
+  Enter(item->ItemPtr2);
+  PushArg(Build::Root, t, item, holder, size);
+  return true;
+}
+
+bool Reader::Operator(const Token& t) {
+  LineStruct* holder;
+  unsigned size;
+  ItemStruct* item;
+  const std::string& n = t.name;
+  if (n == "int")
+    item = Structure(t, CreateIntegral, &holder, &size);
+  else if (n == "lim")
+    item = Structure(t, CreateLim, &holder, &size);
+  else
+    item = Structure(t, [&n] { CreateSumma(n == "sum" ? GlyphSumma : GlyphProduct); }, &holder, &size);
+  if (!item) return false;
+  Frame f;
+  f.kind = Kind::Limits;
+  f.build = n == "lim" ? Build::Lim : Build::Operator;
+  f.item = item;
+  f.holder = holder;
+  f.size = size;
+  f.name = "\\" + n;
+  f.where = t.pos;
+  stack.push_back(std::move(f));
+  return true;
+}
+
+// \mathaccent with its number ("hex or decimal): the plain TeX and
+// extension-font accents our writer and others use, read as the accent
+// commands they stand for.
+bool Reader::MathAccent(const Token& t) {
+  SkipSpace();
+  unsigned long v = 0;
+  size_t digits = 0;
+  const bool hex = i < s.size() && s[i] == '"';
+  if (hex) Step();
+  while (i < s.size() && digits < 6 && (hex ? std::isxdigit((unsigned char)s[i]) : std::isdigit((unsigned char)s[i]))) {
+    v = v * (hex ? 16 : 10) + (unsigned long)(std::isdigit((unsigned char)s[i]) ? s[i] - '0' : (std::tolower((unsigned char)s[i]) - 'a' + 10));
+    Step();
+    ++digits;
+  }
+  if (digits == 0) return Problem(t, "\\mathaccent needs the number of its accent");
+  switch (v & 0xFFF) {  // the class nibble does not matter here
+    case 0x362: case 0x05E: return LineAccent(t, AccentHat);
+    case 0x014: return LineAccent(t, AccentCheck);
+    case 0x016: return LineAccent(t, AccentBar);
+    case 0x17E: return LineAccent(t, AccentArrow);
+    case 0x05F: return DotAccent(t, AccentDot);
+    case 0x07F: return DotAccent(t, AccentDoubleDot);
+    default: return Problem(t, "accent cannot be represented");
+  }
+}
+
+bool Reader::LineAccent(const Token& t, unsigned accent) {
+  LineStruct* holder;
+  unsigned size;
+  ItemStruct* item = Structure(t, [accent] { CreateLineAccent(accent); }, &holder, &size);
+  if (!item) return false;
+  PushArg(Build::LineAccent, t, item, holder, size);
+  return true;
+}
+
+// The character(s) of a delimiter read as a plain fence: true when known.
+bool Reader::PlainFence(const std::string& d, const Token& t) {
+  if (d == ".") return true;
+  if (d == "(" || d == ")" || d == "[" || d == "]" || d == "|" || d == "/")
+    return Put(static_cast<unsigned char>(d[0]), FontNormal, t);
+  if (d == "\\{" || d == "\\lbrace") return Put('{', FontNormal, t);
+  if (d == "\\}" || d == "\\rbrace") return Put('}', FontNormal, t);
+  if (d == "\\|" || d == "\\Vert") return Put('|', FontNormal, t) && Put('|', FontNormal, t);
+  if (d == "\\vert" || d == "\\lvert" || d == "\\rvert") return Put('|', FontNormal, t);
+  if (d == "\\langle") return Put(0xE1, FontGreek, t);
+  if (d == "\\rangle") return Put(0xF1, FontGreek, t);
+  if (d == "\\lbrack") return Put('[', FontNormal, t);
+  if (d == "\\rbrack") return Put(']', FontNormal, t);
+  if (d.size() > 1 && d[0] == '\\') {
+    int code = SymbolCommand(d.substr(1));
+    if (code >= 0) return Put(static_cast<unsigned>(code), FontGreek, t);
+  }
+  return Problem(t, "unknown delimiter " + d);
+}
+
+// \big( and its kin: a plain fence.
+bool Reader::BigFence(const Token& t) {
+  size_t end;
+  std::string d = DelimiterAt(s, i, &end);
+  StepTo(end);
+  if (d.empty()) return Problem(t, "missing delimiter after " + TokenText(t));
+  return PlainFence(d, t);
+}
+
+
+// \left: a bracket pair for ( [ \{ , a single bracket when the other side
+// is \left. or \right., plain fences for other delimiters.
+bool Reader::Left(const Token& t) {
+  auto it = pre.closer.find(t.start);
+  size_t end;
+  const std::string open = DelimiterAt(s, i, &end);
+  if (it == pre.closer.end() || open.empty()) return Problem(t, "\\left without \\right");
+  Token whole = t;
+  StepTo(end);
+  whole.end = i;
+  const std::string& close = it->second;
+  const char o = Bracket(open), c = Bracket(close);
+  Frame f;
+  f.kind = Kind::Left;
+  f.name = TokenText(whole);
+  f.where = t.pos;
+  f.closer = close;
+  f.face = face;
+  const bool pairOpen = o == '(' || o == '[' || o == '{';
+  const bool pairClose = c == ')' || c == ']' || c == '}';
+  if (pairOpen || (open == "." && pairClose)) {
+    const int par = pairOpen ? o : c;
+    const bool single = !pairOpen || !pairClose;
+    f.item = Structure(whole, [par, single] { single ? CreateSingleParentes(par) : CreateParentes(par); },
+                       &f.holder, &f.size);
+    if (!f.item) return false;
+    if (!single) f.item->Value = static_cast<unsigned>(c);
+  } else if (!PlainFence(open, whole)) {
+    return false;
+  }
+  stack.push_back(std::move(f));
+  return true;
+}
+
+bool Reader::Right(const Token& t) {
+  if (stack.empty() || stack.back().kind != Kind::Left) {
+    Problem(t, "\\right without \\left");
+    return false;
+  }
+  size_t end;
+  const std::string d = DelimiterAt(s, i, &end);
+  StepTo(end);
+  Frame f = std::move(stack.back());
+  stack.pop_back();
+  face = f.face;
+  if (f.item) {
+    Exit(f.item, f.holder, f.size);
+    const char o = static_cast<char>(f.item->Parentes);
+    // a delimiter that no bracket of the tree closes stands after it
+    if ((o == '(' || o == '[' || o == '{') && f.item->Value == 0 && d != ".") return PlainFence(d, t);
+    return true;
+  }
+  const std::string& open = f.name;
+  (void)open;
+  return PlainFence(d, t);
+}
+
+// A dot accent waits for the one character it goes over.
+bool Reader::DotAccent(const Token& t, unsigned accent) {
+  Frame& f = PushArg(Build::DotAccent, t, nullptr, nullptr, CurrentSize);
+  f.accent = accent;
+  return true;
+}
+
+namespace {
+
+bool NotCmd(Reader& r, const Token& t, unsigned) { return r.Not(t); }
+bool FracCmd(Reader& r, const Token& t, unsigned binom) { return r.Fraction(t, binom != 0); }
+bool SqrtCmd(Reader& r, const Token& t, unsigned) { return r.Root(t); }
+bool OperatorCmd(Reader& r, const Token& t, unsigned) { return r.Operator(t); }
+bool MathAccentCmd(Reader& r, const Token& t, unsigned) { return r.MathAccent(t); }
+bool LineAccentCmd(Reader& r, const Token& t, unsigned accent) { return r.LineAccent(t, accent); }
+bool DotAccentCmd(Reader& r, const Token& t, unsigned accent) { return r.DotAccent(t, accent); }
+bool LeftCmd(Reader& r, const Token& t, unsigned) { return r.Left(t); }
+bool RightCmd(Reader& r, const Token& t, unsigned) { return r.Right(t); }
+bool BigCmd(Reader& r, const Token& t, unsigned) { return r.BigFence(t); }
+
+constexpr Command Structures[] = {
+    {"not", NotCmd, 0, InMath},
+    {"frac", FracCmd, 0, InMath}, {"dfrac", FracCmd, 0, InMath}, {"tfrac", FracCmd, 0, InMath},
+    {"binom", FracCmd, 1, InMath}, {"dbinom", FracCmd, 1, InMath}, {"tbinom", FracCmd, 1, InMath},
+    {"sqrt", SqrtCmd, 0, InMath},
+    {"int", OperatorCmd, 0, InMath}, {"sum", OperatorCmd, 0, InMath}, {"prod", OperatorCmd, 0, InMath},
+    {"lim", OperatorCmd, 0, InMath},
+    {"mathaccent", MathAccentCmd, 0, InMath},
+    {"overrightarrow", LineAccentCmd, AccentArrow, InMath}, {"vec", LineAccentCmd, AccentArrow, InMath},
+    {"overline", LineAccentCmd, AccentBar, InMath}, {"bar", LineAccentCmd, AccentBar, InMath},
+    {"widehat", LineAccentCmd, AccentHat, InMath}, {"hat", LineAccentCmd, AccentHat, InMath},
+    {"check", LineAccentCmd, AccentCheck, InMath}, {"widecheck", LineAccentCmd, AccentCheck, InMath},
+    {"dot", DotAccentCmd, AccentDot, InMath}, {"ddot", DotAccentCmd, AccentDoubleDot, InMath},
+    {"left", LeftCmd, 0, InMath}, {"right", RightCmd, 0, InMath},
+    {"big", BigCmd, 0, InMath}, {"Big", BigCmd, 0, InMath}, {"bigg", BigCmd, 0, InMath},
+    {"Bigg", BigCmd, 0, InMath}, {"bigl", BigCmd, 0, InMath}, {"bigr", BigCmd, 0, InMath},
+    {"bigm", BigCmd, 0, InMath}, {"Bigl", BigCmd, 0, InMath}, {"Bigr", BigCmd, 0, InMath},
+    {"Bigm", BigCmd, 0, InMath}, {"biggl", BigCmd, 0, InMath}, {"biggr", BigCmd, 0, InMath},
+    {"biggm", BigCmd, 0, InMath}, {"Biggl", BigCmd, 0, InMath}, {"Biggr", BigCmd, 0, InMath},
+    {"Biggm", BigCmd, 0, InMath},
+};
+
+}  // namespace
+
+CommandList StructureCommands() { return {Structures, std::size(Structures)}; }
+
+}  // namespace latex
