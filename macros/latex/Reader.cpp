@@ -10,6 +10,7 @@
 
 #include "display/Calc.h"
 #include "display/Fonts.h"
+#include "formula/Utf8.h"
 
 namespace latex {
 
@@ -193,24 +194,16 @@ Token Reader::Read() {
     }
   } else {
     // One UTF-8 character, strictly decoded.
-    unsigned len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    unsigned cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    bool ok = len != 0 && i + len <= s.size();
-    for (unsigned k = 1; ok && k < len; ++k) {
-      const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      ok = (cc & 0xC0) == 0x80;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    static constexpr unsigned least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    ok = ok && cp >= least[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    if (!ok) {
+    size_t e = i;
+    char32_t cp;
+    if (!DecodeUtf8(s, &e, &cp)) {
       t.type = Token::Bad;
       t.cp = c;
       Step();
     } else {
       t.type = Token::Char;
       t.cp = cp;
-      StepTo(i + len);
+      StepTo(e);
     }
   }
   t.end = i;
