@@ -80,6 +80,9 @@ enum : unsigned {
   FontItalic = 2,
   FontBoldItalic = 3,
   FontGreek = 4,
+  // A sign beyond the five faces: Value is its Unicode code point (see
+  // formula/Symbols.h). Signs the five faces have keep their own font and code.
+  FontUnicode = 5,
 };
 
 // Sizes (24, 18, 14 and 10 points).
