@@ -298,7 +298,8 @@ void LayoutRoot(ItemStruct* it, Extent& e, const Units& u) {
   e.ymin = p2->Ymin - p2->Ypos;
 }
 
-// Line accent: the line itself, with 3d of room above it for the accent.
+// Line accent: the line itself, with 3d of room above it for the accent; an
+// underline's room is below: down to its bar (UnderlineDepth) and the bar's strokes.
 void LayoutLineAccent(ItemStruct* it, Extent& e, const Units& u) {
   LineStruct* p1 = it->ItemPtr1;
   if (!p1) return;
@@ -308,6 +309,11 @@ void LayoutLineAccent(ItemStruct* it, Extent& e, const Units& u) {
   it->Height = H > p1->Height ? H : p1->Height + 2 * u.d;
   p1->Ypos = 0;
   p1->Xpos = it->Xpos;
+  if (it->Accent == AccentUnderline) {
+    e.ymin = UnderlineDepth(*u.m, it->Size, p1->Ymin) + StrokeCount(*u.m, it->Size);
+    e.ymax = p1->Ytop;
+    return;
+  }
   e.ymin = p1->Ymin;
   e.ymax = p1->Ytop + 3 * u.d;
 }

@@ -5,9 +5,12 @@
 // formula laid out at the export's own resolution.
 #include "display/DisplayList.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "display/Calc.h"
+#include "display/Ink.h"
 #include "formula/Copy.h"
 
 DisplayList ScreenList;
@@ -45,12 +48,17 @@ struct Walk {
     Push({PrimKind::Stretched, (std::uint8_t)it->Font, (std::int8_t)it->Size, code & 0xFF, x, y, 0, 0, it->Height, 0, 0});
   }
 
-  // Character with its dot accents, d below the top of the character's height.
+  // Character with its dot accents: centred over the glyph's ink (its
+  // advance's middle without ink), d below the top of the character's
+  // height, or lower, down to a small gap over the ink.
   void Char(ItemStruct* it, int B, int L) {
+    const size_t glyph = out.prims.size();
     Glyph(L + it->Xpos, B - it->Ypos, it->Font, it->Size, it->Value);
     if (it->Accent != AccentDot && it->Accent != AccentDoubleDot) return;
-    Push({PrimKind::Dots, 0, (std::int8_t)it->Size, it->Accent, L + it->Xpos + it->Width / 2, B + it->Height - d, 0, 0, 0,
-          0, 0});
+    const InkBox ink = InkSince(glyph);
+    const int c = ink.empty ? L + it->Xpos + it->Width / 2 : Middle(ink);
+    Primitive& p = New(PrimKind::Dots, 0, it->Size, it->Accent, c, B + it->Height - d);
+    if (!ink.empty) p.y = std::min(p.y, (int)std::ceil(ink.y1) + Gap() + DotSide(p, m) - 1);
   }
 
   // Integral: the limits and the integrand, then the sign stretched to the item's height.
@@ -118,13 +126,34 @@ struct Walk {
           w3});
   }
 
-  // Line accent: the line, then the accent figure at its top.
+  // Line accent: the line, then the accent figure at its top (the underline
+  // at its bottom), as wide as the item, its middle over the line's ink. The
+  // tilde, breve, acute, grave and ring come down to a small gap over the ink.
   void LineAccent(ItemStruct* it, int B, int L) {
     LineStruct* p1 = it->ItemPtr1;
     if (!p1) return;
+    const size_t first = out.prims.size();
     Sub(p1, B, L);
-    Push({PrimKind::LineAccent, 0, (std::int8_t)it->Size, it->Accent, L + it->Xpos, B + p1->Ytop, 0, it->Width, 0, 0, 0});
+    const InkBox ink = InkSince(first);
+    const int w = it->Width ? it->Width : m.heights[2];
+    const int x = ink.empty ? L + it->Xpos : Middle(ink) - w / 2;
+    Primitive& p = New(PrimKind::LineAccent, 0, it->Size, it->Accent, x, B + p1->Ytop);
+    p.w = it->Width;
+    p.height = p1->Ytop + UnderlineDepth(m, it->Size, p1->Ymin);
+    const unsigned a = it->Accent;
+    const bool small = a == AccentTilde || a == AccentWideTilde || a == AccentBreve || a == AccentAcute ||
+                       a == AccentGrave || a == AccentRing;
+    if (small && !ink.empty) p.y = std::min(p.y, (int)std::ceil(ink.y1) + Gap() + f + AccentStrokes(p, m) - 1);
   }
+
+  // The ink of the primitives pushed since `first`.
+  InkBox InkSince(size_t first) {
+    return InkOfRange(m, out.prims.data() + first, out.prims.data() + out.prims.size());
+  }
+  // The middle of an ink box, to whole pixels.
+  static int Middle(const InkBox& ink) { return (int)std::floor((ink.x0 + ink.x1) / 2 + 0.5); }
+  // The blank between a glyph's ink and an accent over it.
+  int Gap() const { return d / 2 + 1; }
 
   // Brackets: the enclosed line, the opening glyph stretched to the item's height, and the closing one after the content unless single.
   void Parentes(ItemStruct* it, int B, int L) {
@@ -240,15 +269,28 @@ void RadicalPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL
   pts[4] = {xe, yt - (int)m.dpiforhold};
 }
 
-int AccentPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL pts[5], bool move[5]) {
+int AccentPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL pts[MaxAccentPoints],
+               bool move[MaxAccentPoints]) {
   const int d = (int)m.dpiforhold, f = (int)m.forhold;
   const int x0 = p.x, yk = offset + p.y - k;
   const int W = p.w ? p.w : m.heights[2];  // a line accent is never narrower than a small letter
+  const int H = m.H(p.size) > 0 ? m.H(p.size) : m.H(0);
+  // The small accents (one letter wide, centred) lie in the hat's band, from
+  // f below the line's top to 2d above that.
+  const int c = x0 + W / 2, yb = yk - f, yt = yb + 2 * d;
   int n = 0;
   auto at = [&](int x, int y, bool start) {
     pts[n] = {x, y};
     move[n++] = start;
   };
+  // A curve of `count` + 1 points: x from xl over width w, y from its function of t in 0..1.
+  auto curve = [&](int xl, int w, int count, auto y) {
+    for (int i = 0; i <= count; ++i) {
+      const double t = (double)i / count;
+      at(xl + (int)std::lround(w * t), (int)std::lround(y(t)), i == 0);
+    }
+  };
+  constexpr double Pi = 3.14159265358979323846;
   switch (p.code) {
     case AccentArrow:
       at(x0, yk, true);
@@ -275,9 +317,97 @@ int AccentPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL p
       at(x0 + 2 * h, y, false);
       break;
     }
+    case AccentTilde:
+    case AccentWideTilde: {
+      // One wave about the band's middle: up first, then down, then up to its end.
+      const int w = p.code == AccentTilde ? (W < H / 2 ? W : H / 2) : W;
+      const double a = d * 2 / 3 > 0 ? d * 2 / 3 : 1, ym = yb + d;
+      curve(c - w / 2, w, p.code == AccentTilde ? 8 : 12, [&](double t) { return ym + a * std::sin(2 * Pi * t); });
+      break;
+    }
+    case AccentBreve: {
+      // The lower half of an ellipse filling the band.
+      const int w = W < H / 3 ? W : H / 3;
+      curve(c - w / 2, w, 8, [&](double t) { return yt - 2.0 * d * std::sin(Pi * t); });
+      break;
+    }
+    case AccentAcute:  // one stroke rising to the right across the band, d wide
+      at(c - d / 2, yb, true);
+      at(c - d / 2 + d, yt, false);
+      break;
+    case AccentGrave:  // one stroke falling to the right
+      at(c - d / 2, yt, true);
+      at(c - d / 2 + d, yb, false);
+      break;
+    case AccentRing: {
+      // A closed ring of 12 segments in the band's middle.
+      const int r = d * 3 / 4 > 2 ? d * 3 / 4 : 2, ym = yb + d;
+      for (int i = 0; i <= 12; ++i) {
+        const double t = 2 * Pi * i / 12;
+        at(c + (int)std::lround(r * std::cos(t)), ym + (int)std::lround(r * std::sin(t)), i == 0);
+      }
+      break;
+    }
+    case AccentLeftArrow:
+      at(x0 + W, yk, true);
+      at(x0, yk, false);
+      at(x0 + 2 * d, yk - d, false);
+      at(x0 + 2 * d, yk + d, true);
+      at(x0, yk, false);
+      break;
+    case AccentLeftRightArrow:
+      at(x0, yk, true);
+      at(x0 + W, yk, false);
+      at(x0 + W - 2 * d, yk - d, false);
+      at(x0 + W - 2 * d, yk + d, true);
+      at(x0 + W, yk, false);
+      at(x0 + 2 * d, yk - d, true);
+      at(x0, yk, false);
+      at(x0 + 2 * d, yk + d, false);
+      break;
+    case AccentUnderline: {
+      const int y = yk - p.height;
+      at(x0, y, true);
+      at(x0 + W, y, false);
+      break;
+    }
     default: break;
   }
   return n;
+}
+
+int UnderlineDepth(const Metrics& m, int size, int ymin) {
+  const int d = (int)m.dpiforhold, low = m.H(size) * 3 / 10;
+  return ymin + 2 * d > low ? ymin + 2 * d : low;
+}
+
+int AccentStrokes(const Primitive& p, const Metrics& m) {
+  const int n = StrokeCount(m, p.size);
+  switch (p.code) {
+    case AccentTilde:
+    case AccentWideTilde:
+    case AccentBreve:
+    case AccentRing: return (n + 1) / 2;
+    default: return n;
+  }
+}
+
+int DotSide(const Primitive& p, const Metrics& m) {
+  const int n = StrokeCount(m, p.size), f = (int)m.forhold;
+  return n > f ? n : f;
+}
+
+int DotLefts(const Primitive& p, const Metrics& m, int left[2]) {
+  const int s = DotSide(p, m);
+  if (p.code == AccentDot) {
+    left[0] = p.x - s / 2;
+    return 1;
+  }
+  // Two dots with a gap of 2f between them, or of a dot's side when that is larger.
+  const int g = s > 2 * (int)m.forhold ? s : 2 * (int)m.forhold;
+  left[0] = p.x - g / 2 - s;
+  left[1] = p.x - g / 2 + g;
+  return 2;
 }
 
 LaidOutCopy::LaidOutCopy(const Metrics& metrics, const FormelStruct& from) {

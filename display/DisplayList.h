@@ -17,9 +17,11 @@
 //   FractionBar size; strokes from x to x2 at BarRow(p, metrics, offset, k).
 //   Radical     size; the radical sign over a radicand of width w and height
 //               `height`: RadicalPath gives its five points for stroke k.
-//   LineAccent  size, code (the accent 1..4, others drawn as nothing); the
-//               figure over a line of width w whose top is y.
-//   Dots        code (AccentDot or AccentDoubleDot); centred at x, row y.
+//   LineAccent  size, code (a line accent code, others drawn as nothing);
+//               the figure over a line of width w whose top is y; the
+//               underline's bar `height` below that top.
+//   Dots        size, code (AccentDot or AccentDoubleDot); centred at x, the
+//               dots' top row y.
 //   LineEnd     the end of top-level line number `code` (EPS marks it).
 // Thick figures are drawn as StrokeCount(size) strokes one pixel apart; the
 // EPS painter draws fraction bars with half as many.
@@ -42,7 +44,7 @@ struct Primitive {
   int x = 0, y = 0;
   int x2 = 0;      // FractionBar: right end
   int w = 0;       // Radical: radicand width; LineAccent: line width; FractionBar: item width
-  int height = 0;  // Stretched: box height; Radical: radicand height
+  int height = 0;  // Stretched: box height; Radical: radicand height; LineAccent: underline's depth
   int a = 0, b = 0;  // Radical: half and third of the radicand's 'W' advance
 };
 
@@ -127,7 +129,22 @@ int BarRow(const Primitive& p, const Metrics& m, int offset, int k);
 // The radical's stroke k: a short stroke down to the radicand's bottom, the
 // long one up to its top, the bar over it and the end tick (five points).
 void RadicalPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL pts[5]);
-// Line-accent stroke k at the line's top, k pixels lower: the arrow, bar, hat
-// or check as up to five points, move[i] true where a new stroke starts.
-// Returns the number of points (0 for a code that draws nothing).
-int AccentPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL pts[5], bool move[5]);
+// Line-accent stroke k at the line's top (the underline's at its bottom), k
+// pixels lower: the figure as up to MaxAccentPoints points, move[i] true where
+// a new stroke starts. Returns the number of points (0 for a code that draws
+// nothing).
+constexpr int MaxAccentPoints = 16;
+int AccentPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL pts[MaxAccentPoints],
+               bool move[MaxAccentPoints]);
+// The underline's first stroke under the base line of a line reaching ymin
+// below it: 2d under the line, and never above 3/10 of the size (descenders).
+int UnderlineDepth(const Metrics& m, int size, int ymin);
+// Strokes of a line accent: StrokeCount, half of it for the small curved
+// accents (tilde, breve, ring), which would fill up otherwise.
+int AccentStrokes(const Primitive& p, const Metrics& m);
+// The dots of a dot accent: each a square DotSide pixels wide, its top row the
+// primitive's y; the left edges of the one or two squares in left[], their
+// number returned. Their side is the stroke count of the size, and never less
+// than f, so that a dot grows with the resolution as the strokes do.
+int DotSide(const Primitive& p, const Metrics& m);
+int DotLefts(const Primitive& p, const Metrics& m, int left[2]);

@@ -57,17 +57,18 @@ struct InkWalk {
   }
   // Line accent: its figure's points, swept down by its strokes.
   void LineAccent(const Primitive& p) {
-    const int n = StrokeCount(m, p.size);
-    POINTL pts[5];
-    bool move[5];
+    const int n = AccentStrokes(p, m);
+    POINTL pts[MaxAccentPoints];
+    bool move[MaxAccentPoints];
     const int count = n > 0 ? AccentPath(p, m, 0, 0, pts, move) : 0;
     Points(pts, count, n);
   }
-  // Dots: two rows (the thick stroke) under row y, f or 5f wide about x.
+  // Dots: squares DotSide wide from row y down.
   void Dots(const Primitive& p) {
-    const int f = (int)m.forhold;
-    if (p.code == AccentDot) box.Add(p.x - f / 2, p.y - 1, p.x - f / 2 + f, p.y + 1);
-    else box.Add(p.x - 2 * f, p.y - 1, p.x + 2 * f, p.y + 1);
+    const int s = DotSide(p, m);
+    int left[2];
+    const int count = DotLefts(p, m, left);
+    for (int i = 0; i < count; ++i) box.Add(left[i], p.y + 1 - s, left[i] + s, p.y + 1);
   }
 
   // End of a top-level line: no mark.
@@ -77,8 +78,12 @@ struct InkWalk {
 }  // namespace
 
 InkBox InkOf(const DisplayList& list, bool halfBars) {
+  return InkOfRange(list.metrics, list.prims.data(), list.prims.data() + list.prims.size(), halfBars);
+}
+
+InkBox InkOfRange(const Metrics& m, const Primitive* first, const Primitive* end, bool halfBars) {
   InkBox box;
-  InkWalk w{list.metrics, box, halfBars};
-  for (const Primitive& p : list.prims) PaintPrimitive(w, p);
+  InkWalk w{m, box, halfBars};
+  for (const Primitive* p = first; p != end; ++p) PaintPrimitive(w, *p);
   return box;
 }

@@ -19,3 +19,5 @@ struct InkBox {
 // off-screen presentation space. halfBars: fraction bars of half their
 // strokes, as the EPS painter draws them.
 InkBox InkOf(const DisplayList& list, bool halfBars = false);
+// The ink of the primitives from first to end, drawn with metrics m.
+InkBox InkOfRange(const Metrics& m, const Primitive* first, const Primitive* end, bool halfBars = false);

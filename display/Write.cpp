@@ -9,7 +9,7 @@
 // image's top row. Characters are drawn in an em box of their size's height,
 // stretched glyphs in a box as wide as their size's height and as high as the
 // item; thick figures are StrokeCount one-pixel strokes one pixel apart, and
-// a dot is a thick stroke f long.
+// a dot is a square as wide as the strokes are many (at least f).
 #include "display/Write.h"
 
 #include "display/Calc.h"
@@ -82,32 +82,30 @@ struct Painter {
     }
   }
 
-  // Line accent: StrokeCount copies of the arrow, bar, hat or check at the line's top, each one pixel lower.
+  // Line accent: AccentStrokes copies of its figure at the line's top, each one pixel lower.
   void LineAccent(const Primitive& p) {
-    const int n = StrokeCount(m, p.size);
+    const int n = AccentStrokes(p, m);
     GpiSetLineWidth(hps, LINEWIDTH_NORMAL);
     for (int k = 0; k < n; ++k) {
-      POINTL pts[5];
-      bool move[5];
+      POINTL pts[MaxAccentPoints];
+      bool move[MaxAccentPoints];
       const int count = AccentPath(p, m, top, k, pts, move);
       if (count == 0) return;
       for (int i = 0; i < count; ++i) move[i] ? MoveTo(pts[i].x, pts[i].y) : LineTo(pts[i].x, pts[i].y);
     }
   }
 
-  // Dots: one thick stroke f long centred at x, or two, 2f and f either side of it.
+  // Dots: one or two squares DotSide wide, drawn as one-pixel rows from row y down.
   void Dots(const Primitive& p) {
-    const int f = (int)m.forhold, c = p.x, yd = top + p.y;
-    GpiSetLineWidth(hps, LINEWIDTH_THICK);
-    if (p.code == AccentDot) {
-      MoveTo(c - f / 2, yd);
-      LineTo(c - f / 2 + f, yd);
-    } else {
-      MoveTo(c - 2 * f, yd);
-      LineTo(c - f, yd);
-      MoveTo(c + f, yd);
-      LineTo(c + 2 * f, yd);
-    }
+    const int s = DotSide(p, m), yd = top + p.y;
+    int left[2];
+    const int count = DotLefts(p, m, left);
+    GpiSetLineWidth(hps, LINEWIDTH_NORMAL);
+    for (int i = 0; i < count; ++i)
+      for (int r = 0; r < s; ++r) {
+        MoveTo(left[i], yd - r);
+        LineTo(left[i] + s - 1, yd - r);
+      }
   }
 
   // End of a top-level line: nothing to draw.
@@ -134,8 +132,9 @@ RECTL Reach(const Primitive& p, const Metrics& m) {
     case PrimKind::FractionBar: return {p.x - slack, p.y - slack, p.x2 + slack, p.y + h + slack};
     case PrimKind::Radical:
       return {p.x - slack, p.y - p.a - h - slack, p.x + 3 * p.b + p.w + slack, p.y + p.height + slack};
-    case PrimKind::LineAccent: return {p.x - slack, p.y - h - slack, p.x + p.w + slack, p.y + h + slack};
-    case PrimKind::Dots: return {p.x - slack, p.y - slack, p.x + slack, p.y + slack};
+    case PrimKind::LineAccent:
+      return {p.x - slack, p.y - p.height - h - slack, p.x + p.w + slack, p.y + h + slack};
+    case PrimKind::Dots: return {p.x - h - slack, p.y - h - slack, p.x + h + slack, p.y + slack};
     case PrimKind::LineEnd: break;
   }
   return {0, 0, 0, 0};

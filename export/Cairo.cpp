@@ -9,8 +9,7 @@
 // bitmap painter's StrokeCount one-pixel strokes, one row apart, cover: each
 // segment is filled as the pixel pen swept from its first stroke to its last,
 // so a bar of n strokes is n pixels thick on the same rows, a slanting
-// stroke as thick as the bitmap's, only smooth; a dot is the thick stroke's
-// two rows.
+// stroke as thick as the bitmap's, only smooth; a dot is the bitmap's square.
 #include "export/Cairo.h"
 
 #include "export/Deflate.h"
@@ -236,24 +235,21 @@ struct CairoPainter {
     Strokes(pts, nullptr, 5, StrokeCount(m, p.size));
   }
 
-  // Line accent: the arrow, bar, hat or check at the line's top, StrokeCount rows thick.
+  // Line accent: its figure at the line's top, AccentStrokes rows thick.
   void LineAccent(const Primitive& p) {
-    POINTL pts[5];
-    bool move[5];
+    POINTL pts[MaxAccentPoints];
+    bool move[MaxAccentPoints];
     const int count = AccentPath(p, m, 0, 0, pts, move);
-    Strokes(pts, move, count, StrokeCount(m, p.size));
+    Strokes(pts, move, count, AccentStrokes(p, m));
   }
 
-  // Dots: the thick stroke's two rows under row y, f long centred at x, or two 2f and f either side of it.
+  // Dots: squares DotSide wide from row y down, as the bitmap painter's.
   void Dots(const Primitive& p) {
-    const int f = (int)m.forhold, c = p.x;
+    const int s = DotSide(p, m);
+    int left[2];
+    const int count = DotLefts(p, m, left);
     const double top = -p.y - 1;
-    if (p.code == AccentDot) {
-      scene.ops.push_back({SceneOp::Rect, 0, 0, (double)(c - f / 2), top, (double)f, 2});
-    } else {
-      scene.ops.push_back({SceneOp::Rect, 0, 0, (double)(c - 2 * f), top, (double)f, 2});
-      scene.ops.push_back({SceneOp::Rect, 0, 0, (double)(c + f), top, (double)f, 2});
-    }
+    for (int i = 0; i < count; ++i) scene.ops.push_back({SceneOp::Rect, 0, 0, (double)left[i], top, (double)s, (double)s});
     scene.ops.push_back({SceneOp::Fill});
   }
 

@@ -257,35 +257,31 @@ struct EpsPainter {
     }
   }
 
-  // Line accent: LT, then the arrow, bar, hat or check once a stroke, each one unit lower.
+  // Line accent: LT, then its figure once a stroke, each one unit lower.
   void LineAccent(const Primitive& p) {
     Out("LT\n");
-    if (p.code < AccentArrow || p.code > AccentCheck) return;
-    for (int k = 0; k < Strokes(p.size); k++) {
-      POINTL pts[5];
-      bool move[5];
+    if (!IsLineAccent(p.code)) return;
+    for (int k = 0; k < AccentStrokes(p, m); k++) {
+      POINTL pts[MaxAccentPoints];
+      bool move[MaxAccentPoints];
       const int count = AccentPath(p, m, C, k, pts, move);
       for (int i = 0; i < count; i++) move[i] ? MoveTo(pts[i].x, pts[i].y) : LineTo(pts[i].x, pts[i].y);
       Out("stroke\n");
     }
   }
 
-  // Dot: one stroke f long; double dot: two, 2f apart, centred over the character.
+  // Dot accents: each dot a filled square DotSide units wide from its top row down.
   void Dots(const Primitive& p) {
-    const int f = (int)m.forhold, y = C + p.y;
-    Out("LD\n");
-    if (p.code == AccentDot) {
-      const int x0 = p.x - f / 2;
-      MoveTo(x0, y);
-      LineTo(x0 + f, y);
-    } else {
-      const int x0 = p.x - 2 * f;
-      MoveTo(x0, y);
-      LineTo(x0 + f, y);
-      MoveTo(x0 + 3 * f, y);
-      LineTo(x0 + 4 * f, y);
+    const int s = DotSide(p, m), y = C + p.y;
+    int left[2];
+    const int count = DotLefts(p, m, left);
+    for (int i = 0; i < count; i++) {
+      MoveTo(left[i], y);
+      LineTo(left[i] + s, y);
+      LineTo(left[i] + s, y - s);
+      LineTo(left[i], y - s);
+      Out("closepath fill\n");
     }
-    Out("stroke\n");
   }
 
   // End of top-level line n: its comment.

@@ -278,19 +278,33 @@ std::string MmlRoot(const ItemStruct* it) {
   return "<mroot>" + Sub(it->ItemPtr2) + Sub(it->ItemPtr1) + "</mroot>";
 }
 
-// Line accent: the line under a stretchy accent sign (mover accent="true").
+// Line accent: the line under its accent sign (mover accent="true"),
+// stretchy for the accents as wide as the line; the underline under it
+// (munder accentunder="true").
 std::string MmlLineAccent(const ItemStruct* it) {
   char32_t sign;
+  bool stretchy = true;
   switch (it->Accent) {
     case AccentArrow: sign = 0x2192; break;
     case AccentBar: sign = 0x203E; break;
     case AccentHat: sign = 0x5E; break;
     case AccentCheck: sign = 0x2C7; break;
+    case AccentTilde: sign = 0x2DC, stretchy = false; break;
+    case AccentWideTilde: sign = 0x2DC; break;
+    case AccentBreve: sign = 0x2D8, stretchy = false; break;
+    case AccentAcute: sign = 0xB4, stretchy = false; break;
+    case AccentGrave: sign = 0x60, stretchy = false; break;
+    case AccentRing: sign = 0x2DA, stretchy = false; break;
+    case AccentLeftArrow: sign = 0x2190; break;
+    case AccentLeftRightArrow: sign = 0x2194; break;
+    case AccentUnderline: sign = 0x5F; break;
     default: return Sub(it->ItemPtr1);
   }
-  std::string out = "<mover accent=\"true\">" + Sub(it->ItemPtr1) + "<mo stretchy=\"true\">";
+  const bool under = it->Accent == AccentUnderline;
+  std::string out = under ? "<munder accentunder=\"true\">" : "<mover accent=\"true\">";
+  out += Sub(it->ItemPtr1) + (stretchy ? "<mo stretchy=\"true\">" : "<mo stretchy=\"false\">");
   Put(out, sign);
-  return out + "</mo></mover>";
+  return out + (under ? "</mo></munder>" : "</mo></mover>");
 }
 
 // A bracket glyph as a stretchy fence, or "" when the code draws no bracket.

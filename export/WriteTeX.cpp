@@ -186,10 +186,16 @@ bool LineHolds(const LineStruct* line, bool (*wanted)(const ItemStruct*)) {
   return false;
 }
 
-// An item written with one of amsmath's accents (\dot, \ddot, \widehat, \check).
+// An item written with one of amsmath's accents (\dot, \ddot, \widehat,
+// \check, \tilde, \widetilde, \breve, \acute, \grave, \mathring).
 bool IsAmsAccent(const ItemStruct* item) {
   if (item->Type == TypeChar) return item->Accent == AccentDot || item->Accent == AccentDoubleDot;
-  return item->Type == TypeLineAccent && (item->Accent == AccentHat || item->Accent == AccentCheck);
+  if (item->Type != TypeLineAccent) return false;
+  switch (item->Accent) {
+    case AccentHat: case AccentCheck: case AccentTilde: case AccentWideTilde:
+    case AccentBreve: case AccentAcute: case AccentGrave: case AccentRing: return true;
+    default: return false;
+  }
 }
 
 bool IsMatrix(const ItemStruct* item) { return item->Type == TypeMatrix; }
@@ -366,10 +372,10 @@ void TexRoot(ItemStruct* item) {
   Text("} ");
 }
 
-// Line accent: arrow, bar, wide hat or check over the whole line. A hat or
-// check over a line that holds another such accent (or a dot) is the plain
-// TeX accent of the same glyph: amsmath's accents stop on several of theirs
-// nested or side by side inside one.
+// Line accent: the accent command over the whole line (\underline under
+// it). An accent of amsmath's over a line that holds another one (or a dot)
+// is the plain TeX accent of the same glyph: amsmath's accents stop on
+// several of theirs nested or side by side inside one.
 void TexLineAccent(ItemStruct* item) {
   const char* cmd = nullptr;
   const bool nested = LineHolds(item->ItemPtr1, IsAmsAccent);
@@ -378,6 +384,15 @@ void TexLineAccent(ItemStruct* item) {
     case AccentBar: cmd = " \\overline{"; break;
     case AccentHat: cmd = nested ? " \\mathaccent\"0362{" : " \\widehat{"; break;
     case AccentCheck: cmd = nested ? " \\mathaccent\"7014{" : " \\check{"; break;
+    case AccentTilde: cmd = nested ? " \\mathaccent\"707E{" : " \\tilde{"; break;
+    case AccentWideTilde: cmd = nested ? " \\mathaccent\"0365{" : " \\widetilde{"; break;
+    case AccentBreve: cmd = nested ? " \\mathaccent\"7015{" : " \\breve{"; break;
+    case AccentAcute: cmd = nested ? " \\mathaccent\"7013{" : " \\acute{"; break;
+    case AccentGrave: cmd = nested ? " \\mathaccent\"7012{" : " \\grave{"; break;
+    case AccentRing: cmd = nested ? " \\mathaccent\"7017{" : " \\mathring{"; break;
+    case AccentLeftArrow: cmd = " \\overleftarrow{"; break;
+    case AccentLeftRightArrow: cmd = " \\overleftrightarrow{"; break;
+    case AccentUnderline: cmd = " \\underline{"; break;
     default: return;
   }
   Text(cmd);

@@ -176,7 +176,8 @@ bool KeyToken(const std::string& tok, std::vector<Action>& out) {
     return Key(out, static_cast<uint8_t>(b), 0, a);
   }
   if (name == "acc") {
-    if (!args(AccentArrow, AccentCheck)) return false;
+    if (!args(AccentArrow, AccentUnderline)) return false;
+    if (!IsLineAccent(a)) return Fail(1, w[1] + " is not a line accent in " + where());
     return Do(out, [a] { CreateLineAccent(a); });
   }
   if (name == "iacc") {

@@ -162,18 +162,36 @@ TEST_F(EpsTest, EmptyLinesAndMarkers) {
             "0.0000 10.0000 m\nTRD\n( ) s\n%% Line 0 Done\n1.0000 4.0000 m\nTRD\n(y) s\n%% Line 1 Done\n");
 }
 
-// The dot figures: thin strokes f long, d below the top of the character.
+// The dot figures: filled squares as wide as the strokes are many (12 at size
+// 0), their top d below the top of the character, over the middle of the
+// glyph's ink; two dots a square apart.
 TEST_F(EpsTest, DotAccents) {
   ItemStruct* x = arena.Char('x', 0, 0, 10);
   x->Accent = AccentDot;
   x->Width = 50;
   x->Height = 120;
-  EXPECT_EQ(Body({arena.Line({x}, false, 0, -150)}),
-            "2.0000 10.0000 m\nTRD\n(x) s\nLD\n6.8000 32.0000 m\n7.2000 32.0000 l\nstroke\n%% Line 0 Done\n");
+  const std::string body = Body({arena.Line({x}, false, 0, -150)});
+  const std::string head = "2.0000 10.0000 m\nTRD\n(x) s\n";
+  ASSERT_EQ(body.substr(0, head.size()), head);
+  double x0, y0, x1, y1, x2, y2, x3, y3;
+  ASSERT_EQ(sscanf(body.c_str() + head.size(), "%lf %lf m\n%lf %lf l\n%lf %lf l\n%lf %lf l\nclosepath fill\n", &x0, &y0,
+                   &x1, &y1, &x2, &y2, &x3, &y3),
+            8)
+      << body;
+  EXPECT_DOUBLE_EQ(y0, 32.0);
+  EXPECT_DOUBLE_EQ(x1 - x0, 2.4);
+  EXPECT_DOUBLE_EQ(y1 - y2, 2.4);
+  EXPECT_NEAR((x0 + x1) / 2, 2.0 + 5.0, 2.0);  // near the middle of the item
+  EXPECT_NE(body.find("closepath fill\n%% Line 0 Done\n"), std::string::npos);
   x->Accent = AccentDoubleDot;
-  EXPECT_EQ(Body({Formular.FirstLine}),
-            "2.0000 10.0000 m\nTRD\n(x) s\nLD\n6.2000 32.0000 m\n6.6000 32.0000 l\n7.4000 32.0000 m\n"
-            "7.8000 32.0000 l\nstroke\n%% Line 0 Done\n");
+  const std::string two = Body({Formular.FirstLine});
+  size_t at = two.find(" m\n");
+  const double left = atof(two.c_str() + two.rfind('\n', two.find(" m\n", head.size())) + 1);
+  at = two.find("closepath fill\n");
+  ASSERT_NE(at, std::string::npos);
+  const double right = atof(two.c_str() + at + 15);
+  EXPECT_DOUBLE_EQ(right - left, 4.8);  // the second dot a square's width after the first
+  EXPECT_EQ(std::count(two.begin(), two.end(), 'f') - std::count(body.begin(), body.end(), 'f'), 1);
 }
 
 // The fraction bar: N div 2 strokes (3 at size 2), y truncated from

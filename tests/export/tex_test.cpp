@@ -115,6 +115,15 @@ TEST_F(TexTest, Structures) {
       {"bar", [&] { return S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentBar); }, " \\overline{v} "},
       {"hat", [&] { return S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentHat); }, " \\widehat{v} "},
       {"check", [&] { return S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentCheck); }, " \\check{v} "},
+      {"tilde", [&] { return S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentTilde); }, " \\tilde{v} "},
+      {"wide tilde", [&] { return S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentWideTilde); }, " \\widetilde{v} "},
+      {"breve", [&] { return S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentBreve); }, " \\breve{v} "},
+      {"acute", [&] { return S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentAcute); }, " \\acute{v} "},
+      {"grave", [&] { return S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentGrave); }, " \\grave{v} "},
+      {"ring", [&] { return S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentRing); }, " \\mathring{v} "},
+      {"left arrow", [&] { return S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentLeftArrow); }, " \\overleftarrow{v} "},
+      {"left-right arrow", [&] { return S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentLeftRightArrow); }, " \\overleftrightarrow{v} "},
+      {"underline", [&] { return S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentUnderline); }, " \\underline{v} "},
       {"dot", [&] { return Dotted('x', AccentDot); }, "\\dot{x}"},
       {"ddot", [&] { return Dotted('x', AccentDoubleDot); }, "\\ddot{x}"},
       {"parens", [&] { return S(TypeParentes, nullptr, nullptr, L({C('x')}), ')', '('); }, "\\left( x\\right) "},
@@ -132,6 +141,12 @@ TEST_F(TexTest, Structures) {
        [&] { return S(TypeLineAccent, L({S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentHat)}), nullptr,
                       nullptr, 0, 0, AccentCheck); },
        " \\mathaccent\"7014{ \\widehat{v} } "},
+      {"tilde over a dot", [&] { return S(TypeLineAccent, L({Dotted('v', AccentDot)}), nullptr, nullptr, 0, 0, AccentTilde); },
+       " \\mathaccent\"707E{\\dot{v}} "},
+      {"ring over a breve",
+       [&] { return S(TypeLineAccent, L({S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentBreve)}), nullptr,
+                      nullptr, 0, 0, AccentRing); },
+       " \\mathaccent\"7017{ \\breve{v} } "},
       {"matrix", [&] { return Matrix2x2(); }, "\\begin{array}{ll} a & c \\\\ b & d \\end{array} "},
       // A [ or * opening a row would be read as the row end's argument or star.
       {"matrix rows opening with [ and *",
@@ -339,6 +354,16 @@ TEST_F(TexTest, LatexCompilesEveryFragment) {
                      S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentHat),
                      S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentCheck), Dotted('x', AccentDot),
                      Dotted('y', AccentDoubleDot)}));
+  // Every other line accent, plain and over dotted letters.
+  {
+    std::vector<ItemStruct*> items;
+    for (unsigned acc = AccentTilde; acc <= AccentUnderline; acc++) {
+      items.push_back(S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, acc));
+      items.push_back(S(TypeLineAccent, L({Dotted('x', AccentDot), Dotted('y', AccentDoubleDot)}), nullptr, nullptr, 0,
+                        0, acc));
+    }
+    lines.push_back(LineOf(items));
+  }
   lines.push_back(L({S(TypeParentes, nullptr, nullptr, L({C('x')}), ')', '('),
                      S(TypeParentes, nullptr, nullptr, L({C('x')}), ']', '['),
                      S(TypeParentes, nullptr, nullptr, L({C('x')}), '}', '{'),

@@ -54,6 +54,15 @@ const GoldenCase kCases[] = {
     {"accent_bar", [] { return Line({LineAccent(AccentBar, Line(Text("AB")))}); }},
     {"accent_hat", [] { return Line({LineAccent(AccentHat, Line(Text("AB")))}); }},
     {"accent_check", [] { return Line({LineAccent(AccentCheck, Line(Text("AB")))}); }},
+    {"accent_tilde", [] { return Line({LineAccent(AccentTilde, Line(Text("a")))}); }},
+    {"accent_widetilde", [] { return Line({LineAccent(AccentWideTilde, Line(Text("AB")))}); }},
+    {"accent_breve", [] { return Line({LineAccent(AccentBreve, Line(Text("a")))}); }},
+    {"accent_acute", [] { return Line({LineAccent(AccentAcute, Line(Text("a")))}); }},
+    {"accent_grave", [] { return Line({LineAccent(AccentGrave, Line(Text("a")))}); }},
+    {"accent_ring", [] { return Line({LineAccent(AccentRing, Line(Text("a")))}); }},
+    {"accent_leftarrow", [] { return Line({LineAccent(AccentLeftArrow, Line(Text("AB")))}); }},
+    {"accent_leftrightarrow", [] { return Line({LineAccent(AccentLeftRightArrow, Line(Text("AB")))}); }},
+    {"accent_underline", [] { return Line({LineAccent(AccentUnderline, Line(Text("gy")))}); }},
     {"greek", [] { return Line({Char(0x61, 0, FontGreek), Char('+'), Char(0x62, 0, FontGreek), Char('=', 0), Char('c', 0, FontBoldItalic)}); }},
 };
 
