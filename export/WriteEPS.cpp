@@ -309,11 +309,16 @@ constexpr double InkAllowance = 0.75;
 // The box of the marks drawn, in points from the page's origin (the formula's
 // bottom left; five layout units to the point) with the allowance on every
 // side: rounded outward to whole points, then as it is. A list that draws
-// nothing has the formula's box.
+// nothing has the formula's box, grown to hold the caret boxes of its items:
+// a line of only empty structures has no height of its own, and an
+// interpreter refuses a page without area.
 void BoundingBox(const DisplayList& list) {
   InkBox ink = InkOf(list, true);
   const double a = ink.empty ? 0 : InkAllowance;
-  if (ink.empty) ink.Add(0, -list.size.cy, list.size.cx, 0);
+  if (ink.empty) {
+    ink.Add(0, -list.size.cy, list.size.cx, 0);
+    for (const ItemBox& b : list.boxes) ink.Add(b.x, b.y, b.x, b.y + b.height);
+  }
   const double C = list.size.cy;
   const double x0 = ink.x0 / 5.0 - a, y0 = (C + ink.y0) / 5.0 - a, x1 = ink.x1 / 5.0 + a, y1 = (C + ink.y1) / 5.0 + a;
   Out("%%%%BoundingBox: %ld %ld %ld %ld\n", (long)std::floor(x0), (long)std::floor(y0), (long)std::ceil(x1),

@@ -29,6 +29,9 @@ declare -A keys=(
   [specials]="$(pal 3 27)"
   [arrows]="$(pal 4 21)"
   [latin1]='<0xE9><0xFC><0xDF><0xB1><0xD7>'
+  # only empty structures: no ink, and the formula's box has no height
+  [empty_sup]='<F3>'
+  [empty_scripts]='<F3><Right><F2>'
 )
 
 
@@ -47,6 +50,8 @@ for id in "${!keys[@]}"; do
   grep -qi courier <<<"$out" && fail "$id: a glyph came from Courier: $out"
   grep -q 'Error' <<<"$out" && fail "$id: gs reported an error: $out"
   [ "$(head -c 1 "$W/$id.eps" | od -An -c | tr -d ' ')" = "%" ] || fail "$id: EPS does not start with %!"
+  read -r x0 y0 x1 y1 < <(grep -a -m1 '^%%BoundingBox:' "$W/$id.eps" | cut -d' ' -f2-)
+  [ -n "${y1:-}" ] && ((x1 > x0 && y1 > y0)) || fail "$id: bounding box without area: $x0 $y0 $x1 $y1"
   grep -q $'\r' "$W/$id.eps" && fail "$id: carriage return in EPS"
 
   # LaTeX: valid UTF-8, collected into one document.
