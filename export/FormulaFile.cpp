@@ -70,7 +70,24 @@ bool LooksLikeBmp(const std::string& text) { return text.size() >= 26 && text[0]
 }  // namespace
 
 bool SaveFormulaFile(const std::string& path, std::string* error) {
-  const std::string text = FormulaToJson(Formular);
+  // A formula the reader would refuse is not written: the user would
+  // believe the work saved. Memory that runs out while the text is made
+  // leaves the old file as it was.
+  std::string text, limit;
+  try {
+    limit = FileLimitError(Formular, 0);
+    if (limit.empty()) {
+      text = FormulaToJson(Formular);
+      limit = FileLimitError(Formular, text.size());
+    }
+  } catch (const std::bad_alloc&) {
+    *error = "Cannot save " + path + ": not enough memory; nothing was written";
+    return false;
+  }
+  if (!limit.empty()) {
+    *error = "Cannot save " + path + ": " + limit + "; nothing was written";
+    return false;
+  }
   if (!OpenExportFile(path.c_str())) {
     *error = "Cannot save " + path + ": " + std::strerror(errno);
     return false;

@@ -7,7 +7,9 @@
 // The reader never lets an exception out: parse errors, wrong kinds and
 // allocation failures become one message. Before parsing, a scan of the
 // bracket depth refuses too-deep input, so neither the parser nor the builder
-// recurses beyond a fixed bound.
+// recurses beyond a fixed bound; the parse stops at the item limit, and its
+// JSON value is emptied from the leaves before it is released, so that
+// memory running out never throws from a destructor.
 #include "formula/File.h"
 
 #include <algorithm>
@@ -17,7 +19,9 @@
 
 #include <nlohmann/json.hpp>
 
-using Json = nlohmann::ordered_json;
+// Objects in a map: the ordered flavour keeps its members in a vector whose
+// growth copies them, which cannot be undone cleanly once memory runs out.
+using Json = nlohmann::json;
 
 namespace {
 
@@ -44,8 +48,8 @@ const char* NameOf(unsigned type) {
 // The compact text is written straight from the tree, without JSON objects
 // on the way: the formula is carried in every export, a thousand times in a
 // batch list run, and building the objects cost more than drawing a small
-// formula. The indented text of a .vurk file is this text read back and
-// printed with indentation (the keys keep their order).
+// formula. The indented text of a .vurk file is this text laid out again
+// with line breaks and indentation (Indented).
 
 void PutNumber(std::string& out, long v) {
   char buf[24];
@@ -111,10 +115,61 @@ void PutLine(std::string& out, const LineStruct* line) {
   out += "}}";
 }
 
+// The indented text of a file from the compact one, as a JSON printer with an
+// indent of one blank puts it: every member and element on a line of its
+// own, ": " after a key, an empty array or object as [] or {}. The compact
+// text holds no blanks and only strings without brackets or escapes, so the
+// text is re-laid character by character, without a JSON value on the way
+// (which would cost ten times the text and could not be released once memory
+// ran out).
+std::string Indented(const std::string& compact) {
+  std::string out;
+  out.reserve(compact.size() + compact.size() / 2);
+  size_t level = 0;
+  auto newline = [&] {
+    out += '\n';
+    out.append(level, ' ');
+  };
+  bool inString = false;
+  for (size_t i = 0; i < compact.size(); ++i) {
+    const char c = compact[i];
+    if (inString) {
+      out += c;
+      if (c == '\\') out += compact[++i];
+      else if (c == '"') inString = false;
+      continue;
+    }
+    switch (c) {
+      case '"': inString = true; out += c; break;
+      case '{':
+      case '[':
+        out += c;
+        if (i + 1 < compact.size() && compact[i + 1] == (c == '{' ? '}' : ']')) {
+          out += compact[++i];
+        } else {
+          ++level;
+          newline();
+        }
+        break;
+      case '}':
+      case ']':
+        --level;
+        newline();
+        out += c;
+        break;
+      case ',': out += c; newline(); break;
+      case ':': out += ": "; break;
+      default: out += c; break;
+    }
+  }
+  out += '\n';
+  return out;
+}
+
 // The compact text, or the indented one of a file.
 std::string Text(std::string compact, bool wantCompact) {
   if (wantCompact) return compact;
-  return Json::parse(compact).dump(1) + "\n";
+  return Indented(compact);
 }
 
 // ---- reading -------------------------------------------------------------
@@ -148,6 +203,41 @@ unsigned BracketDepth(const std::string& text, unsigned limit) {
 constexpr unsigned JsonLevelsAllowed = 4 * (MaxDepth + 1) + 8;
 
 const std::string DepthText = "nesting deeper than " + std::to_string(MaxDepth) + " levels";
+
+// Empties a JSON value from the leaves up. The library releases a value with
+// members through a list it allocates first, which throws when memory has
+// run out, inside a destructor; a value emptied here is released without it.
+// The recursion is bounded by JsonLevelsAllowed.
+void Drain(Json& j) noexcept {
+  if (j.is_array()) {
+    auto& a = j.get_ref<Json::array_t&>();
+    for (Json& e : a) Drain(e);
+    a.clear();
+  } else if (j.is_object()) {
+    auto& o = j.get_ref<Json::object_t&>();
+    for (auto& m : o) Drain(m.second);
+    o.clear();
+  }
+}
+
+// The library's value builder, stopped once the text holds more objects than
+// a file of MaxFileItems items (each item and end item one object, each line
+// one more), and reporting a syntax error by its byte instead of throwing.
+class ObjectCounter : public nlohmann::detail::json_sax_dom_parser<Json> {
+ public:
+  explicit ObjectCounter(Json& root) : json_sax_dom_parser(root, false) {}
+  bool start_object(std::size_t n) {
+    if (++objects > 2ull * MaxFileItems + 2) return false;
+    return json_sax_dom_parser::start_object(n);
+  }
+  template <class Exception>
+  bool parse_error(std::size_t byte, const std::string&, const Exception&) {
+    errorByte = byte;
+    return false;
+  }
+  unsigned long long objects = 0;
+  size_t errorByte = 0;
+};
 
 struct Reader {
   std::string error;
@@ -459,20 +549,28 @@ struct Reader {
     return true;
   }
 
-  // The text's JSON value, or a message; too-deep text is refused unparsed.
+  // The text's JSON value, or a message. Too-deep text is refused unparsed;
+  // the parse stops as soon as the text holds more objects than a file of
+  // MaxFileItems items can; a NUL byte (which the parser would take for the
+  // end of the text) is an error wherever it is.
   bool Parse(const std::string& text, Json* j) {
     if (text.size() > MaxFileBytes) return Fail("", "larger than " + std::to_string(MaxFileBytes >> 20) + " MB");
     if (BracketDepth(text, JsonLevelsAllowed) > JsonLevelsAllowed) return Fail("", DepthText);
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos) return Fail("", "not a JSON text (error at byte " + std::to_string(nul + 1) + ")");
+    ObjectCounter sax(*j);
     try {
-      *j = Json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-      return Fail("", "not a JSON text (error at byte " + std::to_string(e.byte) + ")");
+      if (Json::sax_parse(text, &sax)) return true;
     } catch (const std::bad_alloc&) {
+      Drain(*j);
       return Fail("", "not enough memory");
     } catch (const std::exception&) {
+      Drain(*j);
       return Fail("", "not a JSON text");
     }
-    return true;
+    Drain(*j);
+    if (sax.errorByte) return Fail("", "not a JSON text (error at byte " + std::to_string(sax.errorByte) + ")");
+    return Fail("", "more than " + std::to_string(MaxFileItems) + " items");
   }
 
   // The envelope: the format name, a version this reader can read (a newer one
@@ -499,6 +597,33 @@ struct Reader {
 };
 
 }  // namespace
+
+namespace {
+// The items of a line and of all its sub-lines, as the reader counts them
+// (every end item too), stopping past `limit`.
+unsigned long CountItems(const LineStruct* line, unsigned long n, unsigned long limit) {
+  for (const ItemStruct* it = line->FirstItem; it && n <= limit; it = it->NextItem) {
+    ++n;
+    if (it->Type == TypeMatrix) {
+      for (const LineStruct* c = it->ItemPtr1; c && n <= limit; c = c->NextLine) n = CountItems(c, n, limit);
+      continue;
+    }
+    for (const LineStruct* sub : {it->ItemPtr1, it->ItemPtr2, it->ItemPtr3})
+      if (sub) n = CountItems(sub, n, limit);
+  }
+  return n;
+}
+}  // namespace
+
+std::string FileLimitError(const FormelStruct& formel, size_t textBytes) {
+  unsigned long n = 0;
+  for (const LineStruct* l = formel.FirstLine; l && n <= MaxFileItems; l = l->NextLine) n = CountItems(l, n, MaxFileItems);
+  if (n > MaxFileItems)
+    return "the formula has more than " + std::to_string(MaxFileItems) + " items, more than a file can hold";
+  if (textBytes > MaxFileBytes)
+    return "the formula's text is larger than " + std::to_string(MaxFileBytes >> 20) + " MB, more than a file can hold";
+  return "";
+}
 
 std::string FormulaToJson(const FormelStruct& formel, bool compact) {
   std::string out = "{\"format\":\"vurk2\"";
@@ -531,8 +656,8 @@ bool FormulaFromJson(const std::string& text, FormelStruct* out, std::string* er
   r.heights = heights;
   FormelStruct built = {nullptr, 0};
   bool ok = false;
+  Json j;  // drained below, whatever happens
   try {
-    Json j;
     ok = r.Parse(text, &j) && r.Header(j, "vurk2", warnings);
     if (ok) {
       r.Unknown(j, "", {"format", "version", "lines"});
@@ -565,6 +690,7 @@ bool FormulaFromJson(const std::string& text, FormelStruct* out, std::string* er
   } catch (const std::exception&) {
     ok = r.Fail("", "not a Vurk/2 formula");
   }
+  Drain(j);
   if (!ok) {
     ReleaseFormel(&built);
     if (error) *error = r.error;
@@ -586,8 +712,8 @@ bool FragmentFromJson(const std::string& text, LineStruct* holder, ItemStruct** 
   ItemStruct* tail = nullptr;
   unsigned n = 0;
   bool ok = false;
+  Json j;  // drained below, whatever happens
   try {
-    Json j;
     ok = r.Parse(text, &j) && r.Header(j, "vurk2-fragment", warnings);
     if (ok) {
       r.Unknown(j, "", {"format", "version", "items"});
@@ -618,6 +744,7 @@ bool FragmentFromJson(const std::string& text, LineStruct* holder, ItemStruct** 
   } catch (const std::exception&) {
     ok = r.Fail("", "not a Vurk/2 fragment");
   }
+  Drain(j);
   if (!ok) {
     while (head) {
       ItemStruct* next = head->NextItem;

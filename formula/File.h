@@ -59,8 +59,17 @@
 #include "formula/Formula.h"
 
 constexpr int FileFormatVersion = 1;
-constexpr size_t MaxFileBytes = 8u << 20;  // larger files are refused unread
+// The limits against hostile input are the items and the nesting; the bytes
+// only bound what is read into memory, far above the text of MaxFileItems
+// items at any depth the editor reaches in practice. Save refuses a formula
+// beyond either limit (FileLimitError), so that every file written loads.
+constexpr size_t MaxFileBytes = 256u << 20;  // larger files are refused unread
 constexpr unsigned MaxFileItems = 100000;  // items and end items together
+
+// Why the formula cannot be stored in a file that loads again ("" when it
+// can): more than MaxFileItems items, or a text of `textBytes` beyond
+// MaxFileBytes.
+std::string FileLimitError(const FormelStruct& formel, size_t textBytes);
 
 // The whole formula as a .vurk text (indented, ending in a newline); compact
 // gives one line without blanks, for embedding.

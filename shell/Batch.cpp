@@ -916,7 +916,7 @@ int main(int argc, char** argv) {
     if (ok) ok = o.list.empty() ? Run(o) : RunList(o);
   } catch (const std::bad_alloc&) {
     AbandonExportFile();
-    ok = Fail(1, "out of memory");
+    ok = Fail(1, "not enough memory");
   } catch (const std::exception& e) {
     AbandonExportFile();
     ok = Fail(1, std::string("internal error: ") + e.what());

@@ -279,7 +279,7 @@ TEST_F(FileTest, DamagedTextsAreRefused) {
   const struct {
     const char* id;
     std::string text;
-    const char* message;
+    std::string message;
   } wholes[] = {
       {"empty", "", "not a JSON text (error at byte 1)"},
       {"not JSON", "hello", "not a JSON text (error at byte 1)"},
@@ -292,7 +292,10 @@ TEST_F(FileTest, DamagedTextsAreRefused) {
       {"fragment", "{\"format\":\"vurk2-fragment\",\"version\":1,\"items\":[]}", "not a Vurk/2 formula (\"format\" is not \"vurk2\")"},
       {"bad UTF-8", "{\"format\":\"vurk\xff\"}", "not a JSON text (error at byte 16)"},
       {"bracket bomb", std::string(100000, '['), "nesting deeper than 100 levels"},
-      {"too large", std::string(9u << 20, ' '), "larger than 8 MB"},
+      {"too large", std::string(MaxFileBytes + 1, ' '), "larger than 256 MB"},
+      {"NUL after the text", Compact() + std::string("\0{[garbage", 10), "not a JSON text (error at byte " + std::to_string(Compact().size() + 1) + ")"},
+      {"NUL inside", "{\"format\":\"vurk2\"\0}", "not a JSON text (error at byte 18)"},
+      {"after the text", Compact() + " x", "not a JSON text (error at byte " + std::to_string(Compact().size() + 2) + ")"},
   };
   for (const auto& w : wholes) {
     SCOPED_TRACE(w.id);
@@ -400,7 +403,10 @@ TEST_F(FileTest, RefusedFilesLeaveTheFormulaAlone) {
   ASSERT_TRUE(FormulaModified);
   const std::string before = Dump();
   { std::ofstream(dir + "/bad.vurk") << "{\"format\":\"vurk2\",\"version\":1,\"lines\":[{\"items\":[7]}]}"; }
-  { std::ofstream(dir + "/big.vurk") << std::string(10u << 20, ' '); }
+  {  // sparse: refused by its size, unread
+    std::ofstream(dir + "/big.vurk") << ' ';
+    ASSERT_EQ(truncate((dir + "/big.vurk").c_str(), MaxFileBytes + 1), 0);
+  }
   { std::ofstream(dir + "/plain.txt") << "just text\n"; }
   ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
   headless::FileAnswers = {dir + "/f.bmp"};
@@ -411,7 +417,7 @@ TEST_F(FileTest, RefusedFilesLeaveTheFormulaAlone) {
     const char* what;
   } rows[] = {
       {"bad.vurk", "lines[0]: \"end\" is missing"},
-      {"big.vurk", "larger than 8 MB"},
+      {"big.vurk", "larger than 256 MB"},
       {"plain.txt", "no formula in this file (neither a .vurk file nor an export carrying one)"},
       {"f.bmp", "a BMP file cannot hold a formula (load its .vurk file, or an EPS, LaTeX, PNG, SVG or PDF export)"},
       {"fifo", "not a regular file"},

@@ -47,6 +47,26 @@ for row in "bad.vurk|lines[0].end.font: 7 is not a font code (0 to 4)" \
   [ ! -e "$tmp/out.eps" ] && [ ! -e "$tmp/out.json" ] || fail "$file: an output was written"
 done
 
+# The largest formula a file holds (MaxFileItems items, the end item one of
+# them) saves and exports, and every file loads back the same; one item more
+# is refused before anything is written, and an old file stays as it was.
+k=$(head -c 99999 /dev/zero | tr '\0' x)
+"$B" --keys "$k" --save "$tmp/big.vurk" --eps "$tmp/big.eps" --tex "$tmp/big.tex" --svg "$tmp/big.svg" \
+  --pdf "$tmp/big.pdf" --dump "$tmp/big.json" || fail "largest formula: status $?"
+for src in big.vurk big.eps big.tex big.svg big.pdf; do
+  "$B" --load "$tmp/$src" --dump "$tmp/b.json" 2>"$tmp/err" || fail "load $src status $?: $(cat "$tmp/err")"
+  [ -s "$tmp/b.json" ] || fail "load $src: no dump"
+  cmp -s <(nocaret "$tmp/big.json") <(nocaret "$tmp/b.json") || fail "$src: the largest formula loads differently"
+done
+cp "$tmp/f.vurk" "$tmp/old.vurk"
+"$B" --keys "${k}x" --save "$tmp/old.vurk" --save "$tmp/new-big.vurk" 2>"$tmp/err"
+status=$?
+[ $status = 1 ] || fail "too large a formula: status $status"
+[ "$(cat "$tmp/err")" = "vurk2-batch: Cannot save $tmp/old.vurk: the formula has more than 100000 items, more than a file can hold; nothing was written" ] ||
+  fail "too large a formula: message $(cat "$tmp/err")"
+cmp -s "$tmp/f.vurk" "$tmp/old.vurk" || fail "too large a formula: the old file changed"
+[ ! -e "$tmp/new-big.vurk" ] || fail "too large a formula: a file was written"
+
 # A newer file's unknown fields: loaded, with a warning on stderr.
 sed -e 's/"version": 1/"version": 2/' "$tmp/f.vurk" >"$tmp/new.vurk"
 "$B" --load "$tmp/new.vurk" --dump "$tmp/e.json" 2>"$tmp/err" || fail "newer file status $?"
