@@ -17,6 +17,7 @@
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
+#include <cairo-ps.h>
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <zlib.h>
@@ -38,6 +39,8 @@
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "display/Ink.h"
+#include "display/MathFont.h"
+#include "display/MathLayout.h"
 #include "display/Write.h"
 #include "export/Embed.h"
 #include "export/Savers.h"
@@ -58,6 +61,8 @@ namespace {
   X(cairo_font_options_create) X(cairo_font_options_destroy) X(cairo_font_options_set_antialias) \
   X(cairo_font_options_set_hint_metrics) X(cairo_font_options_set_hint_style) X(cairo_ft_font_face_create_for_ft_face) \
   X(cairo_image_surface_create_for_data) X(cairo_line_to) X(cairo_matrix_init_scale) \
+  X(cairo_ps_surface_create_for_stream) X(cairo_ps_surface_set_eps) X(cairo_ps_surface_dsc_comment) \
+  X(cairo_ps_surface_dsc_begin_setup) \
   X(cairo_move_to) X(cairo_paint) X(cairo_pdf_surface_create_for_stream) X(cairo_pdf_surface_set_metadata) \
   X(cairo_rectangle) X(cairo_restore) X(cairo_save) \
   X(cairo_scale) X(cairo_set_fill_rule) X(cairo_set_font_face) \
@@ -261,6 +266,59 @@ struct CairoPainter {
 void MakeScene(const DisplayList& list, Scene* scene) {
   CairoPainter p{*scene, list.metrics};
   for (const Primitive& prim : list.prims) PaintPrimitive(p, prim);
+}
+
+// ---- the Math style ----
+//
+// A formula of the Math style is set by LayoutMath in points; its picture is
+// a scene like the classic layout's, at `scale` pixels (or points) to the
+// point, with the page's left edge x0 and top edge ytop (points, y upward).
+struct MathPage {
+  MathLayout layout;
+  double x0 = 0, ytop = 0, w = 0, h = 0;  // points
+};
+
+// Sets the window's formula in Math style; its page is the ink and the
+// formula's box, to whole pixels at scale. False when the font is missing.
+bool MathPageOf(double scale, MathPage* page) {
+  if (!LayoutMath(*Formel, CurrentMathSettings, &page->layout)) return false;
+  double x0, y0, x1, y1;
+  MathInk(page->layout, &x0, &y0, &x1, &y1);
+  x0 = std::min(x0, 0.0);
+  x1 = std::max(x1, page->layout.width);
+  y0 = std::min(y0, -page->layout.depth);
+  y1 = std::max(y1, page->layout.height);
+  page->x0 = std::floor(x0 * scale) / scale;
+  page->ytop = std::ceil(y1 * scale) / scale;
+  page->w = std::ceil(x1 * scale) / scale - page->x0;
+  page->h = page->ytop - std::floor(y0 * scale) / scale;
+  return true;
+}
+
+// The scene of a Math page at scale, y turned down from the page's top.
+void MakeMathScene(const MathPage& page, double scale, Scene* scene) {
+  MathFont& f = *page.layout.font;
+  unsigned faces[2] = {0, 0};
+  const SceneFace ft[2] = {{f.MathFace(), f.MathFile(), 0}, {f.TextFace(), f.TextFile(), 0}};
+  for (int k = 0; k < 2; ++k) {
+    faces[k] = (unsigned)scene->faces.size();
+    scene->faces.push_back(ft[k]);
+  }
+  for (const MathGlyph& g : page.layout.glyphs) {
+    const double em = g.size * scale;
+    scene->ops.push_back({SceneOp::Glyph, faces[g.text ? 1 : 0], g.glyph, (g.x - page.x0) * scale,
+                          (page.ytop - g.y) * scale, em, em});
+  }
+  for (const MathRule& r : page.layout.rules) {
+    scene->ops.push_back(
+        {SceneOp::Rect, 0, 0, (r.x - page.x0) * scale, (page.ytop - r.y - r.h) * scale, r.w * scale, r.h * scale});
+    scene->ops.push_back({SceneOp::Fill});
+  }
+}
+
+// The failure of a Math picture whose font cannot be opened.
+ExportStatus NoMathFont() {
+  return {false, "The math font \"" + CurrentMathSettings.font + "\" cannot be found !!"};
 }
 
 // Draws a scene in black, each scene face drawn with face(number). With
@@ -469,9 +527,31 @@ Page PageOf(const DisplayList& list) {
   return {x0, y1, x1 - x0, y1 - y0};
 }
 
+// A Math formula on a vector surface, one unit a point; the page's size
+// is to whole points.
+ExportStatus MathVectorBytes(cairo_surface_t* (*make)(cairo_write_func_t, void*, double, double), std::string* out) {
+  MathPage page;
+  if (!MathPageOf(1, &page)) return NoMathFont();
+  Scene scene;
+  MakeMathScene(page, 1, &scene);
+  out->clear();
+  cairo_surface_t* surface = make(AppendBytes, out, std::max(1.0, page.w), std::max(1.0, page.h));
+  cairo_t* cr = C->cairo_create(surface);
+  DrawSceneHere(cr, scene);
+  C->cairo_show_page(cr);
+  const bool ok = C->cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  C->cairo_destroy(cr);
+  C->cairo_surface_finish(surface);
+  const bool finished = C->cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+  C->cairo_surface_destroy(surface);
+  if (!ok || !finished) return {false, NoMemoryText};
+  return {};
+}
+
 // Draws a list on a vector surface made by make for the page's size in points.
 ExportStatus VectorBytes(cairo_surface_t* (*make)(cairo_write_func_t, void*, double, double), std::string* out) {
   if (!HaveCairo()) return NoCairo();
+  if (Formel->Style == StyleMath) return MathVectorBytes(make, out);
   LaidOutCopy copy(MetricsAt(VectorRes));
   if (!copy.ok) return {false, NoMemoryText};
   const DisplayList& list = copy.list;
@@ -563,6 +643,22 @@ struct PngJob {
 ExportStatus PlanPng(unsigned dpi, bool white, PngJob* job) {
   if (!HaveCairo()) return NoCairo();
   dpi = std::clamp(dpi, MinPngRes, MaxPngRes);
+  if (Formel->Style == StyleMath) {
+    const double scale = dpi / 72.0;
+    MathPage page;
+    if (!MathPageOf(scale, &page)) return NoMathFont();
+    const double w = std::round(page.w * scale), h = std::round(page.h * scale);
+    if (w > 32767 || h > 32767 || w * h > (double)(1ull << 28))
+      return {false, "The formula is too large for a PNG file at this resolution !!"};
+    job->w = (int)std::max(1.0, w);
+    job->h = (int)std::max(1.0, h);
+    job->scale = 1;
+    job->white = white;
+    job->dpi = dpi;
+    MakeMathScene(page, scale, &job->scene);
+    job->formula = EmbeddedFormulaPayload(*Formel);
+    return {};
+  }
   // Up to 431 dpi the layout of the resolution itself; above, the 360 dpi
   // layout drawn larger by the scale the resolution would have had.
   const unsigned layoutRes = dpi > MaxLayoutRes ? 360 : dpi;

@@ -122,7 +122,9 @@ size_t RecordsOf(const ItemStruct* it) {
 }
 
 bool CopyFormel(const FormelStruct& from, FormelStruct* to, size_t* records) {
-  return CopyLines(from.FirstLine, from.NrOfLines, to, records);
+  const bool ok = CopyLines(from.FirstLine, from.NrOfLines, to, records);
+  to->Style = from.Style;
+  return ok;
 }
 
 bool CopyLines(const LineStruct* first, unsigned count, FormelStruct* to, size_t* records) {

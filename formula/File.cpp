@@ -628,6 +628,7 @@ std::string FileLimitError(const FormelStruct& formel, size_t textBytes) {
 std::string FormulaToJson(const FormelStruct& formel, bool compact) {
   std::string out = "{\"format\":\"vurk2\"";
   PutField(out, "version", FileFormatVersion);
+  if (formel.Style == StyleMath) out += ",\"style\":\"math\"";
   out += ",\"lines\":[";
   for (const LineStruct* l = formel.FirstLine; l; l = l->NextLine) {
     if (l != formel.FirstLine) out += ',';
@@ -660,7 +661,7 @@ bool FormulaFromJson(const std::string& text, FormelStruct* out, std::string* er
   try {
     ok = r.Parse(text, &j) && r.Header(j, "vurk2", warnings);
     if (ok) {
-      r.Unknown(j, "", {"format", "version", "lines"});
+      r.Unknown(j, "", {"format", "version", "style", "lines"});
       auto lines = j.find("lines");
       if (lines == j.end()) {
         ok = r.Fail("", "\"lines\" is missing");
@@ -684,6 +685,11 @@ bool FormulaFromJson(const std::string& text, FormelStruct* out, std::string* er
         built.NrOfLines++;
         prev = line;
       }
+      auto style = j.find("style");
+      if (ok && style != j.end() && (!style->is_string() || (*style != "classic" && *style != "math")))
+        ok = r.Fail("style", "not a typesetting style (\"classic\" or \"math\")");
+      else if (ok && style != j.end() && *style == "math")
+        built.Style = StyleMath;
     }
   } catch (const std::bad_alloc&) {
     ok = r.Fail("", "not enough memory");

@@ -7,6 +7,7 @@
 // Shape (version 1):
 //
 //   {"format": "vurk2", "version": 1,
+//    "style": "math",                          the typesetting style; absent: classic
 //    "lines": [ LINE, ... ]}                   top-level lines, in order
 //
 //   LINE = {"items": [ ITEM, ... ],            the items before the end item

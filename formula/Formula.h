@@ -53,9 +53,17 @@ struct ItemStruct {
   static void operator delete(void* p) noexcept;
 };
 
+// Typesetting styles: the classic layout (display/Calc.h) or TeX's rules on
+// an OpenType math font (display/MathLayout.h).
+enum : unsigned {
+  StyleClassic = 0,
+  StyleMath = 1,
+};
+
 struct FormelStruct {
   LineStruct* FirstLine;
   unsigned NrOfLines;
+  unsigned Style = StyleClassic;  // how the formula is typeset; it belongs to the formula
 };
 
 // Item types.

@@ -6,14 +6,19 @@ set -euo pipefail
 
 build_pkgs=(g++ cmake make pkg-config qt6-base-dev libfreetype-dev libfontconfig-dev
             libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 fonts-urw-base35
-            libcairo2-dev zlib1g-dev nlohmann-json3-dev)
+            libcairo2-dev zlib1g-dev nlohmann-json3-dev
+            libharfbuzz-dev fonts-lmodern fonts-texgyre-math)
+# libharfbuzz-dev reads the OpenType MATH table of the Math style's fonts
+# (fonts-lmodern: Latin Modern Math, fonts-texgyre-math: the TeX Gyre ones).
+# texlive-luatex and texlive-latex-extra (unicode-math) set the reference
+# pictures the Math style is measured against.
 # strace: the font-cache test sees which files a warm start opens; libx11-dev:
 # bench/compare.sh builds its window watcher; x11-utils: xprop reads what the
 # window manager is told about the windows' sizes.
 test_pkgs=(ghostscript texlive-latex-base imagemagick xvfb xauth xdotool xclip x11-apps x11-utils
            desktop-file-utils man-db dpkg-dev file clang libclang-rt-14-dev dvipng librsvg2-bin
            poppler-utils libxml2-utils chromium lintian appstream
-           strace libx11-dev)
+           strace libx11-dev texlive-luatex texlive-latex-extra)
 
 pkgs=("${build_pkgs[@]}")
 if [[ ${1:-} == --test ]]; then pkgs+=("${test_pkgs[@]}"); fi

@@ -34,6 +34,8 @@
 #include "display/Fonts.h"
 #include "display/DisplayList.h"
 #include "display/Globals.h"
+#include "display/MathFont.h"
+#include "display/MathLayout.h"
 #include "editor/Commands.h"
 #include "editor/Cursor.h"
 #include "editor/Matrix.h"
@@ -111,6 +113,13 @@ const char* const Usage =
     "  --bmp FILE           a monochrome BMP file\n"
     "  --save FILE          the formula as a .vurk file, to be loaded again\n"
     "  --bmp-res DPI        resolution of BMP files: 100, 150 or 300 (default 300)\n"
+    "  --style S            typeset the formula in style classic or math (default:\n"
+    "                       the formula's own, classic for a new one)\n"
+    "  --math-font NAME     the math style's OpenType math font (default Latin\n"
+    "                       Modern Math; TeX Gyre Termes, Pagella, Bonum, Schola\n"
+    "                       or DejaVu Math)\n"
+    "  --point-size PT      the math style's font size in points (default 10)\n"
+    "  --inline             set the math style's formulas in text style\n"
     "  --help               print this help and exit\n"
     "  --version            print the version and exit\n"
     "\n"
@@ -304,6 +313,7 @@ struct Options {
   bool pngWhite = false;
   std::string font = "Times New Roman";
   bool paren = false;
+  int style = -1;  // --style: StyleClassic or StyleMath; -1 the formula's own
   bool help = false, version = false;
   std::string list;  // "" none
   const ListKind* listKind = &ListKinds[0];
@@ -454,6 +464,29 @@ const OptionRow OptionTable[] = {
     {"--tex", true, OutputOption<Export::Tex>},
     {"--mathml", true, OutputOption<Export::MathML>},
     {"--bmp", true, OutputOption<Export::Bmp>},
+    {"--style", true,
+     [](Options& o, const char*, const std::string& v) {
+       if (v != "classic" && v != "math") return Fail(1, "bad value '" + v + "' for --style (classic or math)");
+       o.style = v == "math" ? StyleMath : StyleClassic;
+       return true;
+     }},
+    {"--math-font", true,
+     [](Options&, const char*, const std::string& v) {
+       if (!MathFont::Get(v)) return Fail(1, "the math font '" + v + "' cannot be found");
+       CurrentMathSettings.font = v;
+       return true;
+     }},
+    {"--point-size", true,
+     [](Options&, const char*, const std::string& v) {
+       char* end = nullptr;
+       const double pt = std::strtod(v.c_str(), &end);
+       if (v.empty() || *end || !std::isdigit((unsigned char)v[0]) || !(pt >= 4 && pt <= 100))
+         return Fail(1, "bad number '" + v + "' for --point-size (4 to 100)");
+       CurrentMathSettings.pointSize = pt;
+       return true;
+     }},
+    {"--inline", false,
+     [](Options&, const char*, const std::string&) { return CurrentMathSettings.inlineStyle = true; }},
 };
 
 // Reads the command line through the option table; a list run's output names
@@ -786,6 +819,7 @@ bool Replay(const Options& o, const std::vector<Action>& actions, const std::vec
       }
       if (failure.status) return false;  // an input that cannot be read stops the run
     }
+    if (o.style >= 0) Formel->Style = (unsigned)o.style;
     // The view's last work is the layout the dump reads: no caret to place
     // (and so no window list to make) without a window.
     DropCaretWork();

@@ -1,0 +1,956 @@
+// The Math style's layout (see MathLayout.h): TeX's math list rules
+// (The TeXbook, Appendix G) with the measures OpenType math fonts give them,
+// as LuaTeX applies them. Each line becomes a list of atoms (a nucleus with
+// an optional superscript and subscript, and a class); every atom is set as a
+// box in its style, the binary signs that cannot be binary become ordinary,
+// and the boxes are joined with the inter-atom spaces of the classes.
+#include "display/MathLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "display/MathFont.h"
+#include "formula/Symbols.h"
+
+MathSettings CurrentMathSettings;
+
+namespace {
+
+// ---- the items' signs ----------------------------------------------------
+
+// A character item as a math sign: its code point and class.
+struct Sign {
+  char32_t cp = 0;
+  AtomClass cls = AtomClass::Ord;
+};
+
+bool IsAsciiLetter(unsigned c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The math italic code point of an ASCII letter (Planck's h is U+210E).
+char32_t ItalicLetter(unsigned c) {
+  if (c == 'h') return 0x210E;
+  return c >= 'a' ? 0x1D44E + (c - 'a') : 0x1D434 + (c - 'A');
+}
+
+// Greek as TeX sets it: lowercase italic, capitals upright.
+char32_t MathGreek(char32_t cp) {
+  if (cp >= 0x3B1 && cp <= 0x3C9) return 0x1D6FC + (cp - 0x3B1);
+  switch (cp) {
+    case 0x3F5: return 0x1D716;  // lunate epsilon
+    case 0x3D1: return 0x1D717;  // theta symbol
+    case 0x3D5: return 0x1D719;  // phi symbol
+    case 0x3F1: return 0x1D71A;  // rho symbol
+    case 0x3D6: return 0x1D71B;  // pi symbol
+    default: return cp;
+  }
+}
+
+// The sign of a character item in Math style: letters of the normal and
+// italic faces are math italic, of the bold faces bold (upright or italic);
+// digits upright (bold in the bold faces); the hyphen is the minus sign and
+// the asterisk the asterisk operator; lowercase Greek italic.
+Sign SignOf(unsigned font, unsigned value) {
+  Sign s;
+  if (font <= FontBoldItalic && IsAsciiLetter(value)) {
+    const unsigned off = value >= 'a' ? 26 + (value - 'a') : value - 'A';
+    if (font == FontBold)
+      s.cp = 0x1D400 + off;
+    else if (font == FontBoldItalic)
+      s.cp = 0x1D468 + off;
+    else
+      s.cp = ItalicLetter(value);
+    return s;
+  }
+  if (font <= FontBoldItalic && value >= '0' && value <= '9') {
+    s.cp = font == FontBold || font == FontBoldItalic ? 0x1D7CE + (value - '0') : value;
+    return s;
+  }
+  const SymbolEntry* e = SymbolForItem(font, value);
+  s.cp = e ? e->cp : font <= FontBoldItalic ? value : 0;
+  if (e) s.cls = e->cls;
+  if (s.cp == '-') {
+    s.cp = 0x2212;
+    s.cls = AtomClass::Bin;
+  } else if (s.cp == '*') {
+    s.cp = 0x2217;
+    s.cls = AtomClass::Bin;
+  } else if (font == FontGreek || font == FontUnicode) {
+    s.cp = MathGreek(s.cp);
+  }
+  return s;
+}
+
+// Standard function names, set upright as operators; those that take
+// limits in display style marked.
+struct FunctionName {
+  const char* name;
+  bool limits;
+};
+constexpr FunctionName Functions[] = {
+    {"arccos", false}, {"arcsin", false}, {"arctan", false}, {"arg", false},   {"cosh", false}, {"coth", false},
+    {"cos", false},    {"cot", false},    {"csc", false},    {"deg", false},   {"det", true},   {"dim", false},
+    {"exp", false},    {"gcd", true},     {"hom", false},    {"inf", true},    {"ker", false},  {"lg", false},
+    {"liminf", true},  {"limsup", true},  {"lim", true},     {"ln", false},    {"log", false},  {"max", true},
+    {"min", true},     {"Pr", true},      {"sec", false},    {"sinh", false},  {"sin", false},  {"sup", true},
+    {"tanh", false},   {"tan", false}};
+
+// The longest function name spelt by normal-face letters from `it` on.
+const FunctionName* FunctionAt(const ItemStruct* it) {
+  char run[8];
+  size_t n = 0;
+  for (const ItemStruct* p = it; p && n < sizeof run - 1; p = p->NextItem) {
+    if (p->Type != TypeChar || p->Font != FontNormal || p->Accent || !IsAsciiLetter(p->Value)) break;
+    run[n++] = (char)p->Value;
+  }
+  const FunctionName* best = nullptr;
+  for (const FunctionName& f : Functions) {
+    const size_t len = std::strlen(f.name);
+    if (len <= n && std::memcmp(run, f.name, len) == 0 && (!best || len > std::strlen(best->name))) best = &f;
+  }
+  return best;
+}
+
+// ---- boxes ----------------------------------------------------------------
+
+struct Box {
+  double w = 0, h = 0, d = 0;
+  std::vector<MathGlyph> glyphs;
+  std::vector<MathRule> rules;
+  std::vector<MathBox> boxes;
+
+  // Puts another box's contents with its origin at (x, y) of this one.
+  void Put(const Box& b, double x, double y) {
+    for (const MathGlyph& g : b.glyphs) glyphs.push_back({g.glyph, g.text, g.size, g.x + x, g.y + y});
+    for (const MathRule& r : b.rules) rules.push_back({r.x + x, r.y + y, r.w, r.h});
+    for (const MathBox& m : b.boxes) boxes.push_back({m.item, m.line, m.x + x, m.y + y, m.width, m.height, m.depth});
+  }
+  // Makes the box at least as big as b placed at (x, y).
+  void Cover(const Box& b, double x, double y) {
+    w = std::max(w, x + b.w);
+    h = std::max(h, y + b.h);
+    d = std::max(d, b.d - y);
+  }
+};
+
+// Styles: 0 display, 1 text, 2 script, 3 scriptscript, and cramped.
+struct Style {
+  int level = 0;
+  bool cramped = false;
+  bool Display() const { return level == 0; }
+  int ScriptLevel() const { return level <= 1 ? 0 : level - 1; }
+  Style Sup() const { return {level <= 1 ? 2 : 3, cramped}; }
+  Style Sub() const { return {level <= 1 ? 2 : 3, true}; }
+  Style Num() const { return {level == 0 ? 1 : level == 1 ? 2 : 3, cramped}; }
+  Style Denom() const { return {Num().level, true}; }
+  Style Cramped() const { return {level, true}; }
+};
+
+// One atom of a math list.
+struct Atom {
+  AtomClass cls = AtomClass::Ord;
+  Box nucleus;
+  unsigned glyph = 0;  // the nucleus is this one math glyph (its italic correction below)
+  double italic = 0;
+  bool bigOp = false;  // a big operator's glyph, centred on the axis
+  bool limits = false;
+  const LineStruct* sup = nullptr;
+  const LineStruct* sub = nullptr;
+  bool scripted = false;
+  const ItemStruct* first = nullptr;  // the items the atom was made of
+  const ItemStruct* last = nullptr;
+  const ItemStruct* script = nullptr;  // the script item attached
+};
+
+class Layouter {
+ public:
+  Layouter(MathFont& font, double size) : f(font), base(size) {}
+
+  Box Formula(const FormelStruct& formel, const Style& st);
+
+ private:
+  MathFont& f;
+  double base;
+
+  double Size(const Style& st) const {
+    if (st.level == 2) return base * f.Const(HB_OT_MATH_CONSTANT_SCRIPT_PERCENT_SCALE_DOWN) / 100;
+    if (st.level == 3) return base * f.Const(HB_OT_MATH_CONSTANT_SCRIPT_SCRIPT_PERCENT_SCALE_DOWN) / 100;
+    return base;
+  }
+  // Font units to points at a style.
+  double U(double units, const Style& st) const { return units * Size(st) / f.UnitsPerEm(); }
+  double C(hb_ot_math_constant_t c, const Style& st) const { return U(f.Const(c), st); }
+  double Mu(const Style& st) const { return Size(st) / 18; }
+  // A length of LaTeX's 10 pt setting, at the settings' size.
+  double Pt(double pt) const { return pt * base / 10; }
+
+  Box Line(const LineStruct* line, const Style& st, unsigned open = 0, unsigned close = 0, bool delimited = false);
+  void Atoms(const LineStruct* line, const Style& st, std::vector<Atom>& atoms);
+  Box AtomBox(Atom& a, const Style& st);
+  Box Scripts(Atom& a, const Style& st);
+  Box Limits(Atom& a, const Style& st);
+
+  Box GlyphBox(unsigned glyph, const Style& st);
+  Box TextWord(const std::u32string& word, const Style& st);
+  Box Fraction(const ItemStruct* item, const Style& st);
+  Box Root(const ItemStruct* item, const Style& st);
+  Box Matrix(const ItemStruct* item, const Style& st);
+  Box Parentes(const ItemStruct* item, const Style& st);
+  Box LineAccent(const ItemStruct* item, const Style& st);
+  Box Accent(Box nucleus, unsigned baseGlyph, char32_t accent, bool wide, bool stretch, const Style& st);
+  Box Bar(Box nucleus, bool under, const Style& st);
+  Box Delimiter(char32_t cp, double size, const Style& st);
+  Box Stretched(unsigned glyph, double size, bool horizontal, const Style& st);
+  Box BigOperator(char32_t cp, const Style& st, unsigned* glyph, double* italic);
+  void Record(Box& b, const ItemStruct* item, const LineStruct* line) {
+    b.boxes.push_back({item, line, 0, 0, b.w, b.h, b.d});
+  }
+};
+
+Box Layouter::GlyphBox(unsigned glyph, const Style& st) {
+  Box b;
+  const GlyphMetrics& m = f.Metrics(glyph);
+  b.w = U(m.advance, st);
+  b.h = std::max(0.0, U(m.ymax, st));
+  b.d = std::max(0.0, -U(m.ymin, st));
+  b.glyphs.push_back({glyph, false, Size(st), 0, 0});
+  return b;
+}
+
+// A word set upright in the text face (operator names), with its kerning.
+Box Layouter::TextWord(const std::u32string& word, const Style& st) {
+  Box b;
+  const double k = Size(st) / f.TextUnitsPerEm();
+  for (const MathFont::Shaped& s : f.ShapeText(word)) {
+    const GlyphMetrics& m = f.Metrics(s.glyph, true);
+    b.glyphs.push_back({s.glyph, true, Size(st), b.w + s.dx * k, s.dy * k});
+    b.h = std::max(b.h, m.ymax * k);
+    b.d = std::max(b.d, -m.ymin * k);
+    b.w += s.advance * k;
+  }
+  return b;
+}
+
+// A glyph grown to at least `size` in one direction: the first variant that
+// reaches it, else the glyph assembly, else the largest variant.
+Box Layouter::Stretched(unsigned glyph, double size, bool horizontal, const Style& st) {
+  const std::vector<GlyphVariant> vars = f.Variants(glyph, horizontal);
+  unsigned pick = glyph;
+  for (const GlyphVariant& v : vars) {
+    pick = v.glyph;
+    if (U(v.advance, st) >= size) return GlyphBox(v.glyph, st);
+  }
+  if (vars.empty()) {
+    const GlyphMetrics& m = f.Metrics(glyph);
+    if (U(horizontal ? m.advance : m.ymax - m.ymin, st) >= size) return GlyphBox(glyph, st);
+  }
+  double italic = 0;
+  const std::vector<AssemblyPart> parts = f.Assembly(glyph, horizontal, &italic);
+  if (parts.empty()) return GlyphBox(pick, st);
+  // The fewest repeats of the extenders whose parts, overlapping by at least
+  // the font's minimum, reach the size; then the overlap spread evenly.
+  const double minOverlap = U(f.MinConnectorOverlap(horizontal), st);
+  double fixed = 0, ext = 0;
+  int nFixed = 0, nExt = 0;
+  for (const AssemblyPart& p : parts) (p.extender ? ext : fixed) += U(p.full, st), (p.extender ? nExt : nFixed)++;
+  int reps = 0;
+  auto length = [&](int r, double overlap) {
+    const int n = nFixed + r * nExt;
+    return fixed + r * ext - (n - 1) * overlap;
+  };
+  while (nExt && length(reps, minOverlap) < size && reps < 1000) reps++;
+  std::vector<const AssemblyPart*> seq;
+  for (const AssemblyPart& p : parts)
+    for (int i = 0; i < (p.extender ? reps : 1); i++) seq.push_back(&p);
+  double overlap = minOverlap;
+  if (seq.size() > 1) {
+    double maxOverlap = 1e30;
+    for (size_t i = 0; i + 1 < seq.size(); i++)
+      maxOverlap = std::min(maxOverlap, U(std::min(seq[i]->end, seq[i + 1]->start), st));
+    overlap = (fixed + reps * ext - size) / (seq.size() - 1);
+    overlap = std::max(minOverlap, std::min(overlap, std::max(minOverlap, maxOverlap)));
+  }
+  Box b;
+  double pos = 0;
+  for (const AssemblyPart* p : seq) {
+    const GlyphMetrics& m = f.Metrics(p->glyph);
+    if (horizontal) {
+      b.glyphs.push_back({p->glyph, false, Size(st), pos, 0});
+      b.h = std::max(b.h, U(m.ymax, st));
+      b.d = std::max(b.d, -U(m.ymin, st));
+    } else {
+      b.glyphs.push_back({p->glyph, false, Size(st), 0, pos - U(m.ymin, st)});
+      b.w = std::max(b.w, U(m.advance, st));
+    }
+    pos += U(p->full, st) - overlap;
+  }
+  pos += overlap;
+  if (horizontal) {
+    b.w = pos;
+  } else {
+    b.h = pos;
+    b.d = 0;
+  }
+  return b;
+}
+
+// A delimiter of at least `size` in height, centred on the axis (a null
+// delimiter for code 0).
+Box Layouter::Delimiter(char32_t cp, double size, const Style& st) {
+  Box b;
+  const unsigned g = cp ? f.Glyph(cp) : 0;
+  if (!g) {
+    b.w = Pt(1.2);  // \nulldelimiterspace
+    return b;
+  }
+  Box s = Stretched(g, size, false, st);
+  const double shift = C(HB_OT_MATH_CONSTANT_AXIS_HEIGHT, st) - (s.h - s.d) / 2;
+  b.w = s.w;
+  b.h = s.h + shift;
+  b.d = s.d - shift;
+  b.Put(s, 0, shift);
+  return b;
+}
+
+// A big operator's glyph: in display style its display variant (the first at
+// least DisplayOperatorMinHeight high), centred on the axis.
+Box Layouter::BigOperator(char32_t cp, const Style& st, unsigned* glyph, double* italic) {
+  unsigned g = f.Glyph(cp);
+  if (st.Display()) {
+    const double minH = f.Const(HB_OT_MATH_CONSTANT_DISPLAY_OPERATOR_MIN_HEIGHT);
+    for (const GlyphVariant& v : f.Variants(g, false)) {
+      g = v.glyph;
+      if (v.advance >= minH) break;
+    }
+  }
+  *glyph = g;
+  *italic = U(f.Italic(g), st);
+  Box s = GlyphBox(g, st);
+  const double shift = C(HB_OT_MATH_CONSTANT_AXIS_HEIGHT, st) - (s.h - s.d) / 2;
+  Box b;
+  b.w = s.w;
+  b.h = s.h + shift;
+  b.d = s.d - shift;
+  b.Put(s, 0, shift);
+  return b;
+}
+
+// The atoms of a line: characters by the symbol table's classes, runs of
+// normal-face letters that spell a function name as operators, each
+// structure one atom, a script item attached to the atom before it.
+void Layouter::Atoms(const LineStruct* line, const Style& st, std::vector<Atom>& atoms) {
+  const ItemStruct* it = line->FirstItem;
+  for (unsigned n = 0; it && n < line->NrOfItems; n++, it = it->NextItem) {
+    if (it->Type == TypeScript) {
+      if (atoms.empty() || atoms.back().scripted) {
+        atoms.emplace_back();
+        atoms.back().first = it;
+      }
+      Atom& a = atoms.back();
+      a.sup = it->ItemPtr1;
+      a.sub = it->ItemPtr2;
+      a.scripted = true;
+      a.script = it;
+      a.last = it;
+      continue;
+    }
+    if (it->Type == TypeNone || (it->Type == TypeChar && it->Value == 0 && !it->NextItem)) continue;
+    Atom a;
+    a.first = a.last = it;
+    switch (it->Type) {
+      case TypeChar: {
+        if (const FunctionName* fn = it->Font == FontNormal ? FunctionAt(it) : nullptr) {
+          std::u32string word;
+          for (const char* c = fn->name; *c; c++) {
+            word += (char32_t)(unsigned char)*c;
+            if (c[1]) it = it->NextItem, n++;
+          }
+          a.last = it;
+          a.cls = AtomClass::Op;
+          a.limits = fn->limits;
+          a.nucleus = TextWord(word, st);
+          break;
+        }
+        const Sign s = SignOf(it->Font, it->Value);
+        a.cls = s.cls;
+        unsigned g = f.Glyph(s.cp, st.ScriptLevel());
+        if (!g) g = f.Glyph(s.cp);
+        if (g) {
+          a.nucleus = GlyphBox(g, st);
+          a.glyph = g;
+          a.italic = U(f.Italic(g), st);
+        } else if (s.cp && f.TextGlyph(s.cp)) {
+          a.nucleus = TextWord(std::u32string(1, s.cp), st);
+        }
+        if (it->Accent == AccentDot || it->Accent == AccentDoubleDot) {
+          a.nucleus = Accent(std::move(a.nucleus), g, it->Accent == AccentDot ? 0x307 : 0x308, false, false, st);
+          a.glyph = 0;
+          a.cls = AtomClass::Ord;
+        }
+        break;
+      }
+      case TypeIntegral:
+      case TypeSumma:
+      case TypeLim: {
+        // The operator with its limits, then its body as one ordinary atom.
+        if (it->Type == TypeLim) {
+          a.nucleus = TextWord(U"lim", st);
+          a.limits = true;
+          a.sub = it->ItemPtr1;
+        } else {
+          const char32_t cp = it->Type == TypeIntegral ? 0x222B : it->Value == GlyphProduct ? 0x220F : 0x2211;
+          a.nucleus = BigOperator(cp, st, &a.glyph, &a.italic);
+          a.bigOp = true;
+          a.limits = it->Type == TypeSumma;
+          a.sup = it->ItemPtr1;
+          a.sub = it->ItemPtr2;
+        }
+        a.cls = AtomClass::Op;
+        a.scripted = true;
+        atoms.push_back(std::move(a));
+        Atom body;
+        body.first = body.last = it;
+        body.nucleus = Line(it->Type == TypeLim ? it->ItemPtr2 : it->ItemPtr3, st);
+        atoms.push_back(std::move(body));
+        continue;
+      }
+      case TypeFraction:
+        a.cls = AtomClass::Inner;
+        a.nucleus = Fraction(it, st);
+        break;
+      case TypeRoot: a.nucleus = Root(it, st); break;
+      case TypeMatrix: a.nucleus = Matrix(it, st); break;
+      case TypeParentes:
+        a.cls = AtomClass::Inner;
+        a.nucleus = Parentes(it, st);
+        break;
+      case TypeLineAccent: a.nucleus = LineAccent(it, st); break;
+      default: continue;
+    }
+    atoms.push_back(std::move(a));
+  }
+}
+
+// Superscript and subscript of an atom (Appendix G rule 18 with the MATH
+// constants): shifts from the base's height and depth, the minimum shifts,
+// the gap between the two and the cut-in kerns of a glyph base.
+Box Layouter::Scripts(Atom& a, const Style& st) {
+  Box& nuc = a.nucleus;
+  const bool hasSup = a.sup && a.sup->NrOfItems > 1;
+  const bool hasSub = a.sub && a.sub->NrOfItems > 1;
+  Box sup, sub;
+  if (hasSup) sup = Line(a.sup, st.Sup());
+  if (hasSub) sub = Line(a.sub, st.Sub());
+  Box out;
+  out.Put(nuc, 0, 0);
+  out.w = nuc.w;
+  out.h = nuc.h;
+  out.d = nuc.d;
+  if (!hasSup && !hasSub) return out;
+  double u = 0, v = 0;
+  if (!a.glyph || a.bigOp) {
+    u = nuc.h - C(HB_OT_MATH_CONSTANT_SUPERSCRIPT_BASELINE_DROP_MAX, st);
+    v = nuc.d + C(HB_OT_MATH_CONSTANT_SUBSCRIPT_BASELINE_DROP_MIN, st);
+  }
+  if (hasSup) {
+    u = std::max(u, C(st.cramped ? HB_OT_MATH_CONSTANT_SUPERSCRIPT_SHIFT_UP_CRAMPED
+                                 : HB_OT_MATH_CONSTANT_SUPERSCRIPT_SHIFT_UP,
+                      st));
+    u = std::max(u, sup.d + C(HB_OT_MATH_CONSTANT_SUPERSCRIPT_BOTTOM_MIN, st));
+  }
+  if (hasSub) {
+    v = std::max(v, C(HB_OT_MATH_CONSTANT_SUBSCRIPT_SHIFT_DOWN, st));
+    if (!hasSup) v = std::max(v, sub.h - C(HB_OT_MATH_CONSTANT_SUBSCRIPT_TOP_MAX, st));
+  }
+  if (hasSup && hasSub) {
+    const double gap = (u - sup.d) - (sub.h - v);
+    const double minGap = C(HB_OT_MATH_CONSTANT_SUB_SUPERSCRIPT_GAP_MIN, st);
+    if (gap < minGap) {
+      v += minGap - gap;
+      const double psi = C(HB_OT_MATH_CONSTANT_SUPERSCRIPT_BOTTOM_MAX_WITH_SUBSCRIPT, st) - (u - sup.d);
+      if (psi > 0) {
+        u += psi;
+        v -= psi;
+      }
+    }
+  }
+  // The superscript after the italic correction, the subscript without it
+  // (a big operator's subscript that much to the left); a glyph base's math
+  // kerns at the scripts' corners.
+  double supX = nuc.w + a.italic, subX = nuc.w;
+  if (a.bigOp) supX = nuc.w, subX = nuc.w - a.italic;
+  if (a.glyph && !a.bigOp) {
+    const double k = f.UnitsPerEm() / Size(st);
+    if (hasSup) supX += U(f.Kern(a.glyph, HB_OT_MATH_KERN_TOP_RIGHT, (u - sup.d) * k), st);
+    if (hasSub) subX += U(f.Kern(a.glyph, HB_OT_MATH_KERN_BOTTOM_RIGHT, (sub.h - v) * k), st);
+  }
+  if (hasSup) {
+    out.Put(sup, supX, u);
+    out.Cover(sup, supX, u);
+  }
+  if (hasSub) {
+    out.Put(sub, subX, -v);
+    out.Cover(sub, subX, -v);
+  }
+  return out;
+}
+
+// Limits above and below a big operator (display style): centred, moved by
+// half the italic correction, at the MATH limit gaps.
+Box Layouter::Limits(Atom& a, const Style& st) {
+  const bool hasSup = a.sup && a.sup->NrOfItems > 1;
+  const bool hasSub = a.sub && a.sub->NrOfItems > 1;
+  Box sup, sub;
+  if (hasSup) sup = Line(a.sup, st.Sup());
+  if (hasSub) sub = Line(a.sub, st.Sub());
+  const Box& nuc = a.nucleus;
+  Box out;
+  out.w = std::max({nuc.w, hasSup ? sup.w : 0.0, hasSub ? sub.w : 0.0});
+  out.Put(nuc, (out.w - nuc.w) / 2, 0);
+  out.h = nuc.h;
+  out.d = nuc.d;
+  if (hasSup) {
+    const double gap = std::max(C(HB_OT_MATH_CONSTANT_UPPER_LIMIT_GAP_MIN, st),
+                                C(HB_OT_MATH_CONSTANT_UPPER_LIMIT_BASELINE_RISE_MIN, st) - sup.d);
+    const double y = nuc.h + gap + sup.d;
+    const double x = (out.w - sup.w) / 2 + a.italic / 2;
+    out.Put(sup, x, y);
+    out.h = y + sup.h;
+  }
+  if (hasSub) {
+    const double gap = std::max(C(HB_OT_MATH_CONSTANT_LOWER_LIMIT_GAP_MIN, st),
+                                C(HB_OT_MATH_CONSTANT_LOWER_LIMIT_BASELINE_DROP_MIN, st) - sub.h);
+    const double y = -(nuc.d + gap + sub.h);
+    const double x = (out.w - sub.w) / 2 - a.italic / 2;
+    out.Put(sub, x, y);
+    out.d = -y + sub.d;
+  }
+  return out;
+}
+
+Box Layouter::AtomBox(Atom& a, const Style& st) {
+  Box b;
+  if (a.cls == AtomClass::Op && a.limits && st.Display() && (a.sup || a.sub))
+    b = Limits(a, st);
+  else if (a.scripted)
+    b = Scripts(a, st);
+  else
+    b = std::move(a.nucleus);
+  if (a.script && a.script != a.first) {
+    // The script item's own box: the scripts right of the base.
+    const double x = a.nucleus.w;
+    b.boxes.push_back({a.script, nullptr, x, 0, std::max(0.0, b.w - x), b.h, b.d});
+  }
+  return b;
+}
+
+// Inter-atom spaces (The TeXbook, chapter 18): 1 thin, 2 medium, 3 thick;
+// +4 where the space is left out in script styles.
+constexpr unsigned char Spacing[8][8] = {
+    // Ord Op Bin Rel Open Close Punct Inner
+    {0, 1, 6, 7, 0, 0, 0, 5},  // Ord
+    {1, 1, 0, 7, 0, 0, 0, 5},  // Op
+    {6, 6, 0, 0, 6, 0, 0, 6},  // Bin
+    {7, 7, 0, 0, 7, 0, 0, 7},  // Rel
+    {0, 0, 0, 0, 0, 0, 0, 0},  // Open
+    {0, 1, 6, 7, 0, 0, 0, 5},  // Close
+    {5, 5, 0, 5, 5, 5, 5, 5},  // Punct
+    {5, 1, 6, 7, 5, 0, 5, 5},  // Inner
+};
+
+// A line as a math list: atoms, binary signs made ordinary where they
+// cannot be binary (Appendix G rules 5 and 6), each atom's box, and the
+// spaces between them. With `delimited`, the list is enclosed by \left and
+// \right delimiters grown to cover it (rule 19).
+Box Layouter::Line(const LineStruct* line, const Style& st, unsigned open, unsigned close, bool delimited) {
+  std::vector<Atom> atoms;
+  if (line) Atoms(line, st, atoms);
+  for (size_t i = 0; i < atoms.size(); i++) {
+    AtomClass& c = atoms[i].cls;
+    if (c == AtomClass::Bin) {
+      const AtomClass p = i == 0 ? (delimited ? AtomClass::Open : AtomClass::Bin) : atoms[i - 1].cls;
+      if (p == AtomClass::Bin || p == AtomClass::Op || p == AtomClass::Rel || p == AtomClass::Open ||
+          p == AtomClass::Punct)
+        c = AtomClass::Ord;
+    }
+    if ((c == AtomClass::Rel || c == AtomClass::Close || c == AtomClass::Punct) && i > 0 &&
+        atoms[i - 1].cls == AtomClass::Bin)
+      atoms[i - 1].cls = AtomClass::Ord;
+  }
+  if (!atoms.empty() && atoms.back().cls == AtomClass::Bin) atoms.back().cls = AtomClass::Ord;
+
+  std::vector<Box> boxes;
+  boxes.reserve(atoms.size());
+  for (Atom& a : atoms) boxes.push_back(AtomBox(a, st));
+
+  Box inner;
+  double x = 0;
+  const double mu = Mu(st);
+  const double space[4] = {0, 3 * mu, 4 * mu, 5 * mu};
+  for (size_t i = 0; i < atoms.size(); i++) {
+    if (i > 0) {
+      const unsigned s = Spacing[(int)atoms[i - 1].cls][(int)atoms[i].cls];
+      if (s < 4 || st.level < 2) x += space[s & 3];
+    }
+    Box& b = boxes[i];
+    const ItemStruct* item = atoms[i].first;
+    if (atoms[i].first == atoms[i].last || atoms[i].script == atoms[i].last) {
+      // A box for the item the atom was made of (character, structure).
+      if (!(atoms[i].script && atoms[i].script == item)) {
+        const double w = atoms[i].script ? atoms[i].nucleus.w : b.w;
+        inner.boxes.push_back({item, line, x, 0, w, b.h, b.d});
+      }
+    } else {
+      // A function name: one box a letter.
+      double lx = x;
+      const double each = atoms[i].nucleus.w / 3;
+      for (const ItemStruct* p = atoms[i].first; p; p = p->NextItem) {
+        inner.boxes.push_back({p, line, lx, 0, each, b.h, b.d});
+        lx += each;
+        if (p == atoms[i].last || p == atoms[i].script) break;
+      }
+    }
+    inner.Put(b, x, 0);
+    inner.h = std::max(inner.h, b.h);
+    inner.d = std::max(inner.d, b.d);
+    x += b.w;
+  }
+  inner.w = x;
+  if (line && line->NrOfItems) {
+    // The end item's box: the caret's place at the end of the line.
+    const ItemStruct* end = line->FirstItem;
+    for (unsigned n = 1; end && end->NextItem && n < line->NrOfItems; n++) end = end->NextItem;
+    if (end) inner.boxes.push_back({end, line, x, 0, 0, inner.h, inner.d});
+  }
+  if (!delimited) {
+    if (line) inner.boxes.push_back({nullptr, line, 0, 0, inner.w, inner.h, inner.d});
+    return inner;
+  }
+  // Rule 19: delimiters of at least 901/1000 of twice the larger extent
+  // from the axis, and at most 5 pt short of it.
+  const double axis = C(HB_OT_MATH_CONSTANT_AXIS_HEIGHT, st);
+  const double delta = std::max(inner.h - axis, inner.d + axis);
+  const double size = std::max(2 * delta * 901 / 1000, 2 * delta - Pt(5));
+  Box left = Delimiter(open, size, st), right = Delimiter(close, size, st);
+  Box out;
+  out.Put(left, 0, 0);
+  out.Put(inner, left.w, 0);
+  out.Put(right, left.w + inner.w, 0);
+  out.boxes.push_back({nullptr, line, left.w, 0, inner.w, inner.h, inner.d});
+  out.w = left.w + inner.w + right.w;
+  out.h = std::max({left.h, inner.h, right.h});
+  out.d = std::max({left.d, inner.d, right.d});
+  return out;
+}
+
+// Fraction (rule 15 with the MATH constants): numerator and denominator one
+// style smaller, at the fraction shifts and at least the gaps from the bar
+// (or from each other without one), centred, with the null delimiters'
+// space on both sides.
+Box Layouter::Fraction(const ItemStruct* item, const Style& st) {
+  Box num = Line(item->ItemPtr1, st.Num());
+  Box den = Line(item->ItemPtr2, st.Denom());
+  const bool d = st.Display();
+  const double axis = C(HB_OT_MATH_CONSTANT_AXIS_HEIGHT, st);
+  double u, v;
+  if (item->Parentes) {
+    const double t = C(HB_OT_MATH_CONSTANT_FRACTION_RULE_THICKNESS, st);
+    u = C(d ? HB_OT_MATH_CONSTANT_FRACTION_NUMERATOR_DISPLAY_STYLE_SHIFT_UP
+            : HB_OT_MATH_CONSTANT_FRACTION_NUMERATOR_SHIFT_UP,
+          st);
+    v = C(d ? HB_OT_MATH_CONSTANT_FRACTION_DENOMINATOR_DISPLAY_STYLE_SHIFT_DOWN
+            : HB_OT_MATH_CONSTANT_FRACTION_DENOMINATOR_SHIFT_DOWN,
+          st);
+    const double gapNum = C(d ? HB_OT_MATH_CONSTANT_FRACTION_NUM_DISPLAY_STYLE_GAP_MIN
+                              : HB_OT_MATH_CONSTANT_FRACTION_NUMERATOR_GAP_MIN,
+                            st);
+    const double gapDen = C(d ? HB_OT_MATH_CONSTANT_FRACTION_DENOM_DISPLAY_STYLE_GAP_MIN
+                              : HB_OT_MATH_CONSTANT_FRACTION_DENOMINATOR_GAP_MIN,
+                            st);
+    u = std::max(u, axis + t / 2 + gapNum + num.d);
+    v = std::max(v, den.h + gapDen - (axis - t / 2));
+    Box out;
+    const double w = std::max(num.w, den.w);
+    const double pad = Pt(1.2);
+    out.rules.push_back({pad, axis - t / 2, w, t});
+    out.Put(num, pad + (w - num.w) / 2, u);
+    out.Put(den, pad + (w - den.w) / 2, -v);
+    out.w = w + 2 * pad;
+    out.h = std::max(u + num.h, axis + t / 2);
+    out.d = std::max(v + den.d, t / 2 - axis);
+    return out;
+  }
+  u = C(d ? HB_OT_MATH_CONSTANT_STACK_TOP_DISPLAY_STYLE_SHIFT_UP : HB_OT_MATH_CONSTANT_STACK_TOP_SHIFT_UP, st);
+  v = C(d ? HB_OT_MATH_CONSTANT_STACK_BOTTOM_DISPLAY_STYLE_SHIFT_DOWN : HB_OT_MATH_CONSTANT_STACK_BOTTOM_SHIFT_DOWN,
+        st);
+  const double minGap = C(d ? HB_OT_MATH_CONSTANT_STACK_DISPLAY_STYLE_GAP_MIN : HB_OT_MATH_CONSTANT_STACK_GAP_MIN, st);
+  const double gap = (u - num.d) - (den.h - v);
+  if (gap < minGap) {
+    u += (minGap - gap) / 2;
+    v += (minGap - gap) / 2;
+  }
+  Box out;
+  const double w = std::max(num.w, den.w);
+  const double pad = Pt(1.2);
+  out.Put(num, pad + (w - num.w) / 2, u);
+  out.Put(den, pad + (w - den.w) / 2, -v);
+  out.w = w + 2 * pad;
+  out.h = u + num.h;
+  out.d = v + den.d;
+  return out;
+}
+
+// Radical (rule 11 with the MATH constants): the radicand cramped, the
+// surd grown to cover it and the gap, the excess of its size split above
+// and below, the rule over the radicand and the extra ascender above; the
+// degree in scriptscript style raised by its percent of the surd's height.
+Box Layouter::Root(const ItemStruct* item, const Style& st) {
+  Box rad = Line(item->ItemPtr2, st.Cramped());
+  const double t = C(HB_OT_MATH_CONSTANT_RADICAL_RULE_THICKNESS, st);
+  double gap = C(st.Display() ? HB_OT_MATH_CONSTANT_RADICAL_DISPLAY_STYLE_VERTICAL_GAP
+                              : HB_OT_MATH_CONSTANT_RADICAL_VERTICAL_GAP,
+                 st);
+  const double need = rad.h + rad.d + gap + t;
+  Box surd = Stretched(f.Glyph(0x221A), need, false, st);
+  const double total = surd.h + surd.d;
+  if (total > need) gap += (total - need) / 2;
+  const double top = rad.h + gap + t;  // the rule's top and the surd's
+  const double surdShift = top - surd.h;
+  Box out;
+  double x = 0;
+  const bool hasDegree = item->ItemPtr1 && item->ItemPtr1->NrOfItems > 1;
+  if (hasDegree) {
+    Box deg = Line(item->ItemPtr1, {3, false});
+    const double before = C(HB_OT_MATH_CONSTANT_RADICAL_KERN_BEFORE_DEGREE, st);
+    const double after = C(HB_OT_MATH_CONSTANT_RADICAL_KERN_AFTER_DEGREE, st);
+    const double raise = f.Const(HB_OT_MATH_CONSTANT_RADICAL_DEGREE_BOTTOM_RAISE_PERCENT) / 100 * total;
+    const double y = top - total + raise;
+    out.Put(deg, before, y);
+    out.Cover(deg, before, y);
+    x = std::max(0.0, before + deg.w + after);
+  }
+  out.Put(surd, x, surdShift);
+  x += surd.w;
+  out.rules.push_back({x, top - t, rad.w, t});
+  out.Put(rad, x, 0);
+  out.w = x + rad.w;
+  out.h = std::max(out.h, top + C(HB_OT_MATH_CONSTANT_RADICAL_EXTRA_ASCENDER, st));
+  out.d = std::max({out.d, rad.d, surd.d - surdShift});
+  return out;
+}
+
+// An accent over a nucleus (rule 12): on a glyph at the two top-accent
+// attachments, else centred; lowered by the nucleus's height up to the
+// accent base height. A wide accent takes the widest variant not wider than
+// the nucleus, a stretching one (arrows) grows to cover it.
+Box Layouter::Accent(Box nucleus, unsigned baseGlyph, char32_t accent, bool wide, bool stretch, const Style& st) {
+  unsigned g = f.Glyph(accent);
+  Box acc;
+  if (stretch) {
+    acc = Stretched(g, nucleus.w, true, st);
+  } else {
+    if (wide)
+      for (const GlyphVariant& v : f.Variants(g, true)) {
+        if (U(v.advance, st) > nucleus.w) break;
+        g = v.glyph;
+      }
+    acc = GlyphBox(g, st);
+  }
+  const double attach = baseGlyph ? U(f.TopAccent(baseGlyph), st) : nucleus.w / 2;
+  const double accAttach = stretch ? acc.w / 2 : U(f.TopAccent(g), st);
+  const double delta = std::min(nucleus.h, C(HB_OT_MATH_CONSTANT_ACCENT_BASE_HEIGHT, st));
+  const double y = nucleus.h - delta;
+  Box out;
+  out.Put(nucleus, 0, 0);
+  out.w = nucleus.w;
+  out.h = nucleus.h;
+  out.d = nucleus.d;
+  const double x = attach - accAttach;
+  out.Put(acc, x, y);
+  out.h = std::max(out.h, y + acc.h);
+  return out;
+}
+
+// Over- and underbar (rules 9 and 10): the gap, the rule and the extra
+// ascender (descender).
+Box Layouter::Bar(Box nucleus, bool under, const Style& st) {
+  Box out;
+  out.Put(nucleus, 0, 0);
+  out.w = nucleus.w;
+  out.h = nucleus.h;
+  out.d = nucleus.d;
+  if (!under) {
+    const double gap = C(HB_OT_MATH_CONSTANT_OVERBAR_VERTICAL_GAP, st);
+    const double t = C(HB_OT_MATH_CONSTANT_OVERBAR_RULE_THICKNESS, st);
+    out.rules.push_back({0, nucleus.h + gap, nucleus.w, t});
+    out.h = nucleus.h + gap + t + C(HB_OT_MATH_CONSTANT_OVERBAR_EXTRA_ASCENDER, st);
+  } else {
+    const double gap = C(HB_OT_MATH_CONSTANT_UNDERBAR_VERTICAL_GAP, st);
+    const double t = C(HB_OT_MATH_CONSTANT_UNDERBAR_RULE_THICKNESS, st);
+    out.rules.push_back({0, -nucleus.d - gap - t, nucleus.w, t});
+    out.d = nucleus.d + gap + t + C(HB_OT_MATH_CONSTANT_UNDERBAR_EXTRA_DESCENDER, st);
+  }
+  return out;
+}
+
+// A line accent: the accent over its sub-line set cramped (a single glyph's
+// own attachment where the line is one character).
+Box Layouter::LineAccent(const ItemStruct* item, const Style& st) {
+  const Style cst = st.Cramped();
+  Box nuc = Line(item->ItemPtr1, cst);
+  unsigned baseGlyph = 0;
+  const LineStruct* l = item->ItemPtr1;
+  if (l && l->NrOfItems == 2 && l->FirstItem->Type == TypeChar && !l->FirstItem->Accent) {
+    const Sign s = SignOf(l->FirstItem->Font, l->FirstItem->Value);
+    baseGlyph = f.Glyph(s.cp, cst.ScriptLevel());
+  }
+  switch (item->Accent) {
+    case AccentBar: return Bar(std::move(nuc), false, cst);
+    case AccentUnderline: return Bar(std::move(nuc), true, cst);
+    case AccentArrow: return Accent(std::move(nuc), 0, 0x20D7, false, true, cst);
+    case AccentLeftArrow: return Accent(std::move(nuc), 0, 0x20D6, false, true, cst);
+    case AccentLeftRightArrow: return Accent(std::move(nuc), 0, 0x20E1, false, true, cst);
+    case AccentHat: return Accent(std::move(nuc), baseGlyph, 0x302, true, false, cst);
+    case AccentWideTilde: return Accent(std::move(nuc), baseGlyph, 0x303, true, false, cst);
+    case AccentCheck: return Accent(std::move(nuc), baseGlyph, 0x30C, false, false, cst);
+    case AccentTilde: return Accent(std::move(nuc), baseGlyph, 0x303, false, false, cst);
+    case AccentBreve: return Accent(std::move(nuc), baseGlyph, 0x306, false, false, cst);
+    case AccentAcute: return Accent(std::move(nuc), baseGlyph, 0x301, false, false, cst);
+    case AccentGrave: return Accent(std::move(nuc), baseGlyph, 0x300, false, false, cst);
+    case AccentRing: return Accent(std::move(nuc), baseGlyph, 0x30A, false, false, cst);
+    default: return nuc;
+  }
+}
+
+// The bracket's code point: a text-face bracket, or the symbol face's sign
+// of a single bracket.
+char32_t BracketCodePoint(unsigned code, bool symbolFace) {
+  if (!code) return 0;
+  if (symbolFace) {
+    const SymbolEntry* e = SymbolForItem(FontGreek, code);
+    return e ? e->cp : 0;
+  }
+  return code;
+}
+
+// Brackets: \left and \right around the enclosed line.
+Box Layouter::Parentes(const ItemStruct* item, const Style& st) {
+  const bool single = item->Value == 0;
+  const char32_t open = BracketCodePoint(item->Parentes, single && item->Font == FontGreek);
+  const char32_t close = single ? 0 : BracketCodePoint(item->Value, false);
+  return Line(item->ItemPtr3, st, open, close, true);
+}
+
+// An array (LaTeX's array in text style): columns centred, 5 pt of column
+// separation on each side of a column, rows at least as high and deep as the
+// strut of a 12 pt base line skip, the whole centred on the axis.
+Box Layouter::Matrix(const ItemStruct* item, const Style& st) {
+  const unsigned rows = item->Value, cols = item->Parentes;
+  Box out;
+  if (rows == 0 || cols == 0 || rows > 10 || cols > 10) return out;
+  std::vector<Box> cells;
+  std::vector<const LineStruct*> lines;
+  const LineStruct* cell = item->ItemPtr1;
+  for (unsigned k = 0; k < rows * cols && cell; k++, cell = cell->NextLine) {
+    lines.push_back(cell);
+    cells.push_back(Line(cell, {std::max(1, st.level), st.cramped}));
+  }
+  if (cells.size() != rows * cols) return out;
+  std::vector<double> colW(cols, 0), rowH(rows, Pt(8.4)), rowD(rows, Pt(3.6));
+  for (unsigned c = 0; c < cols; c++)
+    for (unsigned r = 0; r < rows; r++) {
+      const Box& b = cells[c * rows + r];
+      colW[c] = std::max(colW[c], b.w);
+      rowH[r] = std::max(rowH[r], b.h);
+      rowD[r] = std::max(rowD[r], b.d);
+    }
+  double total = 0;
+  for (unsigned r = 0; r < rows; r++) total += rowH[r] + rowD[r];
+  const double axis = C(HB_OT_MATH_CONSTANT_AXIS_HEIGHT, st);
+  const double sep = Pt(5);
+  double x = 0;
+  for (unsigned c = 0; c < cols; c++) {
+    x += sep;
+    double y = total / 2 + axis;
+    for (unsigned r = 0; r < rows; r++) {
+      y -= rowH[r];
+      const Box& b = cells[c * rows + r];
+      out.Put(b, x + (colW[c] - b.w) / 2, y);
+      y -= rowD[r];
+    }
+    x += colW[c] + sep;
+  }
+  out.w = x;
+  out.h = total / 2 + axis;
+  out.d = total / 2 - axis;
+  return out;
+}
+
+// The formula: each top-level line set in the style, the lines one under
+// another at least a 12 pt base line skip apart (1 pt between their boxes).
+Box Layouter::Formula(const FormelStruct& formel, const Style& st) {
+  Box out;
+  double y = 0, prevDepth = 0;
+  const LineStruct* line = formel.FirstLine;
+  for (unsigned n = 0; line && n < formel.NrOfLines; n++, line = line->NextLine) {
+    Box b = Line(line, st);
+    if (n == 0)
+      out.h = b.h;
+    else
+      y -= std::max(Pt(12), prevDepth + b.h + Pt(1));
+    prevDepth = b.d;
+    out.Put(b, 0, y);
+    out.w = std::max(out.w, b.w);
+    out.d = std::max(out.d, b.d - y);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool LayoutMath(const FormelStruct& formel, const MathSettings& settings, MathLayout* out) {
+  *out = MathLayout();
+  MathFont* font = MathFont::Get(settings.font);
+  if (!font) return false;
+  try {
+    Layouter lay(*font, settings.pointSize > 0 ? settings.pointSize : 10);
+    Box b = lay.Formula(formel, {settings.inlineStyle ? 1 : 0, false});
+    out->font = font;
+    out->width = b.w;
+    out->height = b.h;
+    out->depth = b.d;
+    out->glyphs = std::move(b.glyphs);
+    out->rules = std::move(b.rules);
+    out->boxes = std::move(b.boxes);
+    return true;
+  } catch (const std::bad_alloc&) {
+    *out = MathLayout();
+    return false;
+  }
+}
+
+void MathInk(const MathLayout& layout, double* x0, double* y0, double* x1, double* y1) {
+  bool any = false;
+  double a = 0, b = 0, c = 0, d = 0;
+  auto add = [&](double xa, double ya, double xb, double yb) {
+    if (!any) {
+      a = xa, b = ya, c = xb, d = yb, any = true;
+      return;
+    }
+    a = std::min(a, xa), b = std::min(b, ya), c = std::max(c, xb), d = std::max(d, yb);
+  };
+  if (layout.font) {
+    MathFont& f = *layout.font;
+    for (const MathGlyph& g : layout.glyphs) {
+      const GlyphMetrics& m = f.Metrics(g.glyph, g.text);
+      const double k = g.size / (g.text ? f.TextUnitsPerEm() : f.UnitsPerEm());
+      if (m.xmax > m.xmin && m.ymax > m.ymin) add(g.x + m.xmin * k, g.y + m.ymin * k, g.x + m.xmax * k, g.y + m.ymax * k);
+    }
+  }
+  for (const MathRule& r : layout.rules) add(r.x, r.y, r.x + r.w, r.y + r.h);
+  if (!any) add(0, -layout.depth, layout.width, layout.height);
+  *x0 = a, *y0 = b, *x1 = c, *y1 = d;
+}
