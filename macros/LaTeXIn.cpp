@@ -151,8 +151,34 @@ bool Read(const std::string& text, bool lenient, LaTeXReport* report, LineStruct
   CurrentItem = end;
   DeferLayout = true;
 
+  // The user's macros expanded first, where the text defines or uses one.
+  std::string expanded;
+  latex::SourceMap map;
+  const bool expand = latex::NeedsExpansion(text);
+  if (expand) {
+    bool expandedOk = false;
+    try {
+      expandedOk = latex::Expand(text, lenient, &expanded, &map, report);
+    } catch (const std::bad_alloc&) {
+      if (report) {
+        report->ok = false;
+        report->line = report->column = 1;
+        report->message = "not enough memory";
+      }
+    }
+    if (!expandedOk) {
+      line->ParentItem = nullptr;
+      ReleaseFormel(scratch);
+      return false;
+    }
+  }
+
   bool ok = false;
-  Reader r(text, lenient, report);
+  Reader r(expand ? expanded : text, lenient, report);
+  if (expand) {
+    r.written = &text;
+    r.map = &map;
+  }
   r.baseDepth = caretLine ? LineDepth(caretLine) : 0;
   // Records come from the allocator without exceptions; the reader's own
   // tables (its stack, names, the pre-pass) may throw, and the read then
@@ -166,9 +192,12 @@ bool Read(const std::string& text, bool lenient, LaTeXReport* report, LineStruct
     failure = "the text could not be read";
   }
   if (failure && report) {
+    Pos p = r.at;
+    p.offset = r.i;
+    p = r.Written(p);
     report->ok = false;
-    report->line = r.at.line;
-    report->column = r.at.column;
+    report->line = p.line;
+    report->column = p.column;
     report->command.clear();
     report->message = failure;
   }
@@ -271,4 +300,14 @@ bool ReadLaTeXFormula(const std::string& text, bool readWhatYouCan, LaTeXReport*
   RedrawView();
   PlaceCursor();
   return true;
+}
+
+unsigned SetLaTeXMacros(const std::string& text) {
+  latex::GlobalMacros().clear();
+  try {
+    return latex::ReadDefinitions(text, &latex::GlobalMacros());
+  } catch (const std::bad_alloc&) {
+    latex::GlobalMacros().clear();
+    return 0;
+  }
 }

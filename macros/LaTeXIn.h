@@ -39,3 +39,13 @@ bool InsertLaTeX(const std::string& text, bool readWhatYouCan, LaTeXReport* repo
 // (Formular), the caret at the end of its last line; on failure the formula
 // is left as it was. The same modes as InsertLaTeX.
 bool ReadLaTeXFormula(const std::string& text, bool readWhatYouCan, LaTeXReport* report);
+
+// The user's own macros for every later read: the definitions in text
+// (\newcommand, \renewcommand, \providecommand, \def, \let,
+// \DeclareMathOperator, \DeclarePairedDelimiter), which may be a document's
+// whole preamble: everything else in it (packages, page setup, text-mode and
+// @ commands) is passed over, and reading stops at \begin{document}.
+// Replaces the macros set before; an empty text clears them. Returns the
+// number of macros defined. A text read may define macros of its own too;
+// those hold for that text only.
+unsigned SetLaTeXMacros(const std::string& text);

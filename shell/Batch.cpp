@@ -96,6 +96,12 @@ const char* const Usage =
     "                       or latex\n"
     "  --latex TEXT         insert LaTeX math TEXT (UTF-8) at the caret\n"
     "  --latex-file FILE    insert the LaTeX math in FILE at the caret\n"
+    "  --latex-preamble FILE  the user's macros for every LaTeX read: the\n"
+    "                       definitions in FILE, e.g. a document's preamble\n"
+    "                       (\\newcommand, \\def, \\DeclareMathOperator ...; the rest\n"
+    "                       is passed over)\n"
+    "  --latex-lenient      read what can be read of the LaTeX, the rest as plain\n"
+    "                       text, and list what was read so on stderr\n"
     "Settings:\n"
     "  --resolution DPI     screen resolution: 100, 150 or 300 (default 100)\n"
     "  --font FAMILY        text font family (default Times New Roman)\n"
@@ -320,25 +326,39 @@ struct Options {
   bool replays = false;  // --keys, --markup or --load given
 };
 
+// --latex-lenient: LaTeX is read as the dialog's read-what-you-can reads it.
+bool LaTeXLenient = false;
+
+// The text of a LaTeX file, up to a byte more than the reader takes (so that
+// the reader refuses a longer one itself).
+bool ReadLaTeXFile(const std::string& path, std::string* text) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return Fail(1, "cannot read " + path + ": " + std::strerror(errno));
+  text->clear();
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text->size() <= LaTeXMaxBytes) text->append(buf, n);
+  const bool bad = std::ferror(f) != 0;
+  std::fclose(f);
+  if (bad) return Fail(1, "cannot read " + path);
+  return true;
+}
+
 // A --latex text or the contents of a --latex-file, inserted at the caret
 // when its turn comes; a text that cannot be read ends the run before any
-// output is written.
+// output is written. With --latex-lenient what was read as plain text is
+// listed on stderr, one line each.
 bool LaTeXInput(const std::string& option, const std::string& arg, std::vector<Action>& out) {
   std::string text = arg;
-  if (option == "--latex-file") {
-    FILE* f = std::fopen(arg.c_str(), "rb");
-    if (!f) return Fail(1, "cannot read " + arg + ": " + std::strerror(errno));
-    text.clear();
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= LaTeXMaxBytes) text.append(buf, n);
-    const bool bad = std::ferror(f) != 0;
-    std::fclose(f);
-    if (bad) return Fail(1, "cannot read " + arg);
-  }
+  if (option == "--latex-file" && !ReadLaTeXFile(arg, &text)) return false;
   out.push_back([option, text] {
     LaTeXReport report;
-    if (!InsertLaTeX(text, false, &report)) Fail(1, option + ": " + report.Text());
+    if (!InsertLaTeX(text, LaTeXLenient, &report)) {
+      Fail(1, option + ": " + report.Text());
+      return;
+    }
+    for (const std::string& k : report.skipped)
+      std::fprintf(stderr, "%s: %s: read as plain text: %s\n", Program, option.c_str(), k.c_str());
   });
   return true;
 }
@@ -427,6 +447,14 @@ const OptionRow OptionTable[] = {
        o.replays = true;
        return LaTeXInput(name, v, o.actions);
      }},
+    {"--latex-preamble", true,
+     [](Options&, const char*, const std::string& v) {
+       std::string text;
+       if (!ReadLaTeXFile(v, &text)) return false;
+       SetLaTeXMacros(text);
+       return true;
+     }},
+    {"--latex-lenient", false, [](Options&, const char*, const std::string&) { return LaTeXLenient = true; }},
     {"--png-res", true,
      [](Options& o, const char*, const std::string& v) {
        char* end = nullptr;

@@ -4,8 +4,8 @@
 // the selection (the whole formula when nothing is selected) on the desktop's
 // clipboard as our own fragment and, as a formula of its own, as a 300 dpi
 // PNG, SVG, PDF, MathML and its LaTeX (text/plain); Paste takes our fragment,
-// else text read as LaTeX, else the text typed in. Called by the main
-// dialog's key and command handlers.
+// else text read as LaTeX (with the user's macros), else the text typed in.
+// Called by the main dialog's key and command handlers.
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -21,6 +21,7 @@
 #include "formula/File.h"
 #include "macros/LaTeXIn.h"
 #include "platform/pmwin.h"
+#include "shell/Prefs.h"
 #include "shell/Shell.h"
 
 namespace {
@@ -91,6 +92,7 @@ void PasteCommand() {
     PasteText(text);
   } else if (WinQueryClipbrdMime(hand_ab, "text/plain", &text) && !text.empty()) {
     LaTeXReport report;
+    LoadLaTeXMacros();
     if (!InsertLaTeX(text, false, &report)) PasteText(text);  // not LaTeX: typed in as it is
   } else {
     host::Beep();

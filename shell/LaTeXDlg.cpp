@@ -3,11 +3,13 @@
 // InsertLaTeX. A text that cannot be read is reported in a message box with
 // its place and the dialog stays open with the text, the formula unchanged;
 // with "Read what you can" marked the rest goes in as plain text and a box
-// lists what was read so. Opened by DoCommand (menu entry 3008).
+// lists what was read so. The user's macros (LoadLaTeXMacros) are known to
+// the reading. Opened by DoCommand (menu entry 3008).
 #include <string>
 #include <vector>
 
 #include "macros/LaTeXIn.h"
+#include "shell/Prefs.h"
 #include "shell/Shell.h"
 
 namespace {
@@ -29,6 +31,7 @@ bool Marked(HWND dlg, ULONG id) { return WinSendDlgItemMsg(dlg, id, BM_QUERYCHEC
 bool Insert(HWND dlg) {
   const std::string text = EntryText(dlg);
   LaTeXReport report;
+  LoadLaTeXMacros();
   if (!InsertLaTeX(text, Marked(dlg, IdLenient), &report)) {
     WinMessageBox(HWND_DESKTOP, dlg, report.Text().c_str(), "LaTeX", 0, MB_OK | MB_ERROR | MB_MOVEABLE);
     return false;

@@ -38,6 +38,7 @@
 
 #include "display/Fonts.h"
 #include "display/Globals.h"
+#include "macros/LaTeXIn.h"
 #include "platform/fault.h"
 #include "platform/filewrite.h"
 
@@ -367,4 +368,37 @@ bool SavePreferences() {
   if (SaveImage(path, image, &reason)) return true;
   Error(("Cannot save file!!!\n" + path + ": " + reason).c_str());
   return false;
+}
+
+std::string LaTeXMacrosPath() { return PrefsDir() + "/" + LaTeXMacrosFileName; }
+
+void LoadLaTeXMacros() {
+  // What was read last: the file's identity and change time, to read it only
+  // when it has changed.
+  static std::string lastPath;
+  static struct stat last {};
+  static bool loaded = false;
+  const std::string path = LaTeXMacrosPath();
+  struct stat st {};
+  const bool usable = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= (off_t)LaTeXMaxBytes;
+  if (!usable) {
+    if (loaded) SetLaTeXMacros("");
+    loaded = false;
+    return;
+  }
+  if (loaded && path == lastPath && st.st_ino == last.st_ino && st.st_dev == last.st_dev &&
+      st.st_size == last.st_size && st.st_mtim.tv_sec == last.st_mtim.tv_sec &&
+      st.st_mtim.tv_nsec == last.st_mtim.tv_nsec)
+    return;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return;
+  std::string text;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= LaTeXMaxBytes) text.append(buf, n);
+  std::fclose(f);
+  SetLaTeXMacros(text);
+  lastPath = path;
+  last = st;
+  loaded = true;
 }

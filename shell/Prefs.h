@@ -27,6 +27,15 @@ std::string PrefsPath();
 // The folder of PrefsPath, where files kept beside the preferences live.
 std::string PrefsDir();
 
+// The user's LaTeX macros: the file "macros.tex" in PrefsDir, a list of
+// definitions or a document's preamble as it is. LoadLaTeXMacros hands its
+// definitions to the LaTeX reader (SetLaTeXMacros) when the file has changed
+// since the last call, and clears them when it is gone; the LaTeX dialog and
+// Paste call it before they read.
+constexpr const char* LaTeXMacrosFileName = "macros.tex";
+std::string LaTeXMacrosPath();
+void LoadLaTeXMacros();
+
 void OpenPreferences();
 // Writes the file; false (after the "Cannot save file!!!" box naming the
 // file and the reason) when it could not be written.

@@ -164,6 +164,7 @@ void Reader::SkipSpace() {
 Token Reader::Read() {
   Token t;
   t.pos = at;
+  t.pos.offset = i;
   t.start = i;
   if (AtEnd()) return t;
   const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -224,6 +225,7 @@ Token Reader::Peek() {
 // A problem at pos: fails the read, or in the lenient mode is listed and
 // false is returned for the caller to read the token as plain text.
 bool Reader::Problem(Pos pos, const std::string& command, const std::string& message) {
+  pos = Written(pos);
   char buf[64];
   std::snprintf(buf, sizeof buf, "line %u, column %u: ", pos.line, pos.column);
   if (lenient && !outOfMemory) {

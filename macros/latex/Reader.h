@@ -22,6 +22,7 @@
 #include "editor/Process.h"
 #include "editor/structs.h"
 #include "macros/LaTeXIn.h"
+#include "macros/latex/Macros.h"
 
 namespace latex {
 
@@ -30,6 +31,7 @@ constexpr unsigned FaceDefault = 99;
 
 struct Pos {
   unsigned line = 1, column = 1;
+  size_t offset = 0;  // in the text read (tokens only)
 };
 
 struct Token {
@@ -127,8 +129,22 @@ struct Reader {
   bool failed = false;
   bool outOfMemory = false;
   PrePass pre;
+  // When s is the expansion of the user's macros: the text written and the
+  // way back to it, for the places of problems.
+  const std::string* written = nullptr;
+  const SourceMap* map = nullptr;
+  PosCursor cursor;
 
   Reader(const std::string& text, bool rwyc, LaTeXReport* r) : s(text), lenient(rwyc), report(r) {}
+
+  // A place in s as a place in the text written.
+  Pos Written(Pos p) {
+    if (!map) return p;
+    cursor.MoveTo(*written, map->Original(p.offset));
+    p.line = cursor.line;
+    p.column = cursor.column;
+    return p;
+  }
 
   // ---- scanning (Reader.cpp) ----
   // Advances over one byte, keeping line and column (UTF-8 continuation bytes

@@ -22,7 +22,7 @@ for layer in "${!allowed[@]}"; do
       echo "layer violation: $file includes $inc"
       bad=1
     fi
-  done < <(cd "$src" && grep -Ho '#include "[^"]*"' "$layer"/*.cpp "$layer"/*.h | sed 's/#include "\(.*\)"/\1/')
+  done < <(cd "$src" && grep -rHo --include='*.cpp' --include='*.h' '#include "[^"]*"' "$layer" | sed 's/#include "\(.*\)"/\1/')
 done
 # Includes are written from the project root.
 if (cd "$src" && grep -n '#include "\.\./' -r platform formula display editor export macros shell tests bench); then

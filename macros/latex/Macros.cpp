@@ -1,0 +1,533 @@
+// The user's own macros: reading their definitions and expanding their uses
+// (see Macros.h).
+#include "macros/latex/Macros.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+namespace latex {
+
+size_t SourceMap::Original(size_t offset) const {
+  if (runs.empty()) return offset;
+  auto it = std::upper_bound(runs.begin(), runs.end(), offset, [](size_t o, const Run& r) { return o < r.out; });
+  if (it == runs.begin()) return offset;
+  --it;
+  return it->copied ? it->orig + (offset - it->out) : it->orig;
+}
+
+void PosCursor::MoveTo(const std::string& s, size_t target) {
+  if (target < offset) *this = PosCursor{};
+  target = std::min(target, s.size());
+  for (; offset < target; ++offset) {
+    const unsigned char c = static_cast<unsigned char>(s[offset]);
+    if (c == '\n') {
+      line++;
+      column = 1;
+    } else if ((c & 0xC0) != 0x80) {
+      column++;
+    }
+  }
+}
+
+MacroTable& GlobalMacros() {
+  static MacroTable table;
+  return table;
+}
+
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The commands that define a macro.
+enum class Definer { None, NewCommand, RenewCommand, ProvideCommand, Def, Let, MathOperator, PairedDelimiter };
+
+Definer DefinerOf(std::string_view n) {
+  if (n == "newcommand" || n == "DeclareRobustCommand") return Definer::NewCommand;
+  if (n == "renewcommand") return Definer::RenewCommand;
+  if (n == "providecommand") return Definer::ProvideCommand;
+  if (n == "def" || n == "gdef" || n == "edef" || n == "xdef") return Definer::Def;
+  if (n == "let") return Definer::Let;
+  if (n == "DeclareMathOperator") return Definer::MathOperator;
+  if (n == "DeclarePairedDelimiter") return Definer::PairedDelimiter;
+  return Definer::None;
+}
+
+// Puts the arguments into a body: #n for argument n, ## for #. An argument
+// that ends in a control word is kept apart from a letter after it.
+std::string Substitute(const MacroDef& m, const std::vector<std::string>& args) {
+  std::string r;
+  r.reserve(m.body.size() + 16);
+  const std::string& b = m.body;
+  for (size_t k = 0; k < b.size(); ++k) {
+    if (b[k] == '#' && k + 1 < b.size()) {
+      const char d = b[k + 1];
+      if (d == '#') {
+        r += '#';
+        ++k;
+        continue;
+      }
+      if (d >= '1' && d <= '9' && unsigned(d - '1') < args.size()) {
+        const std::string& a = args[d - '1'];
+        r += a;
+        ++k;
+        if (k + 1 < b.size() && IsAsciiLetter(b[k + 1])) {
+          size_t e = a.size();
+          while (e > 0 && IsAsciiLetter(a[e - 1])) --e;
+          if (e > 0 && e < a.size() && a[e - 1] == '\\') r += ' ';
+        }
+        continue;
+      }
+    }
+    r += b[k];
+  }
+  return r;
+}
+
+// The expander: the text and the stack of expansions over it.
+class Expander {
+ public:
+  Expander(const std::string& text, MacroTable* local, bool preamble, bool lenient, LaTeXReport* report)
+      : src_(text), local_(local), preamble_(preamble), lenient_(lenient), report_(report) {}
+
+  std::string out;
+  SourceMap map;
+  unsigned defined = 0;
+
+  bool Run() {
+    while (!failed_ && !stopped_ && Fill()) {
+      const char c = Cur();
+      if (c == '%') {
+        Comment();
+        continue;
+      }
+      if (c != '\\') {
+        if (!preamble_) Emit(c, Origin());
+        Adv();
+        continue;
+      }
+      const size_t at = Origin();
+      const size_t depth = frames_.size();
+      std::string name;
+      const bool word = CommandName(&name);
+      if (preamble_ && name == "begin" && AtText("{document}")) break;
+      const Definer d = DefinerOf(name);
+      if (d != Definer::None) {
+        Define(d, name, at);
+        continue;
+      }
+      if (const MacroDef* m = preamble_ ? nullptr : Find(name)) {
+        Use(*m, name, at, word, depth);
+        continue;
+      }
+      if (!preamble_) {
+        // the command as it stands, each byte mapped to its own place
+        const bool copied = frames_.empty();
+        Emit('\\', at);
+        for (size_t k = 0; k < name.size(); ++k) Emit(name[k], copied ? at + 1 + k : at);
+        lastWord_ = word && !name.empty();
+      }
+    }
+    return !failed_;
+  }
+
+ private:
+  struct Input {
+    std::string text;
+    size_t pos = 0;
+  };
+  const std::string& src_;
+  size_t pos0_ = 0;
+  std::vector<Input> frames_;
+  size_t useAt_ = 0;  // offset in src_ of the outermost use being expanded
+  MacroTable* local_;
+  bool preamble_, lenient_;
+  LaTeXReport* report_;
+  bool failed_ = false;
+  bool stopped_ = false;  // the output reached its limit
+  bool lastWord_ = false;  // the output ends in a control word
+  unsigned long expansions_ = 0;
+  PosCursor cursor_;
+
+  // ---- reading from the top input ----
+  // Drops the expansions read to their end; false at the end of everything.
+  bool Fill() {
+    while (!frames_.empty() && frames_.back().pos >= frames_.back().text.size()) frames_.pop_back();
+    return !frames_.empty() || pos0_ < src_.size();
+  }
+  // The top input has more (without going down to the one below).
+  bool MoreHere() const { return frames_.empty() ? pos0_ < src_.size() : frames_.back().pos < frames_.back().text.size(); }
+  char Cur() const { return frames_.empty() ? src_[pos0_] : frames_.back().text[frames_.back().pos]; }
+  void Adv() {
+    if (frames_.empty())
+      ++pos0_;
+    else
+      ++frames_.back().pos;
+  }
+  size_t Origin() const { return frames_.empty() ? pos0_ : useAt_; }
+  // Whether the top input goes on with t.
+  bool AtText(std::string_view t) const {
+    const std::string& s = frames_.empty() ? src_ : frames_.back().text;
+    const size_t p = frames_.empty() ? pos0_ : frames_.back().pos;
+    return s.compare(p, t.size(), t) == 0;
+  }
+
+  // A comment runs to the end of its line, read as it is.
+  void Comment() {
+    while (MoreHere() && Cur() != '\n') {
+      if (!preamble_) Emit(Cur(), Origin());
+      Adv();
+    }
+  }
+
+  // The name after a backslash (at Cur()): letters within the same input, or
+  // one character; true for letters (a control word).
+  bool CommandName(std::string* name) {
+    Adv();
+    name->clear();
+    while (MoreHere() && (IsAsciiLetter(Cur()) || (preamble_ && Cur() == '@'))) {
+      *name += Cur();
+      Adv();
+    }
+    if (!name->empty()) return true;
+    if (MoreHere()) {
+      *name += Cur();
+      Adv();
+    }
+    return false;
+  }
+
+  void SkipBlanks() {
+    while (Fill() && IsBlank(Cur())) Adv();
+  }
+
+  // After a backslash in a group: the backslash and the character it escapes.
+  void TakeEscaped(std::string* content) {
+    *content += '\\';
+    if (Fill()) {
+      *content += Cur();
+      Adv();
+    }
+  }
+
+  // A group in braces at the next non-blank: its content, braces balanced
+  // (escaped braces and comments do not count).
+  bool Group(std::string* content) {
+    SkipBlanks();
+    if (!Fill() || Cur() != '{') return false;
+    Adv();
+    unsigned depth = 1;
+    content->clear();
+    while (Fill()) {
+      const char c = Cur();
+      Adv();
+      if (c == '\\') {
+        TakeEscaped(content);
+        continue;
+      }
+      if (c == '%') {
+        *content += c;
+        while (Fill() && Cur() != '\n') {
+          *content += Cur();
+          Adv();
+        }
+        continue;
+      }
+      if (c == '{') depth++;
+      if (c == '}' && --depth == 0) return true;
+      *content += c;
+    }
+    return false;
+  }
+
+  // An optional [..] at the next non-blank: false when there is none; its
+  // content runs to the ] outside braces.
+  bool Optional(std::string* content, bool* bad) {
+    SkipBlanks();
+    *bad = false;
+    if (!Fill() || Cur() != '[') return false;
+    Adv();
+    unsigned depth = 0;
+    content->clear();
+    while (Fill()) {
+      const char c = Cur();
+      Adv();
+      if (c == '\\') {
+        TakeEscaped(content);
+        continue;
+      }
+      if (c == '{') depth++;
+      if (c == '}' && depth) depth--;
+      if (c == ']' && depth == 0) return true;
+      *content += c;
+    }
+    *bad = true;
+    return false;
+  }
+
+  // One argument: a group's content, a command or one character.
+  bool Argument(std::string* a) {
+    SkipBlanks();
+    if (!Fill()) return false;
+    if (Cur() == '{') return Group(a);
+    a->clear();
+    if (Cur() == '\\') {
+      std::string name;
+      CommandName(&name);
+      *a = "\\" + name;
+      return true;
+    }
+    // one UTF-8 character
+    *a += Cur();
+    Adv();
+    while (MoreHere() && (static_cast<unsigned char>(Cur()) & 0xC0) == 0x80) {
+      *a += Cur();
+      Adv();
+    }
+    return true;
+  }
+
+  // The macro name of a definition: \name or {\name}.
+  bool DefinedName(std::string* name) {
+    SkipBlanks();
+    if (!Fill()) return false;
+    bool braced = false;
+    if (Cur() == '{') {
+      braced = true;
+      Adv();
+      SkipBlanks();
+      if (!Fill()) return false;
+    }
+    if (Cur() != '\\') return false;
+    CommandName(name);
+    if (name->empty()) return false;
+    if (braced) {
+      SkipBlanks();
+      if (!Fill() || Cur() != '}') return false;
+      Adv();
+    }
+    return true;
+  }
+
+  // ---- output ----
+  // One byte of output that stands for the byte at orig of the text written
+  // (or the use at orig when an expansion is being read).
+  void Emit(char c, size_t orig) {
+    if (lastWord_ && IsAsciiLetter(c)) Put(' ', orig);
+    lastWord_ = false;
+    Put(c, orig);
+  }
+  void Put(char c, size_t orig) {
+    const bool copied = frames_.empty();
+    const SourceMap::Run* last = map.runs.empty() ? nullptr : &map.runs.back();
+    if (!last || last->copied != copied || (copied ? last->orig + (out.size() - last->out) != orig : last->orig != orig))
+      map.runs.push_back({out.size(), orig, copied});
+    out += c;
+    if (out.size() > LaTeXMaxBytes) {
+      // the rest is left out: in the lenient mode what came before is read
+      char buf[80];
+      std::snprintf(buf, sizeof buf, "macro expansion longer than %zu bytes", LaTeXMaxBytes);
+      Problem(Origin(), "", buf);
+      out.resize(LaTeXMaxBytes);
+      stopped_ = true;
+    }
+  }
+
+  // ---- problems ----
+  void Problem(size_t orig, const std::string& command, const std::string& message) {
+    if (preamble_) {
+      // a preamble's definitions are taken where they can be; the rest is passed over
+      frames_.clear();
+      return;
+    }
+    cursor_.MoveTo(src_, orig);
+    if (lenient_) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "line %u, column %u: ", cursor_.line, cursor_.column);
+      if (report_) report_->skipped.push_back(buf + message);
+      frames_.clear();  // what the expansion still held is left out
+      return;
+    }
+    if (report_ && !failed_) {
+      report_->ok = false;
+      report_->line = cursor_.line;
+      report_->column = cursor_.column;
+      report_->command = command;
+      report_->message = message;
+    }
+    failed_ = true;
+  }
+
+  // ---- definitions ----
+  const MacroDef* Find(const std::string& name) const {
+    auto it = local_->find(name);
+    if (it != local_->end()) return &it->second;
+    if (local_ == &GlobalMacros()) return nullptr;
+    const MacroTable& g = GlobalMacros();
+    auto jt = g.find(name);
+    return jt == g.end() ? nullptr : &jt->second;
+  }
+
+  void Store(const std::string& name, MacroDef m, Definer d) {
+    if (d == Definer::ProvideCommand && Find(name)) return;
+    if (preamble_ && name.find('@') != std::string::npos) return;  // a package's inside, unusable in math
+    (*local_)[name] = std::move(m);
+    ++defined;
+  }
+
+  void Define(Definer d, const std::string& cmd, size_t at) {
+    const std::string bad = "\\" + cmd;
+    auto fail = [&](const std::string& what) { Problem(at, bad, bad + " " + what); };
+    std::string name;
+    MacroDef m;
+    if (d == Definer::Let) {
+      if (!DefinedName(&name)) return fail("needs a command name");
+      SkipBlanks();
+      if (Fill() && Cur() == '=') Adv();
+      std::string target;
+      if (!Argument(&target) || target.empty()) return fail("needs a command to stand for");
+      if (target[0] == '\\') {
+        if (const MacroDef* t = Find(target.substr(1))) {
+          m = *t;
+          return Store(name, m, d);
+        }
+      }
+      m.body = target;
+      return Store(name, m, d);
+    }
+    if (d == Definer::Def) {
+      SkipBlanks();
+      if (!Fill() || Cur() != '\\') return fail("needs a command name");
+      CommandName(&name);
+      if (name.empty()) return fail("needs a command name");
+      // the parameter text: #1#2.. in order, nothing between them
+      while (Fill() && Cur() == '#') {
+        Adv();
+        if (!Fill() || Cur() != char('1' + m.args)) return fail("takes only the parameters #1 to #9 in order");
+        Adv();
+        m.args++;
+      }
+      if (Fill() && Cur() != '{') return fail("takes only the parameters #1 to #9 in order");
+      if (!Group(&m.body)) return fail("needs its body in braces");
+      return Store(name, m, d);
+    }
+    SkipBlanks();
+    if (Fill() && Cur() == '*') Adv();
+    if (!DefinedName(&name)) return fail("needs a command name");
+    if (d == Definer::MathOperator) {
+      std::string text;
+      if (!Group(&text)) return fail("needs the operator's name in braces");
+      m.body = "\\operatorname{" + text + "}";
+      return Store(name, m, d);
+    }
+    if (d == Definer::PairedDelimiter) {
+      std::string l, r;
+      if (!Group(&l) || !Group(&r)) return fail("needs its two delimiters in braces");
+      m.args = 1;
+      m.paired = true;
+      m.body = "\\left" + l + " #1\\right" + r + " ";
+      return Store(name, m, d);
+    }
+    std::string n;
+    bool badOpt = false;
+    if (Optional(&n, &badOpt)) {
+      if (n.size() != 1 || n[0] < '0' || n[0] > '9') return fail("takes 0 to 9 arguments");
+      m.args = unsigned(n[0] - '0');
+      if (Optional(&m.def, &badOpt)) {
+        if (m.args == 0) return fail("has a default for no argument");
+        m.hasDefault = true;
+      }
+    }
+    if (badOpt) return fail("has an unclosed [");
+    if (!Group(&m.body)) return fail("needs its body in braces");
+    Store(name, m, d);
+  }
+
+  // ---- uses ----
+  void Use(const MacroDef& def, const std::string& name, size_t at, bool word, size_t depth) {
+    const MacroDef m = def;  // a definition in the body may replace it
+    const std::string cmd = "\\" + name;
+    if (++expansions_ > MacroMaxExpansions) {
+      char buf[80];
+      std::snprintf(buf, sizeof buf, "more than %lu macro expansions", MacroMaxExpansions);
+      return Problem(at, cmd, buf);
+    }
+    if (depth == 0) useAt_ = at;
+    std::vector<std::string> args;
+    if (m.paired) {
+      SkipBlanks();
+      if (Fill() && Cur() == '*') Adv();
+      std::string size;
+      bool bad;
+      Optional(&size, &bad);
+    }
+    if (m.args == 0 && word) {
+      while (MoreHere() && IsBlank(Cur())) Adv();  // blanks after a control word are no text
+    }
+    for (unsigned k = 0; k < m.args; ++k) {
+      std::string a;
+      if (k == 0 && m.hasDefault) {
+        bool bad = false;
+        if (!Optional(&a, &bad)) {
+          if (bad) return Problem(at, cmd, "unclosed [ of " + cmd);
+          a = m.def;
+        }
+      } else if (!Argument(&a)) {
+        return Problem(at, cmd, "missing argument of " + cmd);
+      }
+      args.push_back(std::move(a));
+    }
+    std::string body = Substitute(m, args);
+    if (body.size() > LaTeXMaxBytes) {
+      char buf[80];
+      std::snprintf(buf, sizeof buf, "macro expansion longer than %zu bytes", LaTeXMaxBytes);
+      return Problem(at, cmd, buf);
+    }
+    if (body.empty()) return;
+    // an expansion read to its end is no level (a macro that ends by calling
+    // itself runs into the count of expansions instead)
+    while (!frames_.empty() && frames_.back().pos >= frames_.back().text.size()) frames_.pop_back();
+    if (frames_.size() >= MacroMaxDepth) {
+      char buf[80];
+      std::snprintf(buf, sizeof buf, "macro %s nested deeper than %u levels", cmd.c_str(), MacroMaxDepth);
+      return Problem(at, cmd, buf);
+    }
+    frames_.push_back({std::move(body), 0});
+  }
+};
+
+}  // namespace
+
+unsigned ReadDefinitions(const std::string& text, MacroTable* table) {
+  Expander e(text, table, true, true, nullptr);
+  e.Run();
+  return e.defined;
+}
+
+bool NeedsExpansion(const std::string& text) {
+  const MacroTable& g = GlobalMacros();
+  for (size_t k = text.find('\\'); k != std::string::npos; k = text.find('\\', k + 1)) {
+    size_t e = k + 1;
+    while (e < text.size() && IsAsciiLetter(text[e])) ++e;
+    if (e == k + 1) {
+      ++k;  // \\ or \{: the next backslash is no command's
+      continue;
+    }
+    const std::string_view name(text.data() + k + 1, e - k - 1);
+    if (DefinerOf(name) != Definer::None) return true;
+    if (!g.empty() && g.count(std::string(name))) return true;
+  }
+  return false;
+}
+
+bool Expand(const std::string& text, bool lenient, std::string* out, SourceMap* map, LaTeXReport* report) {
+  MacroTable local;
+  Expander e(text, &local, false, lenient, report);
+  const bool ok = e.Run();
+  *out = std::move(e.out);
+  *map = std::move(e.map);
+  return ok;
+}
+
+}  // namespace latex
