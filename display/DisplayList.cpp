@@ -38,7 +38,10 @@ struct Walk {
     p.y = y;
     return p;
   }
-  void Glyph(int x, int y, unsigned font, int size, unsigned code) { New(PrimKind::Glyph, font, size, code & 0xFF, x, y); }
+  // A glyph of a byte code, or of a code point in the math face.
+  void Glyph(int x, int y, unsigned font, int size, unsigned code) {
+    New(PrimKind::Glyph, font, size, font == FontUnicode ? code : code & 0xFF, x, y);
+  }
 
   // A glyph as wide as its size and `height` high, its base line a quarter of
   // its height above the enclosed line's bottom less d.

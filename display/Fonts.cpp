@@ -1,7 +1,8 @@
 // The font set: the pixel heights of the four size codes and the resolution
 // scale behind them, the twenty logical fonts (five faces by four sizes) on
 // the off-screen presentation space, and the advance-width table the layout
-// engine reads for every character.
+// engine reads for every character; after them the math face's four logical
+// fonts for the signs beyond the five faces (font code FontUnicode).
 //
 // Called by the start-up and the first key stroke (GetVurkFonts), the font
 // dialog, the preferences and every export that switches the working
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ftface.h"
@@ -88,6 +90,25 @@ void ScaleFor(unsigned dpi, Metrics* m) {
   m->dpiforhold = k * m->forhold;
 }
 
+// Widths of the math face by (em height, code point); emptied when the fonts
+// are made again.
+std::unordered_map<unsigned long long, long> MathWidths;
+
+// The four logical fonts of the math face (font code FontUnicode). A missing
+// face gives one notice, and the platform's fallback face serves its signs.
+void MakeMathFonts(FATTRS* fat) {
+  bool noticed = false;
+  MathWidths.clear();
+  LookUpFace(MathFaceName, fat);
+  for (long s = 0; s < NumSizes; ++s) {
+    if (GpiCreateLogFont(hpsMemory, nullptr, FontLcid(FontUnicode, s), fat) == FONT_MATCH || noticed) continue;
+    noticed = true;
+    char text[80];
+    std::snprintf(text, sizeof text, "%d.%s", (int)Heights[s], MathFaceName);
+    FontNotice(text, kFontCaption);
+  }
+}
+
 // The width tables of one resolution, kept by MetricsAt.
 struct MeasuredMetrics {
   Metrics metrics;
@@ -150,6 +171,15 @@ std::string FaceSet() {
   return set;
 }
 }  // namespace
+
+long UnicodeWidth(unsigned size, unsigned cp, unsigned h) {
+  const unsigned long long key = ((unsigned long long)h << 32) | cp;
+  auto it = MathWidths.find(key);
+  if (it != MathWidths.end()) return it->second;
+  const long w = Metrics::MeasureWidth(FontUnicode, size, cp, h);
+  if (hpsMemory) MathWidths.emplace(key, w);
+  return w;
+}
 
 long Metrics::MeasureWidth(unsigned font, unsigned size, unsigned code, unsigned h) {
   if (!hpsMemory) return 0;
@@ -244,6 +274,7 @@ int GetVurkFonts() {
       GetFontWidths(f, s);
     }
   }
+  MakeMathFonts(&fat);
   GpiSetCharSet(hpsMemory, FontLcid(0, 0));
   return 1;
 }

@@ -3,7 +3,13 @@
 // advance-width table the layout reads.
 #pragma once
 
+#include "formula/Formula.h"
+
+// The width tables cover the five faces of byte codes; the sixth font code,
+// FontUnicode, is the math face (MathFaceName) addressed by code point, whose
+// widths are measured on first use and kept per em height (UnicodeWidth).
 constexpr int NumFonts = 5, NumSizes = 4, NumCodes = 255;
+constexpr const char* MathFaceName = "TeX Gyre Termes Math";
 
 extern unsigned char Heights[4];
 extern long FontWidth[NumFonts][NumSizes][NumCodes];
@@ -14,6 +20,10 @@ extern unsigned forhold;
 extern unsigned dpiforhold;
 
 inline long FontLcid(long font, long size) { return 150 + 8 * font + size; }
+
+// The advance of code point cp of the math face at an em box of h pixels
+// (size code `size`), measured once per height and code point.
+long UnicodeWidth(unsigned size, unsigned cp, unsigned h);
 
 void CalcNewResolution();
 int GetVurkFonts();
@@ -51,6 +61,7 @@ struct Metrics {
   int H(int size) const { return size >= 0 && size < NumSizes ? (signed char)heights[size] : 0; }
   // Advance of any code, 255 included, measured on first use; 0 outside the tables.
   long W(unsigned font, unsigned size, unsigned code) const {
+    if (font == FontUnicode) return size < NumSizes ? UnicodeWidth(size, code, heights[size]) : 0;
     if (font >= NumFonts || size >= NumSizes || code > 255) return 0;
     long& w = code < 255 ? widths[font][size][code] : widths255[font][size];
     if (w == Unmeasured) w = MeasureWidth(font, size, code, heights[size]);
@@ -76,6 +87,7 @@ const Metrics& MetricsAt(unsigned dpi);
 // Character width for any code, 255 included; never reads outside the table.
 extern long FontWidth255[NumFonts][NumSizes];
 inline long CharWidth(unsigned font, unsigned size, unsigned code) {
+  if (font == FontUnicode) return size < NumSizes ? UnicodeWidth(size, code, Heights[size]) : 0;
   if (font >= NumFonts || size >= NumSizes || code > 255) return 0;
   long& w = code < 255 ? FontWidth[font][size][code] : FontWidth255[font][size];
   if (w == Unmeasured) w = Metrics::MeasureWidth(font, size, code, Heights[size]);

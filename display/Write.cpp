@@ -46,6 +46,11 @@ struct Painter {
     GpiSetCharBox(hps, &box);
     GpiSetCharSet(hps, FontLcid(font, size));
     POINTL p = {x + left, y};
+    if (font == FontUnicode) {
+      const ULONG cp = code;
+      GpiCodePointsAt(hps, &p, 1, &cp);
+      return;
+    }
     const char c = (char)code;
     GpiCharStringAt(hps, &p, 1, &c);
   }

@@ -183,22 +183,23 @@ struct CairoPainter {
   const Metrics& m;
 
   // The scene's number of a drawing face, added on first use.
-  unsigned FaceNumber(FT_Face ft, LONG lcid) {
+  unsigned FaceNumber(FT_Face ft, LONG lcid, unsigned code) {
     for (unsigned i = 0; i < scene.faces.size(); ++i)
       if (scene.faces[i].ft == ft) return i;
     SceneFace f{ft, std::string(), 0};
-    platform::FaceSource(hpsMemory, lcid, &f.file, &f.index);
+    platform::FaceSource(hpsMemory, lcid, &f.file, &f.index, code);
     scene.faces.push_back(std::move(f));
     return (unsigned)scene.faces.size() - 1;
   }
 
-  // A byte code of a font at an em box w by h with its base-line origin at list (x, y).
+  // A byte code (or the math face's code point) of a font at an em box w by h
+  // with its base-line origin at list (x, y).
   void Show(unsigned font, int size, unsigned code, double x, double y, double w, double h) {
     const LONG lcid = FontLcid(font, size);
-    FT_Face ft = platform::OutlineFace(hpsMemory, lcid);
+    FT_Face ft = platform::OutlineFace(hpsMemory, lcid, code);
     const unsigned gi = platform::GlyphIndex(hpsMemory, lcid, code);
     if (!ft || !gi || w <= 0 || h <= 0) return;
-    scene.ops.push_back({SceneOp::Glyph, FaceNumber(ft, lcid), gi, x, -y, w, h});
+    scene.ops.push_back({SceneOp::Glyph, FaceNumber(ft, lcid, code), gi, x, -y, w, h});
   }
 
   // The pixel pen of one stroke at each segment of a path of list points,

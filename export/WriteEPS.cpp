@@ -24,6 +24,10 @@
 // a list that draws nothing has the formula's box.
 #include "export/WriteEPS.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -33,6 +37,7 @@
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "display/Ink.h"
+#include "platform/ftface.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 #include "export/Embed.h"
@@ -204,6 +209,65 @@ void ShowByte(long font, unsigned char c) {
   }
 }
 
+// The outline path of a FreeType glyph in font units, as PostScript path
+// operators; the quadratic arcs of TrueType outlines become cubic ones.
+struct OutlinePath {
+  FT_Vector at{0, 0};
+  bool open = false;
+
+  static OutlinePath& Of(void* user) { return *static_cast<OutlinePath*>(user); }
+  static int Move(const FT_Vector* to, void* user) {
+    OutlinePath& o = Of(user);
+    if (o.open) Out("closepath\n");
+    Out("%ld %ld moveto\n", (long)to->x, (long)to->y);
+    o.at = *to;
+    o.open = true;
+    return 0;
+  }
+  static int Line(const FT_Vector* to, void* user) {
+    Out("%ld %ld lineto\n", (long)to->x, (long)to->y);
+    Of(user).at = *to;
+    return 0;
+  }
+  static int Conic(const FT_Vector* c, const FT_Vector* to, void* user) {
+    OutlinePath& o = Of(user);
+    const double x1 = o.at.x + 2.0 / 3 * (c->x - o.at.x), y1 = o.at.y + 2.0 / 3 * (c->y - o.at.y);
+    const double x2 = to->x + 2.0 / 3 * (c->x - to->x), y2 = to->y + 2.0 / 3 * (c->y - to->y);
+    Out("%.1f %.1f %.1f %.1f %ld %ld curveto\n", x1, y1, x2, y2, (long)to->x, (long)to->y);
+    o.at = *to;
+    return 0;
+  }
+  static int Cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    Out("%ld %ld %ld %ld %ld %ld curveto\n", (long)c1->x, (long)c1->y, (long)c2->x, (long)c2->y, (long)to->x,
+        (long)to->y);
+    Of(user).at = *to;
+    return 0;
+  }
+};
+
+// A sign of the math face: the named faces of the prolog have no glyph for
+// it, so its outline is filled as a path, an em box of its size at its
+// base-line origin. Nothing is drawn for a code point the face lacks.
+void OutlineGlyph(const Metrics& m, const Primitive& p, int C) {
+  const LONG lcid = FontLcid(FontUnicode, Clamp(p.size, NumSizes));
+  FT_Face ft = platform::OutlineFace(hpsMemory, lcid, p.code);
+  const unsigned gi = platform::GlyphIndex(hpsMemory, lcid, p.code);
+  if (!ft || !gi || !ft->units_per_EM || FT_Load_Glyph(ft, gi, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP)) return;
+  if (ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE || ft->glyph->outline.n_contours == 0) return;
+  const double scale = m.heights[Clamp(p.size, NumSizes)] / 5.0 / ft->units_per_EM;
+  Out("%% U+%04X\ngsave\n%.4f %.4f translate %.6f dup scale\nnewpath\n", p.code, p.x / 5.0, (C + p.y) / 5.0,
+      scale);
+  FT_Outline_Funcs funcs{};
+  funcs.move_to = OutlinePath::Move;
+  funcs.line_to = OutlinePath::Line;
+  funcs.conic_to = OutlinePath::Conic;
+  funcs.cubic_to = OutlinePath::Cubic;
+  OutlinePath path;
+  FT_Outline_Decompose(&ft->glyph->outline, &funcs, &path);
+  if (path.open) Out("closepath\n");
+  Out("fill\ngrestore\n");
+}
+
 // The EPS painter: each primitive of a display list as PostScript, y
 // measured up from the formula's bottom (offset C, the formula's height).
 // Thick figures are strokes one layout unit apart: StrokeCount of them for
@@ -214,8 +278,10 @@ struct EpsPainter {
 
   int Strokes(int size) const { return StrokeCount(m, (int)Clamp(size, NumSizes)); }
 
-  // One character: a move to its base-line origin, its font key and the glyph (code 0 as a blank).
+  // One character: a move to its base-line origin, its font key and the glyph
+  // (code 0 as a blank); a sign of the math face as its outline.
   void Glyph(const Primitive& p) {
+    if (p.font == FontUnicode) return OutlineGlyph(m, p, C);
     MoveTo(p.x, C + p.y);
     FontKey(p.font, p.size);
     ShowByte(p.font, p.code ? (unsigned char)p.code : ' ');

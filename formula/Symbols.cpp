@@ -257,8 +257,6 @@ constexpr SymbolEntry Table[] = {
     U(0x2289, "nsupseteq", "amssymb", Rel, "Sets and logic", "neither a superset of nor equal to"),
     U(0x228A, "subsetneq", "amssymb", Rel, "Sets and logic", "subset of with not equal to"),
     U(0x228B, "supsetneq", "amssymb", Rel, "Sets and logic", "superset of with not equal to"),
-    U(0x2AC5, "subseteqq", "amssymb", Rel, "Sets and logic", "subset of above equals sign"),
-    U(0x2AC6, "supseteqq", "amssymb", Rel, "Sets and logic", "superset of above equals sign"),
     U(0x228F, "sqsubset", "amssymb", Rel, "Sets and logic", "square image of"),
     U(0x2290, "sqsupset", "amssymb", Rel, "Sets and logic", "square original of"),
     U(0x2291, "sqsubseteq", "", Rel, "Sets and logic", "square image of or equal to"),

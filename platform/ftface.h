@@ -17,16 +17,18 @@
 namespace platform {
 
 // The drawing face of logical font lcid of a presentation space, or null.
-// It lives as long as the font set (until the program ends).
-FT_Face OutlineFace(HPS hps, LONG lcid);
-// The glyph index a byte code addresses in that face (text faces: the
-// Latin-1 code point, none below 0x20; the symbol face: its own encoding);
+// It lives as long as the font set (until the program ends). With a code
+// point the face lacks (the math face's signs), the face that has it, found
+// through fontconfig; GlyphIndex and FaceSource choose the same face.
+FT_Face OutlineFace(HPS hps, LONG lcid, unsigned code = 0);
+// The glyph index a code addresses in that face (text faces: the Unicode
+// code point, none below 0x20; the symbol face: a byte of its own encoding);
 // 0 when the font has no glyph for it.
 unsigned GlyphIndex(HPS hps, LONG lcid, unsigned code);
 // The font file and face number behind logical font lcid, for a painter that
 // opens faces of its own (one per thread: a face is used by one thread at a
 // time). False when the font has no face.
-bool FaceSource(HPS hps, LONG lcid, std::string* file, int* index);
+bool FaceSource(HPS hps, LONG lcid, std::string* file, int* index, unsigned code = 0);
 // The outline's box of a byte code drawn in an em box w by h pixels, relative
 // to its base-line origin, y upward: false when the code draws nothing.
 bool GlyphInkBox(HPS hps, LONG lcid, unsigned code, double w, double h, double* x0, double* y0, double* x1,

@@ -14,7 +14,9 @@
 //    the font's own (Adobe Symbol) encoding selected, so a Symbol-encoding
 //    byte addresses its glyph directly (0x61 alpha, 0xF2 integral ...).
 // Text faces map a byte to the Unicode code point of the same value (ISO
-// Latin-1). A code the font has no glyph for has advance 0 and draws nothing.
+// Latin-1), and take any code point through GpiCodePointsAt and the width
+// query (the math face of the sixth font code). A code the font has no glyph
+// for has advance 0 and draws nothing.
 //
 // Speed: one FT_Size per (face, box width, box height) and one rasterised
 // one-bit glyph per (face, box width, box height, code) are kept, so drawing
@@ -97,6 +99,8 @@ struct FontState {
   // a short scan (a formula mixes a few fonts and sizes).
   using GlyphTable = std::array<std::unique_ptr<Glyph>, 256>;
   std::unordered_map<uint64_t, GlyphTable> glyphs;
+  std::unordered_map<uint64_t, std::unique_ptr<Glyph>> bigGlyphs;  // codes above 255
+  std::unordered_map<unsigned, int> fallbacks;  // FaceForCode's face of a code point (-1 none)
   size_t glyphCount = 0;
   size_t glyphBytes = 0;        // bitmap bytes of the cached glyphs
   unsigned long rasterised = 0; // glyphs made since start (a test counter)
@@ -350,6 +354,7 @@ Resolved Resolve(const std::string& faceName) {
 void ClearGlyphCache() {
   FontState& s = S();
   s.glyphs.clear();
+  s.bigGlyphs.clear();
   s.glyphCount = 0;
   s.glyphBytes = 0;
   s.recent.fill({});
@@ -391,55 +396,95 @@ FontState::GlyphTable& TableFor(FontState& s, uint64_t key) {
   return *r.table;
 }
 
-// The glyph of a byte code in a face at a box, rasterised once: a bracket or
+// Rasterises code in face f at a box of w by h pixels into g (an empty glyph
+// of advance 0 when the face has none). A text face's code is a Unicode code
+// point; the symbol face's a byte of its own encoding.
+void Rasterise(Face& f, int w, int h, unsigned code, Glyph& g) {
+  FT_UInt gi = (f.symbol || code >= 0x20) ? FT_Get_Char_Index(f.ft, code) : 0;
+  FT_Size size = gi ? SizeFor(f, w, h) : nullptr;
+  if (!size) return;
+  FT_Activate_Size(size);
+  if (FT_Load_Glyph(f.ft, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)) return;
+  FT_GlyphSlot slot = f.ft->glyph;
+  g.advance = (int)((slot->advance.x + 32) >> 6);
+  const FT_Bitmap& bm = slot->bitmap;
+  if (bm.pixel_mode != FT_PIXEL_MODE_MONO || bm.rows == 0 || bm.width == 0) return;
+  g.left = slot->bitmap_left;
+  g.top = slot->bitmap_top;
+  g.width = (int)bm.width;
+  g.rows = (int)bm.rows;
+  g.pitch = (g.width + 7) / 8;
+  g.bits.resize((size_t)g.pitch * g.rows);
+  for (int r = 0; r < g.rows; ++r) {
+    const uint8_t* src =
+        bm.pitch >= 0 ? bm.buffer + (size_t)r * bm.pitch : bm.buffer + (size_t)(g.rows - 1 - r) * (-bm.pitch);
+    std::memcpy(g.bits.data() + (size_t)r * g.pitch, src, g.pitch);
+  }
+}
+
+// The glyph of a code in a face at a box, rasterised once: a bracket or
 // integral stretched to a tall box is one more (face, width, height) table, so
-// a redraw finds it again. The cache is bounded in glyphs, tables, sizes and
-// bitmap bytes, and starts afresh past any bound. Null for a code the face
-// cannot serve, and with *oom set when the glyph's memory could not be had
-// (nothing is cached then, so a later call tries again).
+// a redraw finds it again. Codes above 255 (code points of a text face) are
+// kept one by one beside the tables. The cache is bounded in glyphs, tables,
+// sizes and bitmap bytes, and starts afresh past any bound. Null for a code
+// the face cannot serve, and with *oom set when the glyph's memory could not
+// be had (nothing is cached then, so a later call tries again).
 const Glyph* GlyphFor(int faceIndex, int w, int h, unsigned code, bool* oom = nullptr) {
   FontState& s = S();
-  if (faceIndex < 0 || faceIndex >= (int)s.faces.size() || code > 255) return nullptr;
+  if (faceIndex < 0 || faceIndex >= (int)s.faces.size() || code > 0x10FFFF) return nullptr;
+  Face& f = s.faces[faceIndex];
+  if (code > 255 && f.symbol) return nullptr;
   const uint64_t key = ((uint64_t)faceIndex << 32) | ((uint64_t)w << 16) | (uint64_t)h;
+  const uint64_t bigKey = ((uint64_t)faceIndex << 50) | ((uint64_t)code << 28) | ((uint64_t)w << 14) | (uint64_t)h;
   try {
-    if (const Glyph* cached = TableFor(s, key)[code].get()) return cached;
+    if (code <= 255) {
+      if (const Glyph* cached = TableFor(s, key)[code].get()) return cached;
+    } else {
+      auto it = s.bigGlyphs.find(bigKey);
+      if (it != s.bigGlyphs.end()) return it->second.get();
+    }
     if (s.glyphCount >= kMaxGlyphs || s.glyphBytes >= kMaxGlyphBytes) ClearGlyphCache();
     if (fault::GlyphFails()) throw std::bad_alloc();
-    Face& f = s.faces[faceIndex];
     auto made = std::make_unique<Glyph>();
-    Glyph& g = *made;
-    FT_UInt gi = (f.symbol || code >= 0x20) ? FT_Get_Char_Index(f.ft, code) : 0;
-    FT_Size size = gi ? SizeFor(f, w, h) : nullptr;
-    if (size) {
-      FT_Activate_Size(size);
-      if (!FT_Load_Glyph(f.ft, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)) {
-        FT_GlyphSlot slot = f.ft->glyph;
-        g.advance = (int)((slot->advance.x + 32) >> 6);
-        const FT_Bitmap& bm = slot->bitmap;
-        if (bm.pixel_mode == FT_PIXEL_MODE_MONO && bm.rows > 0 && bm.width > 0) {
-          g.left = slot->bitmap_left;
-          g.top = slot->bitmap_top;
-          g.width = (int)bm.width;
-          g.rows = (int)bm.rows;
-          g.pitch = (g.width + 7) / 8;
-          g.bits.resize((size_t)g.pitch * g.rows);
-          for (int r = 0; r < g.rows; ++r) {
-            const uint8_t* src = bm.pitch >= 0 ? bm.buffer + (size_t)r * bm.pitch
-                                               : bm.buffer + (size_t)(g.rows - 1 - r) * (-bm.pitch);
-            std::memcpy(g.bits.data() + (size_t)r * g.pitch, src, g.pitch);
-          }
-        }
-      }
-    }
+    Rasterise(f, w, h, code, *made);
     ++s.glyphCount;
     ++s.rasterised;
-    s.glyphBytes += g.bits.size();
+    s.glyphBytes += made->bits.size();
     // Looked up again: making the size may have cleared the cache.
+    if (code > 255) return (s.bigGlyphs[bigKey] = std::move(made)).get();
     return (TableFor(s, key)[code] = std::move(made)).get();
   } catch (const std::bad_alloc&) {
     if (oom) *oom = true;
     return nullptr;
   }
+}
+
+// A face for a code point that face `face` lacks: the font fontconfig finds
+// for the code point (a serif face preferred), found once per code point;
+// `face` itself when none has it. Bytes and the symbol face keep their face.
+int FaceForCode(int face, unsigned code) {
+  FontState& s = S();
+  if (code <= 255 || face < 0 || face >= (int)s.faces.size() || s.faces[face].symbol) return face;
+  if (FT_Get_Char_Index(s.faces[face].ft, code)) return face;
+  auto it = s.fallbacks.find(code);
+  if (it != s.fallbacks.end()) return it->second < 0 ? face : it->second;
+  int found = -1;
+  FcPattern* pat = FcPatternCreate();
+  FcCharSet* cs = FcCharSetCreate();
+  if (pat && cs && FcCharSetAddChar(cs, code)) {
+    FcPatternAddString(pat, FC_FAMILY, (const FcChar8*)kDefaultFamily);
+    FcPatternAddCharSet(pat, FC_CHARSET, cs);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    MatchInfo mi;
+    if (MatchPattern(pat, &mi)) {
+      const int f = LoadFace(mi.file, mi.index, false);
+      if (f >= 0 && FT_Get_Char_Index(s.faces[f].ft, code)) found = f;
+    }
+  }
+  if (cs) FcCharSetDestroy(cs);
+  if (pat) FcPatternDestroy(pat);
+  s.fallbacks[code] = found;
+  return found < 0 ? face : found;
 }
 
 // The face serving the selected font of a presentation space.
@@ -569,15 +614,16 @@ BOOL GpiDeleteSetId(HPS hps, LONG lLcid) {
 // Pixel rows: the base line runs along the bottom edge of row y, so ink above
 // the base line starts at row y and descenders reach below it. The current
 // position moves to the end of the string.
-LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, const char* pchString) {
+template <class Code>
+LONG ShowCodes(HPS hps, const POINTL* pptlPoint, LONG lCount, const Code* codes) {
   PresSpace* ps = FindPS(hps);
-  if (!ps || !pptlPoint || lCount < 0 || (lCount && !pchString)) return 0;
+  if (!ps || !pptlPoint || lCount < 0 || (lCount && !codes)) return 0;
   Bitmap* bm = gpi::TargetOf(ps);
   int face = CurrentFace(*ps), w = BoxPixels(ps->boxW), h = BoxPixels(ps->boxH);
   long x = pptlPoint->x, y = pptlPoint->y;
   bool oom = false;
   for (LONG i = 0; i < lCount; ++i) {
-    const Glyph* g = GlyphFor(face, w, h, (unsigned char)pchString[i], &oom);
+    const Glyph* g = GlyphFor(FaceForCode(face, (unsigned)codes[i]), w, h, (unsigned)codes[i], &oom);
     if (!g) continue;
     if (bm && g->rows)
       gpi::DrawMono(*bm, (int)(x + g->left), (int)(y + g->top - 1), g->width, g->rows, g->pitch, g->bits.data());
@@ -588,6 +634,14 @@ LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, const char* 
   return oom ? GPI_ERROR : 1;  // a glyph without memory is missing from the picture
 }
 
+LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, const char* pchString) {
+  return ShowCodes(hps, pptlPoint, lCount, reinterpret_cast<const unsigned char*>(pchString));
+}
+
+LONG GpiCodePointsAt(HPS hps, const POINTL* pptlPoint, LONG lCount, const ULONG* codes) {
+  return ShowCodes(hps, pptlPoint, lCount, codes);
+}
+
 BOOL GpiQueryWidthTable(HPS hps, LONG lFirstChar, LONG lCount, LONG* alData) {
   PresSpace* ps = FindPS(hps);
   if (!ps || !alData || lFirstChar < 0 || lCount < 0) return FALSE;
@@ -595,7 +649,8 @@ BOOL GpiQueryWidthTable(HPS hps, LONG lFirstChar, LONG lCount, LONG* alData) {
   if (face < 0) return FALSE;
   bool oom = false;
   for (LONG i = 0; i < lCount; ++i) {
-    const Glyph* g = GlyphFor(face, w, h, (unsigned)(lFirstChar + i), &oom);
+    const unsigned code = (unsigned)(lFirstChar + i);
+    const Glyph* g = GlyphFor(FaceForCode(face, code), w, h, code, &oom);
     alData[i] = g ? g->advance : 0;
   }
   return oom ? FALSE : TRUE;
@@ -641,6 +696,7 @@ void SetFontConfigFile(const char* path) {
   s.config = nullptr;
   s.configFile = path ? path : "";
   s.resolved.clear();
+  s.fallbacks.clear();
   s.cacheRead = false;  // the font cache is read again on the next look-up
   s.cached.clear();
 }
@@ -650,17 +706,18 @@ void SetMissingFace(const char* face) { S().missingFace = face ? face : ""; }
 unsigned long GlyphsRasterised() { return S().rasterised; }
 
 void DropGlyphCache() { ClearGlyphCache(); }
-// The face of a logical font: the one its presentation space created, or null.
-static Face* FaceOfFont(HPS hps, LONG lcid) {
+// The face of a logical font: the one its presentation space created (for a
+// code point it lacks, the face FaceForCode finds), or null.
+static Face* FaceOfFont(HPS hps, LONG lcid, unsigned code = 0) {
   const PresSpace* ps = FindPS(hps);
   if (!ps) return nullptr;
   auto it = ps->fonts.find(lcid);
   if (it == ps->fonts.end() || it->second.face < 0 || it->second.face >= (int)S().faces.size()) return nullptr;
-  return &S().faces[it->second.face];
+  return &S().faces[FaceForCode(it->second.face, code)];
 }
 
-FT_Face OutlineFace(HPS hps, LONG lcid) {
-  Face* f = FaceOfFont(hps, lcid);
+FT_Face OutlineFace(HPS hps, LONG lcid, unsigned code) {
+  Face* f = FaceOfFont(hps, lcid, code);
   if (!f) return nullptr;
   if (!f->outline) {
     FT_Face ft = nullptr;
@@ -672,14 +729,14 @@ FT_Face OutlineFace(HPS hps, LONG lcid) {
 }
 
 unsigned GlyphIndex(HPS hps, LONG lcid, unsigned code) {
-  Face* f = FaceOfFont(hps, lcid);
-  FT_Face ft = OutlineFace(hps, lcid);
-  if (!f || !ft || code > 255 || (!f->symbol && code < 0x20)) return 0;
+  Face* f = FaceOfFont(hps, lcid, code);
+  FT_Face ft = OutlineFace(hps, lcid, code);
+  if (!f || !ft || (f->symbol ? code > 255 : code < 0x20 || code > 0x10FFFF)) return 0;
   return FT_Get_Char_Index(ft, code);
 }
 
-bool FaceSource(HPS hps, LONG lcid, std::string* file, int* index) {
-  const Face* f = FaceOfFont(hps, lcid);
+bool FaceSource(HPS hps, LONG lcid, std::string* file, int* index, unsigned code) {
+  const Face* f = FaceOfFont(hps, lcid, code);
   if (!f) return false;
   *file = f->file;
   *index = f->index;
@@ -689,7 +746,7 @@ bool FaceSource(HPS hps, LONG lcid, std::string* file, int* index) {
 bool GlyphInkBox(HPS hps, LONG lcid, unsigned code, double w, double h, double* x0, double* y0, double* x1,
                  double* y1) {
   const unsigned gi = GlyphIndex(hps, lcid, code);
-  FT_Face ft = OutlineFace(hps, lcid);
+  FT_Face ft = OutlineFace(hps, lcid, code);
   // Font units need no size set on the face (the drawing library owns its size).
   if (!gi || !ft || !ft->units_per_EM || FT_Load_Glyph(ft, gi, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP)) return false;
   if (ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE || ft->glyph->outline.n_points == 0) return false;

@@ -60,6 +60,9 @@ BOOL GpiSetCharBox(HPS hps, const SIZEF* psizfxBox);  // width and height separa
 BOOL GpiDeleteSetId(HPS hps, LONG lLcid);
 // Draws the string with its first glyph's base-line origin at the point.
 LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, const char* pchString);
+// The same for Unicode code points in a text face (an extension of ours: the
+// byte strings above reach Latin-1 only).
+LONG GpiCodePointsAt(HPS hps, const POINTL* pptlPoint, LONG lCount, const ULONG* codes);
 // Whole-pixel advance widths of lCount codes from lFirstChar at the current box.
 BOOL GpiQueryWidthTable(HPS hps, LONG lFirstChar, LONG lCount, LONG* alData);
 BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, FONTMETRICS* pfmMetrics);

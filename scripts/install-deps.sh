@@ -9,9 +9,10 @@ build_pkgs=(g++ cmake make pkg-config qt6-base-dev libfreetype-dev libfontconfig
             libcairo2-dev zlib1g-dev nlohmann-json3-dev
             libharfbuzz-dev fonts-lmodern fonts-texgyre-math)
 # libharfbuzz-dev reads the OpenType MATH table of the Math style's fonts
-# (fonts-lmodern: Latin Modern Math, fonts-texgyre-math: the TeX Gyre ones).
-# texlive-luatex and texlive-latex-extra (unicode-math) set the reference
-# pictures the Math style is measured against.
+# (fonts-lmodern: Latin Modern Math, fonts-texgyre-math: the TeX Gyre ones;
+# TeX Gyre Termes Math also draws the Classic style's signs beyond its five
+# faces). texlive-luatex and texlive-latex-extra (unicode-math) set the
+# reference pictures the Math style is measured against.
 # strace: the font-cache test sees which files a warm start opens; libx11-dev:
 # bench/compare.sh builds its window watcher; x11-utils: xprop reads what the
 # window manager is told about the windows' sizes.

@@ -138,7 +138,12 @@ TEST_F(FontSet, WidthTableProperties) {
   EXPECT_EQ(FontWidth[4][0][0xD5], 20);  // product
   EXPECT_EQ(FontWidth[4][0][0xD6], 13);  // radical
   EXPECT_EQ(CharWidth(0, 0, 256), 0);
-  EXPECT_EQ(CharWidth(5, 0, 'a'), 0);
+  EXPECT_EQ(CharWidth(FontUnicode + 1, 0, 'a'), 0);
+  // The math face by code point: ℓ and ⋯ have advances, a missing one none.
+  EXPECT_GT(CharWidth(FontUnicode, 0, 0x2113), 0);
+  EXPECT_GT(CharWidth(FontUnicode, 0, 0x22EF), CharWidth(FontUnicode, 0, 0x2113));
+  EXPECT_EQ(CharWidth(FontUnicode, 0, 0xE000), 0);  // private use: no glyph
+  EXPECT_EQ(CharWidth(FontUnicode, NumSizes, 0x2113), 0);
 }
 
 // A width query that fails leaves every code at the size's height.
@@ -397,4 +402,20 @@ TEST_F(FontSet, LazyWidthsEqualTheWholeMeasurement) {
   EXPECT_EQ(CharWidth(2, 1, 254), 0);
   LazyWidths = false;
   EXPECT_TRUE(headless::Boxes.empty());
+}
+
+// Without the math face: one notice naming it, the five faces made as ever,
+// and the signs beyond them measured from the fallback face without a crash.
+TEST_F(FontSet, MissingMathFaceGivesOneNotice) {
+  platform::SetMissingFace(MathFaceName);
+  std::strcpy(FontName, "Times New Roman");
+  EXPECT_EQ(GetVurkFonts(), 1);
+  EXPECT_EQ(BoxTexts("Unable to load current font:"), std::vector<std::string>{"24.TeX Gyre Termes Math"});
+  for (long f = 0; f < NumFonts; ++f) EXPECT_TRUE(Defined(f, 0)) << f;
+  EXPECT_GE(CharWidth(FontUnicode, 0, 0x2113), 0);
+  platform::SetMissingFace(nullptr);
+  headless::Reset();
+  EXPECT_EQ(GetVurkFonts(), 1);
+  EXPECT_TRUE(headless::Boxes.empty());
+  EXPECT_GT(CharWidth(FontUnicode, 0, 0x2113), 0);
 }

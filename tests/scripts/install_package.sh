@@ -75,7 +75,7 @@ grep -v 'root privileges' "$tmp/lintian.log" >"$tmp/tags" || true
 [[ $rc == 0 ]] && ! grep -q '^E: ' "$tmp/tags" || fail "lintian ($rc): $(cat "$tmp/tags")"
 [[ -s $tmp/tags ]] && echo "lintian: $(tr '\n' ' ' <"$tmp/tags")"
 depends=$(dpkg-deb --field "$deb" Depends)
-for dep in libqt6widgets6 libqt6gui6 libqt6core6 libfreetype6 libfontconfig1 fonts-liberation2 fonts-urw-base35; do
+for dep in libqt6widgets6 libqt6gui6 libqt6core6 libfreetype6 libfontconfig1 fonts-liberation2 fonts-urw-base35 fonts-texgyre-math; do
   grep -q "$dep" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 echo "install and package: ok"

@@ -59,6 +59,9 @@ std::string MakeFontConfig(const std::string& name, const std::string& family, b
     std::string serif = SystemFontFile("Liberation Serif:style=" + style);
     fs::create_symlink(serif, dir + "/fonts/" + fs::path(serif).filename().string(), ec);
   }
+  // The math face of the signs beyond the five faces is always there.
+  std::string math = SystemFontFile("TeX Gyre Termes Math");
+  fs::create_symlink(math, dir + "/fonts/" + fs::path(math).filename().string(), ec);
   if (withSymbol) {
     std::string sym = SystemFontFile("Standard Symbols PS:fontformat=Type 1");
     fs::create_symlink(sym, dir + "/fonts/" + fs::path(sym).filename().string(), ec);

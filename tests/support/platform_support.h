@@ -13,8 +13,9 @@ void ResetPlatform();
 
 // Writes a fontconfig configuration into a fresh scratch directory `name`
 // whose only fonts are Liberation Serif Regular (all four styles when
-// allStyles is set), renamed to `family`, and, when withSymbol is set, the
-// Standard Symbols PS Type 1 file. Returns the path of the configuration file.
+// allStyles is set), renamed to `family`, the math face (TeX Gyre Termes
+// Math) and, when withSymbol is set, the Standard Symbols PS Type 1 file.
+// Returns the path of the configuration file.
 std::string MakeFontConfig(const std::string& name, const std::string& family, bool allStyles,
                            bool withSymbol);
 
