@@ -14,6 +14,7 @@
 #include "display/Write.h"
 #include "platform/pmwin.h"
 #include "editor/Cursor.h"
+#include "editor/FileOps.h"
 #include "editor/Host.h"
 #include "editor/Select.h"
 
@@ -129,7 +130,7 @@ void FlushView() {
   long x = 0, y = 0;
   if (caret) {
     CaretPoint(&x, &y);
-    if (ScrollToCaret(x, y)) draw = true;
+    if (!ViewFree() && ScrollToCaret(x, y)) draw = true;
   }
   if (draw) {
     host::HideCaret();
@@ -142,6 +143,28 @@ void FlushView() {
 }
 
 bool ViewPending() { return Pending != 0; }
+
+namespace {
+// The caret and the edit count when the user last moved the view; on while
+// the view is free.
+struct {
+  bool on = false;
+  LineStruct* line = nullptr;
+  ItemStruct* item = nullptr;
+  unsigned size = 0;
+  unsigned long edits = 0;
+} Free;
+}  // namespace
+
+void FreeView() { Free = {true, CurrentLine, CurrentItem, CurrentSize, FormulaEdits}; }
+void FollowCaret() { Free.on = false; }
+
+bool ViewFree() {
+  if (Free.on && (Free.line != CurrentLine || Free.item != CurrentItem || Free.size != CurrentSize ||
+                  Free.edits != FormulaEdits))
+    Free.on = false;
+  return Free.on;
+}
 
 void DeferViewAlways(bool on) { DeferAlways = on; }
 

@@ -25,6 +25,14 @@ struct ViewBatch {
   ViewBatch& operator=(const ViewBatch&) = delete;
 };
 
+// The user moved the view away from the caret (wheel, scroll bars, keys): it
+// stays where it is, the caret placement no longer scrolls it, until the caret
+// moves or the formula is edited.
+void FreeView();
+// Whether the view is still where the user moved it.
+bool ViewFree();
+// The view follows the caret again (a formula released or replaced).
+void FollowCaret();
 // Hides the caret and draws the laid-out formula into the equation window.
 void RedrawView();
 // Lays the formula out, scrolls the view to the caret and shows the caret.

@@ -7,6 +7,7 @@
 
 #include "display/Fonts.h"
 #include "display/Globals.h"
+#include "editor/Commands.h"
 #include "editor/Cursor.h"
 #include "editor/FileOps.h"
 #include "editor/Select.h"
@@ -25,6 +26,7 @@ void ReleaseFormula() {
   ReleaseFormel(&Formular);
   CurrentLine = nullptr;
   CurrentItem = nullptr;
+  FollowCaret();
 }
 
 // The empty formula: one top-level line holding only its TypeNone end item at

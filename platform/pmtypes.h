@@ -218,6 +218,9 @@ constexpr USHORT KC_SHIFT = 0x0008;
 constexpr USHORT KC_CTRL = 0x0010;
 constexpr USHORT KC_ALT = 0x0020;
 constexpr USHORT KC_KEYUP = 0x0040;
+constexpr USHORT VK_ESC = 0x0F;
+constexpr USHORT VK_PAGEUP = 0x11;
+constexpr USHORT VK_PAGEDOWN = 0x12;
 constexpr USHORT VK_F1 = 0x20;
 
 // Message boxes.

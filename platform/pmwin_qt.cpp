@@ -66,6 +66,11 @@ const char* gNoDisplayLine = nullptr;
 // from the user's own (only the user's selection sends WM_SETSELECTION).
 struct Request { HWND hwnd; QElapsedTimer age; };
 std::vector<Request> gRequests;
+// Since one of the program's windows was last closed: the window manager then
+// activates another one of its own accord (the one focused before), which is
+// no choice of the user's.
+QElapsedTimer gSinceClose;
+constexpr qint64 kCloseActivationMs = 500;
 
 // The caret: one for the program.
 struct CaretRec {
@@ -250,6 +255,7 @@ void DestroyWin(HWND hwnd) {
   }
   if (gKeyWindow == hwnd) gKeyWindow = 0;
   if (gKeepKeys == hwnd) gKeepKeys = 0;
+  gSinceClose.start();
   ForgetControls(w.get());
   if (w->surface) GpiDestroyPS(w->surface);
   if (w->widget) {
@@ -290,6 +296,9 @@ HWND CreateDialog(HWND owner, PFNWP proc, ULONG id, void* params, bool modal) {
   else if (w->canvas) pal.setColor(QPalette::Window, Qt::white);
   dw->setPalette(pal);
   dw->setAutoFillBackground(true);
+  // A modeless window (a palette, the keys card, the equation window) opens
+  // without taking the keyboard: the window manager would otherwise focus it.
+  if (!modal) dw->setAttribute(Qt::WA_ShowWithoutActivating);
   int cw = std::max<LONG>(1, t->cx * platform::qt::kUnitX), ch = std::max<LONG>(1, t->cy * platform::qt::kUnitY);
   dw->resize(cw, ch);
   if (t->frame & FCF_SIZEBORDER) {
@@ -333,6 +342,7 @@ ULONG RunModal(HWND hwnd) {
   if (!w) return DID_ERROR;
   w->modal = true;
   if (!w->dismissed) {
+    if (w->widget) w->widget->setAttribute(Qt::WA_ShowWithoutActivating, false);
     if (w->widget && !w->widget->isVisible()) w->widget->show();
     WinSetActiveWindow(HWND_DESKTOP, hwnd);  // a modal dialog starts active
     QEventLoop loop;
@@ -363,6 +373,7 @@ BOOL BackendDismissDlg(HWND hwnd, ULONG result) {
   if (!w) return FALSE;
   w->result = result;
   w->dismissed = true;
+  gSinceClose.start();
   if (w->widget) w->widget->hide();
   if (w->loop) w->loop->exit();
   else if (!w->modal) DestroyWin(hwnd);
@@ -557,12 +568,15 @@ void DialogWidget::closeEvent(QCloseEvent* e) {
   if (!Blocked(hwnd)) CallProc(hwnd, WM_CLOSE, 0, 0);
 }
 
+// A move of the frame, or a new frame around the window (a window manager
+// adds its title bar after the window is shown, keeping the frame's corner and
+// moving the window down in it): the procedure hears of it (WM_MOVE).
 void DialogWidget::moveEvent(QMoveEvent*) {
   Win* w = FindWin(hwnd);
   if (!w || !isVisible()) return;
-  QPoint p = frameGeometry().topLeft();
-  if (p == w->lastMovePos) return;
-  w->lastMovePos = p;
+  QRect f = frameGeometry();
+  if (f == w->lastFrame) return;
+  w->lastFrame = f;
   CallProc(hwnd, WM_MOVE, 0, 0);
 }
 
@@ -614,14 +628,15 @@ bool DialogWidget::event(QEvent* e) {
     bool gained = e->type() == QEvent::WindowActivate;
     bool requested = gained && Requested(hwnd);
     bool r = QWidget::event(e);
-    gKeyboardActivation = gained && !requested && QGuiApplication::mouseButtons() == Qt::NoButton;
+    const bool afterClose = gSinceClose.isValid() && gSinceClose.elapsed() < kCloseActivationMs;
+    gKeyboardActivation = gained && !requested && !afterClose && QGuiApplication::mouseButtons() == Qt::NoButton;
     CallProc(hwnd, WM_ACTIVATE, gained ? 1 : 0, (MPARAM)hwnd);
     gKeyboardActivation = false;
     if (gained && !requested && FindWin(hwnd)) CallProc(hwnd, WM_SETSELECTION, 1, 0);
     return r;
   }
   if (e->type() == QEvent::Show) {
-    if (Win* w = FindWin(hwnd)) w->lastMovePos = frameGeometry().topLeft();
+    if (Win* w = FindWin(hwnd)) w->lastFrame = frameGeometry();
   }
   return QWidget::event(e);
 }
@@ -743,9 +758,8 @@ ULONG WinProcessDlg(HWND hwndDlg) { return RunModal(hwndDlg); }
 // The default handling of a dialog: Escape pressed in it asks it to close,
 // as its frame's close button does (the procedure decides what closing means).
 MRESULT WinDefDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  constexpr USHORT kVkEsc = 0x0F;
   const USHORT flags = SHORT1FROMMP(mp1);
-  if (msg == WM_CHAR && (flags & KC_VIRTUALKEY) && !(flags & KC_KEYUP) && SHORT2FROMMP(mp2) == kVkEsc && FindWin(hwnd)) {
+  if (msg == WM_CHAR && (flags & KC_VIRTUALKEY) && !(flags & KC_KEYUP) && SHORT2FROMMP(mp2) == VK_ESC && FindWin(hwnd)) {
     PostToProc(hwnd, WM_CLOSE, 0, 0);
     return TRUE;
   }
@@ -773,6 +787,29 @@ HWND WinWindowFromID(HWND hwndParent, ULONG id) {
 
 // ---- positions and activation -------------------------------------------------
 
+namespace {
+// The frame a window manager puts around a titled window, learnt from the
+// first such window it framed (none without a window manager).
+QMargins gTitledFrame;
+
+bool Titled(const QWidget* q) { return !(q->windowFlags() & Qt::FramelessWindowHint); }
+
+// A window's frame on the screen. A titled window not framed yet (before it
+// is first shown, the window manager has not framed it) is given the frame
+// the window manager gave the others, so that it is placed by its frame
+// from the start.
+QRect FrameRect(QWidget* q) {
+  const QRect f = q->frameGeometry(), g = q->geometry();
+  if (f != g) {
+    if (Titled(q)) gTitledFrame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(),
+                                           f.bottom() - g.bottom());
+    return f;
+  }
+  if (!Titled(q) || q->isVisible()) return f;
+  return QRect(f.topLeft(), g.size().grownBy(gTitledFrame));
+}
+}  // namespace
+
 // Screen coordinates: origin at the lower left of the screen, y upward; a
 // window's position is the lower-left corner of its frame.
 BOOL WinQueryWindowPos(HWND hwnd, SWP* pswp) {
@@ -788,7 +825,7 @@ BOOL WinQueryWindowPos(HWND hwnd, SWP* pswp) {
   }
   Win* w = FindWin(hwnd);
   if (!w || !w->widget) return FALSE;
-  QRect f = w->widget->frameGeometry();
+  QRect f = FrameRect(w->widget);
   pswp->x = f.x();
   pswp->y = ScreenHeight() - (f.y() + f.height());
   pswp->cx = f.width();
@@ -802,7 +839,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
   Win* w = FindWin(hwnd);
   if (!w || !w->widget) return FALSE;
   QWidget* q = w->widget;
-  QRect f = q->frameGeometry();
+  QRect f = FrameRect(q);
   int mw = f.width() - q->width(), mh = f.height() - q->height();
   if (fl & SWP_SIZE) {
     const QSize want(std::max(1, cx - mw), std::max(1, cy - mh));
@@ -811,9 +848,14 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
   }
   if (fl & SWP_MOVE) {
     // in 64 bits: a position from a damaged file may be any 32-bit value
-    const long long fh = q->frameGeometry().height();
+    const long long fh = FrameRect(q).height();
     auto pixel = [](long long v) { return int(std::clamp<long long>(v, -(1 << 24), 1 << 24)); };
-    q->move(pixel(x), pixel(ScreenHeight() - (long long)y - fh));
+    QPoint at(pixel(x), pixel(ScreenHeight() - (long long)y - fh));
+    // A native window not framed yet is placed by its inside: the frame it
+    // will get is allowed for, so that the frame lands at the point.
+    if (Titled(q) && q->testAttribute(Qt::WA_WState_Created) && q->frameGeometry() == q->geometry())
+      at += QPoint(gTitledFrame.left(), gTitledFrame.top());
+    q->move(at);
   }
   if ((fl & SWP_ZORDER) && hwndInsertBehind == HWND_BOTTOM) q->lower();
   else if ((fl & SWP_ZORDER) && hwndInsertBehind == HWND_TOP) q->raise();

@@ -79,7 +79,7 @@ struct Win {
   QRect caretDirty;        // caret places to redraw since the last paint (Qt coordinates)
   ULONG result = 0;
   QEventLoop* loop = nullptr;
-  QPoint lastMovePos{INT_MIN, INT_MIN};
+  QRect lastFrame;  // the frame at the last WM_MOVE (or when shown)
   QPointer<QScrollBar> bars[2];  // a canvas window's horizontal and vertical scroll bars, once asked for
   QPointer<QSizeGrip> grip;      // the resize handle of a window with a size border
 };

@@ -15,11 +15,12 @@ build_pkgs=(g++ cmake make pkg-config qt6-base-dev libfreetype-dev libfontconfig
 # reference pictures the Math style is measured against.
 # strace: the font-cache test sees which files a warm start opens; libx11-dev:
 # bench/compare.sh builds its window watcher; x11-utils: xprop reads what the
-# window manager is told about the windows' sizes.
+# window manager is told about the windows' sizes; openbox: the window tests
+# run under a window manager (frames, placement and focus as on a desktop).
 test_pkgs=(ghostscript texlive-latex-base imagemagick xvfb xauth xdotool xclip x11-apps x11-utils
            desktop-file-utils man-db dpkg-dev file clang libclang-rt-14-dev dvipng librsvg2-bin
            poppler-utils libxml2-utils chromium lintian appstream
-           strace libx11-dev texlive-luatex texlive-latex-extra)
+           strace libx11-dev texlive-luatex texlive-latex-extra openbox)
 
 pkgs=("${build_pkgs[@]}")
 if [[ ${1:-} == --test ]]; then pkgs+=("${test_pkgs[@]}"); fi

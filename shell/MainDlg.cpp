@@ -149,6 +149,13 @@ MRESULT MainKey(HWND handle, MPARAM parm1, MPARAM parm2) {
   }
   if ((flags & KC_VIRTUALKEY) && vkey == VK_F1) ToggleWindow(OnLine, OnLineHD, DlgOnLine, online_func, handle);
   if (flags & KC_KEYUP) return 0;
+  // PageUp and PageDown move the view by nine tenths of the drawing area's
+  // height; the caret stays.
+  if ((flags & KC_VIRTUALKEY) && (vkey == VK_PAGEUP || vkey == VK_PAGEDOWN) && !(flags & (KC_CTRL | KC_ALT))) {
+    const LONG page = (EqRecl.yTop - EqRecl.yBottom) * 9 / 10;
+    ScrollEqView(0, vkey == VK_PAGEUP ? -page : page);
+    return 0;
+  }
   // Ctrl+S, Ctrl+O and Ctrl+N (their control characters): the file commands.
   if ((flags & KC_CTRL) && (flags & KC_CHAR) && FileKey(handle, low)) return 0;
   // Ctrl with any other letter: the edit commands, or nothing (no control
@@ -378,6 +385,7 @@ MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       if (EqClosed || !hpsVurk) return 0;
       SetEqRecl(handle);
       if (!FirstTime) {
+        KeepViewOnPicture();
         RedrawView();
         PlaceCursor();
         UpdateEqScrollBars();
@@ -387,10 +395,11 @@ MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
     case WM_HSCROLL:
     case WM_VSCROLL:
       // The view moves over the formula; the caret stays where it is in the
-      // formula and comes back into view with the next key.
+      // formula and the view comes back to it with the next edit or caret move.
       if (EqClosed || FirstTime) return 0;
       if (mess == WM_HSCROLL) xSkip = unsigned(LONG(parm1));
       else ySkip = int(LONG(parm1));
+      FreeView();
       RedrawView();
       WinInvalidateRect(handle, nullptr, FALSE);
       return 0;

@@ -8,6 +8,7 @@
 
 #include "display/Globals.h"
 #include "display/Write.h"
+#include "editor/Commands.h"
 #include "editor/structs.h"
 #include "platform/pmwin_qt.h"
 #include "shell/Shell.h"
@@ -38,11 +39,40 @@ void SetEqRecl(HWND eq) {
   if (Ruler) EqRecl.yTop -= 10;
 }
 
+namespace {
+// How far the view can move over the formula's picture in the drawing area.
+void ScrollRange(LONG* maxX, LONG* maxY) {
+  const LONG areaW = EqRecl.xRight - EqRecl.xLeft, areaH = EqRecl.yTop - EqRecl.yBottom;
+  const LONG picW = bmpRecl.xRight - bmpRecl.xLeft, picH = bmpRecl.yTop - bmpRecl.yBottom;
+  *maxX = std::max<LONG>(0, picW - areaW);
+  *maxY = std::max<LONG>(0, picH - areaH);
+}
+}  // namespace
+
+void KeepViewOnPicture() {
+  if (!ViewFree()) return;
+  LONG maxX, maxY;
+  ScrollRange(&maxX, &maxY);
+  xSkip = unsigned(std::min<LONG>(LONG(xSkip), maxX));
+  ySkip = int(std::clamp<LONG>(ySkip, 0, maxY));
+}
+
+void ScrollEqView(LONG dx, LONG dy) {
+  if (!EqHD || EqClosed || FirstTime) return;
+  LONG maxX, maxY;
+  ScrollRange(&maxX, &maxY);
+  xSkip = unsigned(std::clamp<LONG>(LONG(xSkip) + dx, 0, std::max<LONG>(maxX, LONG(xSkip))));
+  ySkip = int(std::clamp<LONG>(ySkip + dy, 0, std::max<LONG>(maxY, ySkip)));
+  FreeView();
+  RedrawView();
+  UpdateEqScrollBars();
+}
+
 void UpdateEqScrollBars() {
   if (!EqHD || EqClosed || FirstTime) return;
   const LONG areaW = EqRecl.xRight - EqRecl.xLeft, areaH = EqRecl.yTop - EqRecl.yBottom;
-  const LONG picW = bmpRecl.xRight - bmpRecl.xLeft, picH = bmpRecl.yTop - bmpRecl.yBottom;
-  const LONG maxX = std::max<LONG>(0, picW - areaW), maxY = std::max<LONG>(0, picH - areaH);
+  LONG maxX, maxY;
+  ScrollRange(&maxX, &maxY);
   // The caret's own scrolling may have gone beyond what the bar shows.
   platform::qt::SetScrollBar(EqHD, 0, std::max<LONG>(maxX, LONG(xSkip)), areaW, LONG(xSkip));
   platform::qt::SetScrollBar(EqHD, 1, std::max<LONG>(maxY, ySkip), areaH, ySkip);

@@ -7,6 +7,8 @@
 // procedures) and by the shell's tests.
 #pragma once
 
+#include <string>
+
 #include "platform/pmtypes.h"
 #include "platform/pmwin.h"
 
@@ -99,6 +101,12 @@ void SetEqRecl(HWND eq);
 // drawing area, at the view's offsets xSkip and ySkip; no bar while the
 // picture fits.
 void UpdateEqScrollBars();
+// Moves the view by dx, dy pixels (within the bars' ranges, or as far as the
+// caret's own scrolling went) and frees it from the caret: PageUp, PageDown.
+void ScrollEqView(LONG dx, LONG dy);
+// A view the user moved comes back within the bars' ranges when the window
+// grew (a picture that now fits is shown whole).
+void KeepViewOnPicture();
 
 // ---- StartEnd.cpp ---------------------------------------------------------------
 void InitMainWindow(HWND handle);
@@ -162,16 +170,25 @@ void OpenFile();
 extern unsigned ores, omes, orul, opar, opos, osres, ofor;
 extern HWND dpi100, dpi150, dpi300, inch, metric, rulon, paron, pos, bmp, eps, tex;
 
+// ---- Settings.cpp ---------------------------------------------------------------
+// The desktop's own choices, "key value" lines in this file beside the
+// preferences (PrefsDir).
+constexpr const char* SettingsFileName = "settings";
+// The value kept for key, or fallback when there is none.
+std::string Setting(const std::string& key, const std::string& fallback);
+// A whole decimal number from lo to hi kept for key, or fallback.
+long SettingNumber(const std::string& key, long fallback, long lo, long hi);
+// Keeps the value (no newline in it) and writes the file; false when it
+// could not be written.
+bool PutSetting(const std::string& key, const std::string& value);
+
 // ---- Smooth.cpp -----------------------------------------------------------------
-// The smooth display (Settings, "Smooth display"): 1 while on.
+// The smooth display (Settings, "Smooth display"): 1 while on, kept as the
+// setting "smooth" (1 or 0).
 extern unsigned SmoothDisplay;
-// Its file beside the configuration file: "smooth 1" or "smooth 0" and a newline.
-constexpr const char* SmoothFileName = "vurk2.display";
-// Reads the choice (off when the file is missing or says anything else) and
-// installs the equation window's smooth painting.
+// Reads the choice (off unless the setting says 1) and installs the equation
+// window's smooth painting.
 void LoadSmoothDisplay();
-// Writes the choice; false when the file could not be written.
-bool SaveSmoothDisplay();
 // The Settings entry: the choice flipped, written, the equation window painted again.
 void ToggleSmoothDisplay();
 

@@ -71,6 +71,21 @@ bool Reachable(const SWP& at, const SWP& own, const SWP& screen) {
   return top > 0 && top <= screen.cy && across >= std::min<long long>(32, own.cx);
 }
 
+// Tab, Shift+Tab, Space, Enter, the arrows and Escape: the keys that work a
+// palette's buttons or close it.
+bool PaletteKey(MPARAM parm1, MPARAM parm2) {
+  if (!(SHORT1FROMMP(parm1) & KC_VIRTUALKEY)) return false;
+  switch (SHORT2FROMMP(parm2)) {
+    case 0x06: case 0x07:  // Tab, Shift+Tab
+    case 0x08: case 0x1E:  // Enter, keypad Enter
+    case 0x0F: case 0x10:  // Escape, Space
+    case 0x15: case 0x16: case 0x17: case 0x18:  // the arrows
+      return true;
+    default:
+      return false;
+  }
+}
+
 // What a palette's button does.
 using Action = void (*)(ULONG id);
 
@@ -98,8 +113,9 @@ MRESULT PaletteProc(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2, SWP& re
       // Handed straight back to the main dialog, unless the user brought the
       // palette forward from the keyboard: it then keeps the keys until one of
       // its buttons is pressed, Escape closes it or it loses the activation.
+      // The keys card has no buttons and never keeps them.
       WinQueryWindowPos(handle, &remembered);
-      if (SHORT1FROMMP(parm1) && KeepKeyboard(handle)) return 0;
+      if (SHORT1FROMMP(parm1) && act && KeepKeyboard(handle)) return 0;
       ReleaseKeyboard(handle);
       ActivateMain();
       return 0;
@@ -114,6 +130,14 @@ MRESULT PaletteProc(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2, SWP& re
       WinDismissDlg(handle, 1);
       ActivateMain();
       return 0;
+    case WM_CHAR:
+      // A key the palette's buttons do not use (a letter, F1) is the
+      // formula's: the keyboard goes back to the main dialog with it.
+      // Escape closes the palette.
+      if (PaletteKey(parm1, parm2)) return WinDefDlgProc(handle, mess, parm1, parm2);
+      ReleaseKeyboard(handle);
+      ActivateMain();
+      return MainDlgHD ? WinSendMsg(MainDlgHD, mess, parm1, parm2) : 0;
     default:
       return WinDefDlgProc(handle, mess, parm1, parm2);
   }

@@ -90,6 +90,28 @@ TEST_F(PlaceTest, VerticalScroll) {
   EXPECT_EQ(headless::CaretPos.y, 459);
 }
 
+// A view the user moved stays where it is through placements of the caret
+// that do not move it; a caret move, or an edit, brings the view back.
+TEST_F(PlaceTest, FreeViewStaysUntilTheCaretMoves) {
+  for (int i = 0; i < 21; ++i) Type("\n");
+  PlaceCursor();
+  ASSERT_EQ(ySkip, 72);
+  struct Row { const char* what; void (*step)(); bool follows; };
+  const Row rows[] = {
+      {"placement only", [] { PlaceCursor(); }, false},
+      {"caret moved", [] { CursorUp(); PlaceCursor(); }, true},
+      {"edited", [] { Type("x"); PlaceCursor(); }, true},
+      {"followed again", [] { FollowCaret(); PlaceCursor(); }, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ySkip = 0;  // the view moved to the top, the caret below it
+    FreeView();
+    r.step();
+    EXPECT_EQ(ySkip > 0, r.follows);
+  }
+}
+
 // A caret low in the window (base line at most 24) under a view scrolled far
 // down: the view comes back in size-0 heights, in one placement, until the
 // caret is no closer than 24 pixels to the top.

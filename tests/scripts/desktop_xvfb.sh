@@ -163,7 +163,9 @@ before=$(ink_top small.png)
 scrolled() { shot wheeled.png && [ "$(ink_top wheeled.png)" != "$before" ]; }
 xdotool mousemove --window "$eq" 100 60 click 5 click 5
 poll 10 scrolled || fail "the wheel did not scroll the formula"
-xdotool windowsize --sync "$eq" 900 600
+# (440 high: the window stays below the main dialog on the 1024-pixel screen,
+# where a window manager would push a taller one up over the dialog)
+xdotool windowsize --sync "$eq" 900 440
 poll 10 whole || fail "the larger window does not show the whole fraction as the batch converter draws it"
 vbar && fail "the scroll bar stayed although the fraction fits"
 cp big.png ../resized.png
@@ -174,12 +176,12 @@ eval "$(xdotool getwindowgeometry --shell "$main")"
 hints=$(xprop -id "$main" WM_NORMAL_HINTS)
 grep -q "minimum size: $WIDTH by $HEIGHT" <<<"$hints" && grep -q "maximum size: $WIDTH by $HEIGHT" <<<"$hints" ||
   fail "the main dialog may be resized: $hints"
-xprop -id "$eq" WM_NORMAL_HINTS | grep -q 'maximum size: 900 by 600' && fail "the equation window may not be resized"
+xprop -id "$eq" WM_NORMAL_HINTS | grep -q 'maximum size: 900 by 440' && fail "the equation window may not be resized"
 quit
-[ "$(cat ../eqwindow 2>/dev/null)" = "900 600" ] || fail "the size was not kept: $(ls ..)"
+[ "$(cat ../eqwindow 2>/dev/null)" = "900 440" ] || fail "the size was not kept: $(ls ..)"
 start --config "$PWD/../dpi300.cfg"
 eval "$(xdotool getwindowgeometry --shell "$eq")"
-[ "${WIDTH}x$HEIGHT" = "900x600" ] || fail "the next start's equation window is ${WIDTH}x$HEIGHT, not 900x600 (first $start_size)"
+[ "${WIDTH}x$HEIGHT" = "900x440" ] || fail "the next start's equation window is ${WIDTH}x$HEIGHT, not 900x440 (first $start_size)"
 quit
 exit 0
 INNER

@@ -1,8 +1,8 @@
 #!/bin/bash
-# The window layer's tests on a real X server (Xvfb, no window manager): the
-# same binary as on the offscreen platform, plus the clipboard read back by
-# xclip from another process. A missing xvfb-run or test
-# binary is a failure.
+# The window layer's tests on a real X server (Xvfb with openbox managing
+# the windows): the same binary as on the offscreen platform, plus the
+# clipboard read back by xclip from another process. A missing xvfb-run,
+# window manager or test binary is a failure.
 set -u
 bin="${VURK2_BUILD_DIR:?}/tests/test_wincore"
 if ! command -v xvfb-run >/dev/null 2>&1; then
@@ -15,4 +15,6 @@ if [ ! -x "$bin" ]; then
 fi
 # the X platform loads system libraries whose leaks the sanitizer build must not report
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=${VURK2_SOURCE_DIR:-.}/tests/lsan.supp:print_suppressions=0}"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb "$bin" --gtest_brief=1
+xsession="$(cd "${VURK2_SOURCE_DIR:-.}" && pwd)/tests/support/xsession.sh"
+BIN="$bin" XSESSION="$xsession" exec xvfb-run -a -s "-screen 0 1280x1024x24" \
+  bash -c '. "$XSESSION" && env QT_QPA_PLATFORM=xcb "$BIN" --gtest_brief=1'

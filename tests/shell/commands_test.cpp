@@ -304,8 +304,8 @@ TEST_F(ShellTest, PopupMenu) {
   EXPECT_EQ(headless::Boxes[0].text, "Could not open PopUpMenu !!");
 }
 
-// The smooth display: off at first; "S~mooth display" turns it on and writes
-// vurk2.display beside vurk2.cfg, which keeps its 301 bytes; the equation
+// The smooth display: off at first; "S~mooth display" turns it on and keeps
+// it in the settings file beside vurk2.cfg, which keeps its 301 bytes; the equation
 // window then shows grey antialiased edges where the ink of the one-bit
 // picture is, and none elsewhere, also with the view scrolled; the choice is
 // read back at start-up; the entry again turns it off.
@@ -354,7 +354,7 @@ TEST_F(ShellTest, SmoothDisplayEntry) {
 
   Command(main, 5004);
   EXPECT_EQ(SmoothDisplay, 1u);
-  EXPECT_EQ(testenv::ReadFile("vurk2.display"), "smooth 1\n");
+  EXPECT_EQ(testenv::ReadFile(PrefsDir() + "/settings"), "smooth 1\n");
   EXPECT_EQ(testenv::ReadFile("vurk2.cfg"), cfg);
   QImage smooth = platform::qt::WindowImage(EqHD);
   EXPECT_GT(grey(smooth), 20);
@@ -365,7 +365,7 @@ TEST_F(ShellTest, SmoothDisplayEntry) {
   EXPECT_EQ(SmoothDisplay, 1u) << "read back";
   Command(main, 5004);
   EXPECT_EQ(SmoothDisplay, 0u);
-  EXPECT_EQ(testenv::ReadFile("vurk2.display"), "smooth 0\n");
+  EXPECT_EQ(testenv::ReadFile(PrefsDir() + "/settings"), "smooth 0\n");
   EXPECT_EQ(grey(platform::qt::WindowImage(EqHD)), 0);
   EXPECT_EQ(testenv::ReadFile("vurk2.cfg"), cfg);
 
@@ -376,6 +376,19 @@ TEST_F(ShellTest, SmoothDisplayEntry) {
   Command(main, 5004);
   smooth = platform::qt::WindowImage(EqHD);
   EXPECT_GT(grey(smooth), 20);
+  expectOverlap(sharp, smooth);
+
+  // A selection is drawn inverted as in the one-bit picture.
+  Command(main, 5004);
+  Type("+pq");
+  SelectLeft();
+  SelectLeft();
+  RequestView(ViewDraw | ViewCaret);
+  platform::qt::ProcessEvents();
+  ASSERT_TRUE(HasSelection());
+  sharp = platform::qt::WindowImage(EqHD);
+  Command(main, 5004);
+  smooth = platform::qt::WindowImage(EqHD);
   expectOverlap(sharp, smooth);
   Command(main, 5004);
 }

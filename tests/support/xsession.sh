@@ -1,5 +1,8 @@
 # Helpers of the window tests' sessions under Xvfb, sourced by the session
 # scripts that shell_e2e.sh, shell_file_e2e.sh and desktop_xvfb.sh write.
+# Sourcing it starts openbox on the display: under a window manager windows
+# get frames, placements and focus as on a desktop, which a bare X server
+# hides. The window manager ends with the session.
 
 # Reports a failure, ends the editor under test ($pid) and the session.
 fail() {
@@ -30,3 +33,15 @@ start() {
   main=$(window 'WYSIWYG formula editor')
   eq=$(window '^Eq-Window$')
 }
+
+# The window manager, started once per session; its end with the shell's.
+start_wm() {
+  command -v openbox >/dev/null 2>&1 || { echo "FAIL: openbox is not installed (scripts/install-deps.sh --test)"; exit 1; }
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm_pid=$!
+  trap 'kill "$wm_pid" 2>/dev/null' EXIT
+  # openbox owns the WM_S0 selection once it manages the screen
+  poll 10 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+    { echo "FAIL: openbox did not start"; exit 1; }
+}
+start_wm

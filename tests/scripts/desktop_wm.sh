@@ -1,0 +1,145 @@
+#!/bin/bash
+# The desktop program under a window manager (openbox on Xvfb), driven as a
+# user drives it with keys and mouse (xdotool):
+# - the equation window is docked below the main dialog's frame, title bar
+#   and all;
+# - with fifteen lines and the caret on the last, the wheel and the scroll
+#   bar's arrow move the view to the top and it stays there; the next caret
+#   move brings it back; PageUp moves it too;
+# - after "Choose Size" is closed with a click on OK, and while the keys card
+#   (F1) is open or has been given the focus, the next key typed reaches the
+#   formula, and F1 hides the card again;
+# - "Save changes?" and "Choose Size" are painted when they first show.
+# A missing tool or program fails.
+set -u
+build="${VURK2_BUILD_DIR:?}"
+src="${VURK2_SOURCE_DIR:-.}"
+xsession="$(cd "$src" && pwd)/tests/support/xsession.sh"
+app="$build/shell/vurk2"
+for tool in xvfb-run xdotool xwd xprop convert identify compare; do
+  command -v $tool >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+[ -x "$app" ] || { echo "FAIL: vurk2 is not built"; exit 1; }
+scratch="$build/test-scratch/desktop_wm"
+rm -rf "$scratch" && mkdir -p "$scratch/work"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$src/tests/lsan.supp:print_suppressions=0}"
+cd "$scratch/work" || exit 1
+
+cat >session.sh <<'INNER'
+set -u
+. "$XSESSION"  # fail, poll, window, has_window, running, start; openbox runs
+export XDG_CONFIG_HOME="$PWD/../config"
+# The equation window's picture below its ruler, and the number of pixels
+# two pictures differ in (the caret is 2 by at most 30 pixels).
+shot() { xwd -id "$eq" -silent 2>/dev/null | convert xwd:- -crop +0+12 +repage -colorspace Gray -threshold 50% "$1" 2>/dev/null; }
+differ() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+same() { [ "$(differ "$1" "$2")" -lt 80 ] 2>/dev/null; }
+# The mean grey (0 black .. 255 white) of a window.
+grey() { xwd -id "$1" -silent 2>/dev/null | convert xwd:- -colorspace Gray -format '%[fx:int(255*mean)]' info: 2>/dev/null; }
+painted() { [ "$(grey "$1")" -gt 100 ] 2>/dev/null; }
+# The formula's ink changes: typed keys reached it.
+changed_from() { shot now.png && ! same now.png "$1"; }
+# Answers the window of that name with the key, once it has the focus.
+answer() {
+  xdotool windowactivate --sync "$(window "$1")"
+  sleep 0.3
+  xdotool key "$2"
+}
+quit_no() {
+  xdotool windowactivate --sync "$main"; sleep 0.2; xdotool key ctrl+q
+  poll 10 has_window '^Unsaved changes$' || fail "Quit asked no question"
+  answer '^Unsaved changes$' n
+  poll 15 eval "! running" || fail "vurk2 still runs after Quit and No (windows: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr "\n" ","))"
+  wait "$pid"; local rc=$?; pid=
+  [ "$rc" = 0 ] || fail "vurk2 exited $rc ($(tail -3 app.log))"
+}
+
+start
+xdotool windowactivate --sync "$main"
+
+# 1. Docked below the frame: the equation window's top is the main dialog's
+# frame bottom, its left edge the frame's.
+eval "$(xwininfo -id "$main" | awk '/Absolute upper-left X/{print "mx="$4} /Absolute upper-left Y/{print "my="$4} /Height:/{print "mh="$2}')"
+eval "$(xwininfo -id "$eq" | awk '/Absolute upper-left X/{print "ex="$4} /Absolute upper-left Y/{print "ey="$4}')"
+read -r fl fr ft fb < <(xprop -id "$main" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+[ "${ft:-0}" -gt 0 ] || fail "the main dialog has no frame: is the window manager running?"
+[ "$ey" = $((my + mh + fb)) ] && [ "$ex" = $((mx - fl)) ] ||
+  fail "the equation window is at $ex,$ey, not below the main dialog's frame at $((mx - fl)),$((my + mh + fb))"
+
+# 2. Scrolling away from the caret: fifteen lines, the caret on the last.
+for i in $(seq 14); do xdotool type "l$i"; xdotool key Return; done
+xdotool type end
+sleep 0.5
+shot bottom.png
+up() { for _ in $(seq 14); do xdotool key Up; done; }
+down() { for _ in $(seq 14); do xdotool key Down; done; xdotool key End; }
+up
+sleep 0.5
+shot top.png
+same top.png bottom.png && fail "fifteen lines fit the window: nothing to scroll"
+down
+poll 5 eval 'shot now.png && same now.png bottom.png' || fail "Down did not show the last line"
+xdotool mousemove --window "$eq" 100 60
+for _ in $(seq 20); do xdotool click 4; done
+poll 5 eval 'shot now.png && same now.png top.png' || fail "twenty wheel steps up did not show the top ($(differ now.png top.png) pixels off)"
+sleep 0.5
+shot now.png && same now.png top.png || fail "the view went back to the caret by itself"
+xdotool key Left
+poll 5 eval 'shot now.png && ! same now.png top.png' || fail "a caret move did not bring the view back to the caret"
+xdotool key Right
+# the scroll bar's upper arrow, clicked until the top shows
+W=$(xwininfo -id "$eq" | awk '/Width:/{print $2}')
+for _ in $(seq 12); do xdotool mousemove --window "$eq" $((W - 6)) 16 click 1; done
+poll 5 eval 'shot now.png && same now.png top.png' || fail "the scroll bar's arrow did not move the view to the top"
+up
+down
+poll 5 eval 'shot now.png && same now.png bottom.png' || fail "Up and Down did not show the last line again"
+for _ in 1 2 3 4; do xdotool key Prior; done
+poll 5 eval 'shot now.png && same now.png top.png' || fail "PageUp did not move the view to the top"
+
+# 3. Keys after the dialogs: Choose Size closed by a click on OK.
+up
+down
+xdotool mousemove --window "$main" 218 28 click 1
+poll 10 has_window '^Integrals$' || fail "the Integrals palette did not open"
+xdotool mousemove --window "$(window '^Integrals$')" 38 40 click 1
+poll 10 has_window '^Choose Size$' || fail "the matrix button opened no Choose Size"
+cs=$(window '^Choose Size$')
+poll 5 painted "$cs" || fail "Choose Size is not painted (grey $(grey "$cs"))"
+shot before.png
+xdotool mousemove --window "$cs" 55 100 click 1
+poll 10 eval '! has_window "^Choose Size\$"' || fail "OK did not close Choose Size"
+sleep 0.3
+xdotool type q
+poll 5 changed_from before.png || fail "after Choose Size the typed key did not reach the formula ($(xdotool getactivewindow getwindowname) has the focus)"
+# the keys card: opened by F1, keys go to the formula, F1 hides it
+shot before.png
+xdotool key F1
+poll 10 has_window '^OnLine Keys in Vurk/2$' || fail "F1 did not open the keys card"
+sleep 0.3
+xdotool type w
+poll 5 changed_from before.png || fail "with the keys card open the typed key did not reach the formula"
+xdotool key F1
+poll 10 eval '! has_window "^OnLine Keys in Vurk/2\$"' || fail "F1 did not hide the keys card"
+xdotool key F1
+poll 10 has_window '^OnLine Keys in Vurk/2$' || fail "F1 did not open the keys card again"
+xdotool windowactivate --sync "$(window '^OnLine Keys in Vurk/2$')"
+sleep 0.3
+shot before.png
+xdotool type e
+poll 5 changed_from before.png || fail "with the focus on the keys card the typed key did not reach the formula"
+xdotool key F1
+poll 10 eval '! has_window "^OnLine Keys in Vurk/2\$"' || fail "F1 with the focus on the card did not hide it"
+
+# 4. "Save changes?" is painted when it shows.
+xdotool windowactivate --sync "$main"; sleep 0.2; xdotool key ctrl+n
+poll 10 has_window '^Unsaved changes$' || fail "New asked no question"
+poll 5 painted "$(window '^Unsaved changes$')" || fail "Save changes? is not painted"
+answer '^Unsaved changes$' Escape
+poll 10 eval '! has_window "^Unsaved changes\$"' || fail "Escape did not cancel the question"
+quit_no
+exit 0
+INNER
+
+XSESSION="$xsession" APP="$app" timeout 240 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash session.sh || exit 1
+echo "vurk2 under openbox: docked by frames, free scrolling, keys after dialogs and the keys card, dialogs painted"
