@@ -1,9 +1,8 @@
-// The export output: opened by the kind of its target (a temporary file
-// renamed over a regular one, a new file written unnamed and linked under its
-// name, a device or FIFO written in place, "-" standard output). Every write
-// and the close ask the fault injector first, so tests can make any one of
-// them fail as a full disk would. The exports and the batch converter's dump
-// call it.
+// The export output: opened by the kind of its target (a regular one written
+// as a new file that takes its name at the close, a device or FIFO written in
+// place, "-" standard output). Every write and the close ask the fault
+// injector first, so tests can make any one of them fail as a full disk
+// would. The exports and the batch converter's dump call it.
 #include "export/OutFile.h"
 
 #include <fcntl.h>
@@ -41,14 +40,14 @@ bool SyncExportFiles = true;
 
 namespace {
 // How the open output reaches its target.
-enum class Kind { Replace, Link, Direct, Stdout, Memory };
+enum class Kind { Replace, New, Direct, Stdout, Memory };
 
 // One output on its way to its target: what the open found and made.
 struct Sink {
   Kind way = Kind::Replace;
   std::string target;  // the path the user chose
   std::string final;   // the file written: target with its symlinks followed
-  std::string temp;    // the file being written when replacing
+  platform::NewFile file;  // Replace and New: the file on its way to final
   FILE* f = nullptr;
 };
 
@@ -99,34 +98,21 @@ bool FollowLinks(std::string path, std::string* result, struct stat* st, int* er
   return false;
 }
 
-// A temporary file beside s.final, with the old file's mode (and owner, where
-// allowed), else 0666 less the umask. False with errno.
-bool OpenReplacement(Sink& s, const struct stat* old) {
-  s.temp = s.final + ".XXXXXX";
-  const int fd = mkstemp(&s.temp[0]);
-  if (fd < 0) {
-    // Name the directory's fault, not the temporary name.
-    s.temp.clear();
-    return false;
-  }
-  mode_t mode;
-  if (old) {
-    mode = old->st_mode & 07777;
-    if (fchown(fd, old->st_uid, old->st_gid) != 0) mode &= 0777;  // no set-id bits for another owner
-  } else {
-    mode = NewFileMode();
-  }
-  fchmod(fd, mode);
-  s.f = fdopen(fd, "w+b");
+// The file that takes the target's place (platform/filewrite.h): the old
+// file's mode (and owner, where allowed), else 0666 less the umask. False
+// with errno.
+bool OpenPlaced(Sink& s, const struct stat* old) {
+  const mode_t mode = old ? old->st_mode & 07777 : NewFileMode();
+  if (!platform::OpenNewFile(s.final, mode, old, &s.file)) return false;
+  s.f = fdopen(s.file.fd, "wb");
   if (!s.f) {
     const int err = errno;
-    close(fd);
-    unlink(s.temp.c_str());
-    s.temp.clear();
+    close(s.file.fd);
+    platform::DropNewFile(&s.file);
     errno = err;
     return false;
   }
-  s.way = Kind::Replace;
+  s.way = old ? Kind::Replace : Kind::New;
   return true;
 }
 
@@ -143,75 +129,6 @@ bool OpenDirect(Sink& s) {
   }
   s.way = Kind::Direct;
   return true;
-}
-
-// Whether unnamed files can be linked through /proc/self/fd (asked once).
-bool ProcFdLinks() {
-  static const bool ok = access("/proc/self/fd", X_OK) == 0;
-  return ok;
-}
-
-// A target that does not exist yet: an unnamed file in its directory
-// (O_TMPFILE), linked under the target's name at the close. The name never
-// shows a partial file, as with the rename, and the directory is searched and
-// changed once instead of for a temporary name, its removal and the rename:
-// with a thousand outputs in one directory that was most of a batch run's
-// time. False where the file system or the system cannot (the caller then
-// takes the named temporary file, which also names any fault of the
-// directory).
-bool OpenUnnamed(Sink& s) {
-#ifdef O_TMPFILE
-  if (!ProcFdLinks()) return false;
-  const std::string dir = DirectoryOf(s.final);
-  const int fd = open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  s.f = fdopen(fd, "wb");
-  if (!s.f) {
-    close(fd);
-    return false;
-  }
-  s.way = Kind::Link;
-  return true;
-#else
-  (void)s;
-  return false;
-#endif
-}
-
-// Links the open unnamed file under name: straight from its descriptor where
-// the system allows that (Linux 6.10 and later, or with the capability), else
-// through its /proc/self/fd entry. False with errno.
-bool LinkOpenFile(FILE* f, const char* name) {
-  if (linkat(fileno(f), "", AT_FDCWD, name, AT_EMPTY_PATH) == 0) return true;
-  if (errno != ENOENT && errno != EPERM) return false;
-  char self[40];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fileno(f));
-  return linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
-}
-
-// Gives the unnamed output file its name. When a file of that name appeared
-// since the open, the output goes under a temporary name beside it and is
-// renamed over it, as a replacement would be. False with errno on failure.
-bool LinkUnnamed(Sink& s) {
-  if (LinkOpenFile(s.f, s.final.c_str())) return true;
-  if (errno != EEXIST) return false;
-  static std::atomic<unsigned> serial{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[40];
-    std::snprintf(suffix, sizeof suffix, ".%ld-%u", static_cast<long>(getpid()), ++serial);
-    const std::string temp = s.final + suffix;
-    if (!LinkOpenFile(s.f, temp.c_str())) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    if (rename(temp.c_str(), s.final.c_str()) == 0) return true;
-    const int err = errno;
-    unlink(temp.c_str());
-    errno = err;
-    return false;
-  }
-  errno = EEXIST;
-  return false;
 }
 
 // Opens s for path by the kind of its target; false with *failure "PATH:
@@ -235,15 +152,20 @@ bool OpenSink(Sink& s, const char* path, std::string* failure) {
     err = errno;
     opened = false;
   } else if (err == ENOENT) {
-    opened = OpenUnnamed(s) || OpenReplacement(s, nullptr);
+    opened = OpenPlaced(s, nullptr);
     err = errno;
   } else if (err != 0) {
     opened = false;
   } else if (S_ISDIR(st.st_mode)) {
     err = EISDIR;
     opened = false;
+  } else if (S_ISREG(st.st_mode) && faccessat(AT_FDCWD, s.final.c_str(), W_OK, AT_EACCESS) != 0) {
+    // A file the user may not write is not replaced, as cp and the shell's
+    // redirection refuse it, although the directory would allow a rename.
+    err = errno;
+    opened = false;
   } else {
-    opened = S_ISREG(st.st_mode) ? OpenReplacement(s, &st) : OpenDirect(s);
+    opened = S_ISREG(st.st_mode) ? OpenPlaced(s, &st) : OpenDirect(s);
     err = errno;
   }
   if (opened) return true;
@@ -262,14 +184,16 @@ bool FinishSink(Sink& s, bool ok, int err, bool sync, std::string* failure) {
     if (ok) err = e ? e : EIO;
     ok = false;
   };
+  const bool placing = s.way == Kind::Replace || s.way == Kind::New;
   errno = 0;
   if (ok && (fflush(s.f) != 0 || ferror(s.f))) note(errno);
-  if (ok && (s.way == Kind::Replace || s.way == Kind::Link) && sync && fsync(fileno(s.f)) != 0) note(errno);
-  bool linked = false;
-  if (ok && s.way == Kind::Link) {
-    linked = LinkUnnamed(s);
-    if (!linked) note(errno);
+  if (ok && placing && sync && fsync(fileno(s.f)) != 0) note(errno);
+  bool placed = false;
+  if (ok && placing) {
+    placed = platform::PlaceNewFile(&s.file, s.way == Kind::Replace);
+    if (!placed) note(errno);
   }
+  if (placing && !ok) platform::DropNewFile(&s.file);
   if (s.way == Kind::Stdout) {
     clearerr(s.f);
   } else {
@@ -277,12 +201,7 @@ bool FinishSink(Sink& s, bool ok, int err, bool sync, std::string* failure) {
     if (fclose(s.f) != 0) note(errno);
   }
   s.f = nullptr;
-  if (s.way == Kind::Link && !ok && linked) unlink(s.final.c_str());  // the close failed after the link
-  if (s.way == Kind::Replace) {
-    if (ok && rename(s.temp.c_str(), s.final.c_str()) != 0) note(errno);
-    if (!ok) unlink(s.temp.c_str());
-  }
-  s.temp.clear();
+  if (s.way == Kind::New && !ok && placed) unlink(s.final.c_str());  // the close failed after the link
   if (!ok) *failure = Reason(s.target, err);
   return ok;
 }
@@ -539,7 +458,7 @@ bool OpenExportFile(const char* path) {
   } catch (const std::bad_alloc&) {  // the path strings
     if (fp && fp != stdout) fclose(fp);
     fp = nullptr;
-    if (!Main.temp.empty()) unlink(Main.temp.c_str());
+    platform::DropNewFile(&Main.file);
     Main = Sink{};
     Failure.clear();
     return false;
@@ -621,7 +540,7 @@ void AbandonExportFile() {
     MemoryData = nullptr;
     MemorySize = 0;
   }
-  if (Main.way == Kind::Replace && !Main.temp.empty()) unlink(Main.temp.c_str());
+  platform::DropNewFile(&Main.file);
   Main = Sink{};
   WritesOk = true;
   Failure.clear();

@@ -1,15 +1,15 @@
-// What the three file writers (EPS, LaTeX, bitmap) share: the output file and
-// the switch of the working resolution.
+// The output every export writes through (EPS, LaTeX, MathML, BMP, PNG, SVG,
+// PDF, the .vurk file and the batch converter's dump), the write-behind of
+// the batch converter's list runs, and the exports' Save-As file dialog.
 //
-// The output is treated by the kind of its target: a regular file is written
-// beside the target under a temporary name and renamed over it only when every
-// write and the close succeeded, so that a failed export never leaves a
-// truncated file that passes for a good one, and the old file's mode is kept;
-// a new file is written unnamed in its directory and linked under its name on
-// the same condition (where the file system cannot, as a regular one); a symlink is followed and its final target treated so; a device,
-// FIFO or socket is written in place; "-" is standard output. The writers
-// reach it through `fp` and Out/OutBytes; the batch converter's dump uses the
-// same path.
+// The output is treated by the kind of its target: a regular file, new or
+// replaced, is written as a file of its own that takes the target's name only
+// when every write and the close succeeded (platform/filewrite.h), so that a
+// failed export never leaves a truncated file that passes for a good one; a
+// replaced file keeps its mode, and one the user may not write is refused
+// with the system's reason, as cp refuses it; a symlink is followed and its
+// final target treated so; a device, FIFO or socket is written in place; "-"
+// is standard output. The writers reach it through `fp` and Out/OutBytes.
 #pragma once
 
 #include <cstddef>
@@ -38,11 +38,11 @@ void Out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void OutBytes(const void* data, size_t count);
 // True while every write since OpenExportFile succeeded.
 bool ExportWritesOk();
-// Flushes and closes `fp`; on success renames a temporary file over the
-// target (or links the new file under its name) and returns true, else removes it and returns false (ExportFailure
-// says why). A replaced target is untouched on failure.
+// Flushes and closes `fp`; on success puts the file at the target's name and
+// returns true, else drops it and returns false (ExportFailure says why). A
+// replaced target is untouched on failure.
 bool CloseExportFile();
-// Drops an opened export without writing the target (the temporary file goes).
+// Drops an opened export without writing the target (the file written goes).
 void AbandonExportFile();
 
 // What an export reports to its caller: ok, or the text of the failure (the

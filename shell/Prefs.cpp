@@ -20,8 +20,9 @@
 // device would block or never end). A file whose values would break the
 // program is treated like one with a wrong magic: the defaults are taken and
 // the file is written anew; a position record outside its ranges only loses
-// that position. Saving writes a temporary file beside the old one and
-// renames it over it, so a failed save leaves the previous file intact.
+// that position. Saving writes a new file that takes the old one's place
+// only when whole (platform/filewrite.h), so a failed save leaves the
+// previous file intact.
 #include "shell/Prefs.h"
 
 #include <fcntl.h>
@@ -45,7 +46,6 @@
 namespace {
 
 constexpr char Magic[7] = {'V', 'u', 'r', 'k', '/', '2', '\0'};
-constexpr const char* TempSuffix = ".tmp";
 constexpr size_t IntsOffset = 7, NameOffset = 35, SwpOffset = 85, SwpSize = 36;
 constexpr unsigned MinResolution = 72, MaxResolution = 431;
 
@@ -239,27 +239,16 @@ bool WriteField(FILE* f, const unsigned char* buf, size_t size) {
   return std::fwrite(buf, 1, size, f) == size;
 }
 
-// Writes the whole file image to the temporary file; false with the reason
-// on any failure, after which no temporary file is left behind.
-bool WriteTempFile(const std::string& temp, const unsigned char* image, mode_t mode, std::string* reason) {
-  FILE* f = std::fopen(temp.c_str(), "w+b");
-  if (!f) {
-    *reason = std::strerror(errno);
-    return false;
-  }
-  fchmod(fileno(f), mode);
-  errno = 0;
+// Writes the whole file image field by field, each write a point where the
+// fault injector may fail it, and the close one more.
+bool WriteImage(FILE* f, const unsigned char* image) {
   bool ok = WriteField(f, image, IntsOffset);
   for (size_t i = 0; ok && i < 7; i++) ok = WriteField(f, image + IntsOffset + 4 * i, 4);
   if (ok) ok = WriteField(f, image + NameOffset, sizeof FontName);
   for (size_t i = 0; ok && i < 6; i++) ok = WriteField(f, image + SwpOffset + SwpSize * i, SwpSize);
-  if (ok) ok = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-  int err = ok ? 0 : errno;
-  if (fault::WriteFails()) ok = false, err = ENOSPC;
-  if (std::fclose(f) != 0 && ok) ok = false, err = errno;
-  if (!ok) {
-    *reason = std::strerror(err ? err : EIO);
-    unlink(temp.c_str());
+  if (ok && fault::WriteFails()) {
+    errno = ENOSPC;
+    ok = false;
   }
   return ok;
 }
@@ -286,14 +275,10 @@ bool SaveImage(const std::string& path, const unsigned char* image, std::string*
     }
     mode = st.st_mode & 07777;
   }
-  const std::string temp = target + TempSuffix;
-  if (!WriteTempFile(temp, image, mode, reason)) return false;
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    *reason = std::strerror(errno);
-    unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  int err = 0;
+  if (platform::ReplaceFile(target, mode, true, [image](FILE* f) { return WriteImage(f, image); }, &err)) return true;
+  *reason = std::strerror(err);
+  return false;
 }
 
 // The defaults, written at once to the configuration file.
@@ -351,8 +336,8 @@ void OpenPreferences() {
   if (r != Read::Ok || !TakeImage(image)) DefaultsSaved();
 }
 
-// Writes every preference to the configuration file through a temporary file
-// renamed over it; "Cannot save file!!!" with the file's name and the reason
+// Writes every preference to the configuration file through a new file put
+// in its place when whole; "Cannot save file!!!" with the file's name and the reason
 // when it may not be written or any step fails, and the old file stays.
 bool SavePreferences() {
   unsigned char image[PrefsFileSize];

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "display/Fonts.h"
@@ -531,16 +532,20 @@ TEST_F(Prefs, FailedSaveKeepsOldFile) {
   EXPECT_EQ(Get32(ReadFile(PrefsFileName), 7), 300u);
 }
 
-// The temporary file's place is taken by a directory: the save fails, old file kept.
-TEST_F(Prefs, TemporaryFileNotCreatable) {
-  Bytes old = DefaultImage();
-  WriteFile(PrefsFileName, old);
+// A save needs no fixed temporary name and leaves none: a directory where a
+// temporary file used to be made does not stop it, and the directory holds
+// only the file afterwards.
+TEST_F(Prefs, SaveLeavesNoTemporaryName) {
+  WriteFile(PrefsFileName, DefaultImage());
   std::filesystem::create_directory("vurk2.cfg.tmp");
   Resolution = 150;
-  EXPECT_FALSE(SavePreferences());
-  EXPECT_EQ(CannotSaveBoxes("Is a directory"), 1u);
-  EXPECT_EQ(ReadFile(PrefsFileName), old);
-  EXPECT_TRUE(std::filesystem::is_directory("vurk2.cfg.tmp"));
+  EXPECT_TRUE(SavePreferences());
+  EXPECT_EQ(CannotSaveBoxes(), 0u);
+  EXPECT_EQ(Get32(ReadFile(PrefsFileName), 7), 150u);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(".")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"vurk2.cfg", "vurk2.cfg.tmp"}));
 }
 
 // Random files, half of them with the right magic: reading never crashes and

@@ -42,7 +42,8 @@ head_of() {
 run() { "$B" --keys 'x+1' "$@" 2>"$tmp/err"; }
 ok_run() { run "$@" >/dev/null || fail "$*: status $?: $(cat "$tmp/err")"; [ ! -s "$tmp/err" ] || fail "$*: stderr $(cat "$tmp/err")"; }
 first_line_is() { [ "$(head -c ${#2} "$1")" = "$2" ] || fail "$1 does not start with '$2': $(head -c 60 "$1")"; }
-no_temp_left() { [ -z "$(ls -A "$1" | grep -E '\.[A-Za-z0-9]{6}$')" ] || fail "temporary file left in $1: $(ls -A "$1")"; }
+# A temporary name of mkstemp's kind or of the writers' own.
+no_temp_left() { [ -z "$(ls -A "$1" | grep -E '\.[A-Za-z0-9]{6}$|\.vurk2-[0-9]+-[0-9]+\.tmp$')" ] || fail "temporary file left in $1: $(ls -A "$1")"; }
 
 for o in "${opts[@]}"; do
   id=${o#--}
@@ -130,5 +131,21 @@ for o in "${opts[@]}"; do
   [ "$(cat "$tmp/err")" = "$(expect_open "$o" "$d/ro/x" "Permission denied")" ] ||
     fail "$o read-only directory: $(cat "$tmp/err")"
   [ -z "$(ls -A "$d/ro")" ] || fail "$o read-only directory: written into"
+
+  # a write-protected file in the user's own directory: refused as cp refuses
+  # it (the directory would allow a rename over it), the file left as it was
+  mkdir "$d/own"
+  printf 'old\n' >"$d/own/ro"
+  printf 'new\n' >"$d/own/src"
+  chmod 444 "$d/own/ro"
+  chown -R nobody:nogroup "$d/own"
+  XDG_CACHE_HOME="$d/cache" HOME="$d/cache" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    "$B" --keys 'x' "$o" "$d/own/ro" 2>"$tmp/err" >/dev/null && fail "$o write-protected file replaced"
+  [ "$(cat "$tmp/err")" = "$(expect_open "$o" "$d/own/ro" "Permission denied")" ] ||
+    fail "$o write-protected file: $(cat "$tmp/err")"
+  [ "$(cat "$d/own/ro")" = old ] && [ "$(stat -c %a "$d/own/ro")" = 444 ] || fail "$o write-protected file changed"
+  [ "$(ls -A "$d/own")" = "$(printf 'ro\nsrc')" ] || fail "$o write-protected file: stray files $(ls -A "$d/own")"
+  cp_err=$(setpriv --reuid=nobody --regid=nogroup --clear-groups cp "$d/own/src" "$d/own/ro" 2>&1)
+  grep -q 'Permission denied' <<<"$cp_err" || fail "cp does not refuse the write-protected file here: $cp_err"
 done
 echo ok
