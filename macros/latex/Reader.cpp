@@ -10,6 +10,7 @@
 
 #include "display/Calc.h"
 #include "display/Fonts.h"
+#include "formula/Symbols.h"
 #include "formula/Utf8.h"
 
 namespace latex {
@@ -367,7 +368,8 @@ bool Reader::OpenArg() {
     Problem(f.cmd, f.name, "missing argument of " + f.name);
     return CloseArg(), !failed;
   }
-  const bool single = t.type == Token::Char || (t.type == Token::Command && (SymbolCommand(t.name) >= 0 || TextSignCode(t.name) >= 0));
+  const Command* c = t.type == Token::Command ? FindCommand(t.name, text) : nullptr;
+  const bool single = t.type == Token::Char || (c && c->single);
   if (!single || f.build == Build::Text) {
     Problem(t, "the argument of " + f.name + " must be one symbol or a group in braces");
     if (failed) return false;
@@ -509,11 +511,11 @@ bool Reader::EndsBody(const Token& t) const {
       if (t.cp == '=' || t.cp == '<' || t.cp == '>') return true;
       if (t.cp == ']' && stack.size() >= 3 && stack[stack.size() - 3].kind == Kind::Index) return true;
       if (t.cp < 0x80) return false;
-      return IsRelationCode(UniSignCode(t.cp));
+      return IsRelation(SignOfChar(t.cp));
     }
     case Token::Command:
       return t.name == "\\" || t.name == "newline" || t.name == "right" || t.name == "end" || t.name == "]" ||
-             t.name == ")" || t.name == "not" || IsRelationCode(SymbolCommand(t.name));
+             t.name == ")" || t.name == "not" || IsRelation(SymbolForCommand(t.name));
     default: return false;
   }
 }
@@ -638,12 +640,11 @@ bool Reader::CharToken(const Token& t) {
     return true;
   }
   if (!text && cp >= 0x80) {
-    const int code = UniSignCode(cp);
-    if (code >= 0) return Put(static_cast<unsigned>(code), FontGreek, t);
     if (cp == 0x2212) return Put('-', FontFor('-'), t);
     if (cp == 0x2211) return CommandToken(Token{Token::Command, 0, "sum", t.pos, t.start, t.end});
     if (cp == 0x220F) return CommandToken(Token{Token::Command, 0, "prod", t.pos, t.start, t.end});
     if (cp == 0x222B) return CommandToken(Token{Token::Command, 0, "int", t.pos, t.start, t.end});
+    if (const SymbolEntry* e = SignOfChar(cp)) return PutSign(*e, t);
   }
   if (!text && cp == '#') return Problem(t, "# cannot be read in a formula");
   if (cp <= 0xFF && cp != 0x7F && (cp >= 0xA0 || cp < 0x80)) return Put(cp, FontFor(cp), t);
@@ -744,13 +745,14 @@ bool Reader::CommandToken(const Token& t) {
 }
 
 // The table: the kinds' lists in one map per mode, made on first use; where
-// two kinds name the same command the earlier list's entry is the one read.
+// two kinds name the same command the earlier list's entry is the one read
+// (\sum is a structure before it is a sign).
 const Command* FindCommand(std::string_view name, bool inText) {
   using Map = std::unordered_map<std::string_view, const Command*>;
   static const Map* maps = [] {
     static Map m[2];
-    const CommandList lists[] = {SpaceCommands(), EnvironmentCommands(), SignCommands(), StructureCommands(),
-                                 FontCommands(), UnrepresentableCommands()};
+    const CommandList lists[] = {SpaceCommands(), EnvironmentCommands(), StructureCommands(), FontCommands(),
+                                 SignCommands(), UnrepresentableCommands()};
     for (const CommandList& l : lists)
       for (size_t k = 0; k < l.count; ++k) {
         const Command& c = l.entries[k];

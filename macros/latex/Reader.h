@@ -24,6 +24,8 @@
 #include "macros/LaTeXIn.h"
 #include "macros/latex/Macros.h"
 
+struct SymbolEntry;
+
 namespace latex {
 
 // A face: a text font, or the math default (letters italic, the rest upright).
@@ -105,14 +107,12 @@ size_t SkipEnvName(const std::string& s, size_t pos);
 
 bool IsLetter(unsigned c);
 
-// Signs (Signs.cpp): the symbol-font code of a sign or Greek command, of a
-// text-font character written as a command, of a Unicode character; -1 when
-// there is none.
-int SymbolCommand(std::string_view name);
-int TextSignCode(std::string_view name);
-int UniSignCode(unsigned cp);
-// Whether a symbol-font code is a relation (an unbraced operator body ends there).
-bool IsRelationCode(int code);
+// Signs (Signs.cpp): the symbol-table entry a Unicode character of the text
+// reads as (null: none; Latin-1 characters stay text but for the math
+// operators among them), and whether an entry is a relation (an unbraced
+// operator body ends there).
+const SymbolEntry* SignOfChar(char32_t cp);
+bool IsRelation(const SymbolEntry* e);
 
 struct Reader {
   const std::string& s;
@@ -184,6 +184,8 @@ struct Reader {
   bool Put(unsigned code, unsigned font, const Token& t);
   bool PutText(const std::string& text, const Token& t);
   bool AsText(const Token& t);
+  // A sign of the symbol table, stored as the table says.
+  bool PutSign(const SymbolEntry& e, const Token& t);
   void Enter(LineStruct* line) {
     CurrentLine = line;
     CurrentItem = line->FirstItem;
@@ -281,10 +283,11 @@ using Handler = bool (*)(Reader& r, const Token& t, unsigned arg);
 enum Mode : unsigned char { InMath = 1, InText = 2, InBoth = 3 };
 
 struct Command {
-  const char* name;  // without its backslash
+  std::string_view name;  // without its backslash
   Handler handler;
   unsigned arg;
   Mode mode;
+  bool single = false;  // one sign: it may stand for an argument without braces
 };
 
 // The entries of each kind, defined in the file of that kind.

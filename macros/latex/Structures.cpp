@@ -5,6 +5,8 @@
 
 #include <cctype>
 
+#include "formula/Symbols.h"
+
 namespace latex {
 
 namespace {
@@ -139,8 +141,7 @@ bool Reader::PlainFence(const std::string& d, const Token& t) {
   if (d == "\\lbrack") return Put('[', FontNormal, t);
   if (d == "\\rbrack") return Put(']', FontNormal, t);
   if (d.size() > 1 && d[0] == '\\') {
-    int code = SymbolCommand(d.substr(1));
-    if (code >= 0) return Put(static_cast<unsigned>(code), FontGreek, t);
+    if (const SymbolEntry* e = SymbolForCommand(std::string_view(d).substr(1))) return PutSign(*e, t);
   }
   return Problem(t, "unknown delimiter " + d);
 }

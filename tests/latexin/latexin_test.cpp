@@ -491,8 +491,8 @@ TEST_F(LaTeXIn, ErrorsNameThePlaceAndChangeNothing) {
   };
   const Case cases[] = {
       {"a+\\foo", "line 1, column 3: unknown command \\foo", "\\foo"},
-      {"a\n  \\hbar", "line 2, column 3: \\hbar cannot be represented", "\\hbar"},
-      {"\\tilde{x}", "line 1, column 1: \\tilde cannot be represented", "\\tilde"},
+      {"a\n  \\vspace", "line 2, column 3: \\vspace cannot be represented", "\\vspace"},
+      {"\\phantom{x}", "line 1, column 1: \\phantom cannot be represented", "\\phantom"},
       {"{a", "line 1, column 1: unclosed {", "{"},
       {"a}", "line 1, column 2: unmatched }", "}"},
       {"\\frac{a}", "line 1, column 1: missing argument of \\frac", "\\frac"},
@@ -510,7 +510,7 @@ TEST_F(LaTeXIn, ErrorsNameThePlaceAndChangeNothing) {
       {"\\lim^{2}", "line 1, column 5: \\lim takes no upper limit", "^"},
       {"x\x01", "line 1, column 2: control character 0x01", "\x01"},
       {"x\xFF", "line 1, column 2: invalid UTF-8 byte 0xFF", "\xFF"},
-      {"\xE2\x84\x8F", "line 1, column 1: character U+210F cannot be represented", "\xE2\x84\x8F"},
+      {"\xE4\xB8\xAD", "line 1, column 1: character U+4E2D cannot be represented", "\xE4\xB8\xAD"},
       {"$a", "line 1, column 1: unclosed $", "$"},
       {"\\frac{\\sum}", "line 1, column 1: missing argument of \\frac", "\\frac"},
       {"\\text{$x$}", "line 1, column 7: math inside text", "$"},
@@ -605,12 +605,12 @@ TEST_F(LaTeXIn, FailedAllocationChangesNothing) {
 
 TEST_F(LaTeXIn, ReadWhatYouCanInsertsTheRestAsText) {
   LaTeXReport r;
-  ASSERT_TRUE(InsertLaTeX("a+\\hbar+\\frac{1}{\\foo}}", true, &r));
+  ASSERT_TRUE(InsertLaTeX("a+\\vspace+\\frac{1}{\\foo}}", true, &r));
   EXPECT_TREE_OK();
-  EXPECT_EQ(Dump(), "a+\\hbar+Frac{1,|\\foo,}\\x7D^.");
-  const std::vector<std::string> skipped = {"line 1, column 3: \\hbar cannot be represented",
-                                            "line 1, column 18: unknown command \\foo",
-                                            "line 1, column 23: unmatched }"};
+  EXPECT_EQ(Dump(), "a+\\vspace+Frac{1,|\\foo,}\\x7D^.");
+  const std::vector<std::string> skipped = {"line 1, column 3: \\vspace cannot be represented",
+                                            "line 1, column 20: unknown command \\foo",
+                                            "line 1, column 25: unmatched }"};
   EXPECT_EQ(r.skipped, skipped);
   // too deep: the structure command as text, its groups read in place
   ASSERT_EQ(InitVurk(), 1);

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "editor/structs.h"
+#include "formula/Symbols.h"
 
 namespace treecheck {
 namespace {
@@ -132,7 +133,8 @@ struct Checker {
     switch (it->Type) {
       case TypeChar:
         if (!shape(false, false, false)) return false;
-        if (it->Value > 255) return Fail(path.Str() + ": character code above 255");
+        if (it->Font == FontUnicode ? !IsUnicodeScalar(it->Value) : it->Value > 255)
+          return Fail(path.Str() + (it->Font == FontUnicode ? ": no Unicode code point" : ": character code above 255"));
         if (it->Accent != 0 && it->Accent != AccentDot && it->Accent != AccentDoubleDot)
           return Fail(path.Str() + ": character accent " + std::to_string(it->Accent));
         return true;
