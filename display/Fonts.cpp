@@ -32,6 +32,7 @@ char FontName[50] = "Times New Roman";
 unsigned Resolution = 100;
 unsigned dpimult = 1, forhold = 2, dpiforhold = 2;
 bool LazyWidths = false;
+double ClassicPointSize = 24;
 
 namespace {
 constexpr const char* kDefaultFamily = "Times New Roman";
@@ -85,7 +86,11 @@ void ScaleFor(unsigned dpi, Metrics* m) {
   if (k > kMaxDpimult) k = kMaxDpimult;
   m->resolution = dpi;
   m->dpimult = k;
-  for (int s = 0; s < NumSizes; ++s) m->heights[s] = (unsigned char)(kBaseHeights[s] * k);
+  // Heights are read as signed bytes: a point size too large for the scale
+  // stops at 127 pixels.
+  const double scale = ClassicPointSize / kBaseHeights[0];
+  for (int s = 0; s < NumSizes; ++s)
+    m->heights[s] = (unsigned char)std::clamp(kBaseHeights[s] * k * scale, 1.0, 127.0);
   m->forhold = m->heights[0] / m->heights[3];
   m->dpiforhold = k * m->forhold;
 }

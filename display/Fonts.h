@@ -18,6 +18,9 @@ extern unsigned Resolution;
 extern unsigned dpimult;
 extern unsigned forhold;
 extern unsigned dpiforhold;
+// The point height of size 0 (24 as the font set was designed); the other
+// sizes scale with it. Set before the fonts are made.
+extern double ClassicPointSize;
 
 inline long FontLcid(long font, long size) { return 150 + 8 * font + size; }
 

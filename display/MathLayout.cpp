@@ -444,6 +444,10 @@ Box Layouter::Scripts(Atom& a, const Style& st) {
   Box sup, sub;
   if (hasSup) sup = Line(a.sup, st.Sup());
   if (hasSub) sub = Line(a.sub, st.Sub());
+  // Each script ends with the space after scripts (inside its box, as in LuaTeX).
+  const double space = C(HB_OT_MATH_CONSTANT_SPACE_AFTER_SCRIPT, st);
+  sup.w += space;
+  sub.w += space;
   Box out;
   out.Put(nuc, 0, 0);
   out.w = nuc.w;
@@ -585,6 +589,10 @@ Box Layouter::Line(const LineStruct* line, const Style& st, unsigned open, unsig
   std::vector<Box> boxes;
   boxes.reserve(atoms.size());
   for (Atom& a : atoms) boxes.push_back(AtomBox(a, st));
+  // A glyph without scripts keeps its italic correction before the next
+  // atom (rule 17; as in LuaTeX, not at the end of its list).
+  for (size_t i = 0; i + 1 < atoms.size(); i++)
+    if (atoms[i].glyph && !atoms[i].bigOp && !atoms[i].scripted) boxes[i].w += atoms[i].italic;
 
   Box inner;
   double x = 0;

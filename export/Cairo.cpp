@@ -296,8 +296,10 @@ bool MathPageOf(double scale, MathPage* page) {
   return true;
 }
 
-// The scene of a Math page at scale, y turned down from the page's top.
-void MakeMathScene(const MathPage& page, double scale, Scene* scene) {
+// The scene of a Math page at scale, y turned down from the page's top. On
+// a picture of pixels (snap) a rule's edges lie on pixel edges, the rule at
+// least one pixel thick, as PDF viewers draw thin rules.
+void MakeMathScene(const MathPage& page, double scale, Scene* scene, bool snap) {
   MathFont& f = *page.layout.font;
   unsigned faces[2] = {0, 0};
   const SceneFace ft[2] = {{f.MathFace(), f.MathFile(), 0}, {f.TextFace(), f.TextFile(), 0}};
@@ -311,8 +313,13 @@ void MakeMathScene(const MathPage& page, double scale, Scene* scene) {
                           (page.ytop - g.y) * scale, em, em});
   }
   for (const MathRule& r : page.layout.rules) {
-    scene->ops.push_back(
-        {SceneOp::Rect, 0, 0, (r.x - page.x0) * scale, (page.ytop - r.y - r.h) * scale, r.w * scale, r.h * scale});
+    double x0 = (r.x - page.x0) * scale, x1 = x0 + r.w * scale;
+    double y0 = (page.ytop - r.y - r.h) * scale, y1 = y0 + r.h * scale;
+    if (snap) {
+      x0 = std::round(x0), x1 = std::max(x0 + 1, std::round(x1));
+      y0 = std::round(y0), y1 = std::max(y0 + 1, std::round(y1));
+    }
+    scene->ops.push_back({SceneOp::Rect, 0, 0, x0, y0, x1 - x0, y1 - y0});
     scene->ops.push_back({SceneOp::Fill});
   }
 }
@@ -534,7 +541,7 @@ ExportStatus MathVectorBytes(cairo_surface_t* (*make)(cairo_write_func_t, void*,
   MathPage page;
   if (!MathPageOf(1, &page)) return NoMathFont();
   Scene scene;
-  MakeMathScene(page, 1, &scene);
+  MakeMathScene(page, 1, &scene, false);
   out->clear();
   cairo_surface_t* surface = make(AppendBytes, out, std::max(1.0, page.w), std::max(1.0, page.h));
   cairo_t* cr = C->cairo_create(surface);
@@ -547,6 +554,16 @@ ExportStatus MathVectorBytes(cairo_surface_t* (*make)(cairo_write_func_t, void*,
   C->cairo_surface_destroy(surface);
   if (!ok || !finished) return {false, NoMemoryText};
   return {};
+}
+
+// An Encapsulated PostScript page: cairo's PostScript surface in EPS mode,
+// the fonts embedded, the carried formula's comment lines in the setup.
+cairo_surface_t* MakeEps(cairo_write_func_t write, void* closure, double w, double h) {
+  cairo_surface_t* s = C->cairo_ps_surface_create_for_stream(write, closure, w, h);
+  C->cairo_ps_surface_set_eps(s, 1);
+  C->cairo_ps_surface_dsc_begin_setup(s);
+  for (const std::string& line : EmbeddedFormulaLines(*Formel)) C->cairo_ps_surface_dsc_comment(s, line.c_str());
+  return s;
 }
 
 // Draws a list on a vector surface made by make for the page's size in points.
@@ -656,7 +673,7 @@ ExportStatus PlanPng(unsigned dpi, bool white, PngJob* job) {
     job->scale = 1;
     job->white = white;
     job->dpi = dpi;
-    MakeMathScene(page, scale, &job->scene);
+    MakeMathScene(page, scale, &job->scene, true);
     job->formula = EmbeddedFormulaPayload(*Formel);
     return {};
   }
@@ -812,6 +829,56 @@ ExportStatus SvgBytes(std::string* out) {
 ExportStatus PdfBytes(std::string* out) {
   try {
     return VectorBytes(MakePdf, out);
+  } catch (const std::bad_alloc&) {
+    return {false, NoMemoryText};
+  }
+}
+
+ExportStatus WriteMathEPSFile(const char* path) {
+  std::string bytes;
+  ExportStatus made;
+  try {
+    made = HaveCairo() ? MathVectorBytes(MakeEps, &bytes) : NoCairo();
+  } catch (const std::bad_alloc&) {
+    made = {false, NoMemoryText};
+  }
+  return WriteBytes(path, made, bytes);
+}
+
+ExportStatus MathBitmapBits(unsigned dpi, long* w, long* h, std::vector<unsigned char>* bits) {
+  if (!HaveCairo()) return NoCairo();
+  try {
+    const double scale = dpi / 72.0;
+    MathPage page;
+    if (!MathPageOf(scale, &page)) return NoMathFont();
+    *w = std::max(1L, std::lround(page.w * scale));
+    *h = std::max(1L, std::lround(page.h * scale));
+    if (*w > 65535 || *h > 65535 || (double)*w * *h > (double)(1ull << 30))
+      return {false, "The formula is too large for a bitmap file (more than 65535 pixels) !!"};
+    Scene scene;
+    MakeMathScene(page, scale, &scene, true);
+    const int stride = (int)((*w + 3) / 4 * 4);
+    std::vector<unsigned char> grey((size_t)stride * *h, 0);
+    cairo_surface_t* surface =
+        C->cairo_image_surface_create_for_data(grey.data(), CAIRO_FORMAT_A8, (int)*w, (int)*h, stride);
+    cairo_t* cr = C->cairo_create(surface);
+    DrawSceneHere(cr, scene);
+    const bool ok = C->cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    C->cairo_destroy(cr);
+    C->cairo_surface_finish(surface);
+    C->cairo_surface_destroy(surface);
+    if (!ok) return {false, NoMemoryText};
+    // One bit a pixel, ink 1, the first bit the leftmost; rows bottom first,
+    // each padded to 4 bytes.
+    const size_t line = (size_t)(*w + 31) / 32 * 4;
+    bits->assign(line * *h, 0);
+    for (long y = 0; y < *h; ++y) {
+      const unsigned char* src = grey.data() + (size_t)y * stride;
+      unsigned char* dst = bits->data() + (size_t)(*h - 1 - y) * line;
+      for (long x = 0; x < *w; ++x)
+        if (src[x] >= 128) dst[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
+    }
+    return {};
   } catch (const std::bad_alloc&) {
     return {false, NoMemoryText};
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "display/DisplayList.h"
 #include "export/OutFile.h"
@@ -28,6 +29,13 @@ ExportStatus SvgBytes(std::string* out);
 ExportStatus PdfBytes(std::string* out);
 ExportStatus WriteSVGFile(const char* path);
 ExportStatus WritePDFFile(const char* path);
+// A formula of the Math style as Encapsulated PostScript drawn by cairo,
+// its fonts embedded (WriteEPSFile's writer for that style).
+ExportStatus WriteMathEPSFile(const char* path);
+// The one-bit picture of a formula of the Math style at dpi: w by h pixels,
+// ink 1, the leftmost pixel the highest bit, rows bottom first and padded to
+// 4 bytes (the bitmap export's for that style).
+ExportStatus MathBitmapBits(unsigned dpi, long* w, long* h, std::vector<unsigned char>* bits);
 // The Save-As dialog's exports: the file, or the "Save Error:" box.
 void SaveAsPNG();
 void SaveAsSVG();

@@ -116,17 +116,35 @@ std::vector<BYTE> BitmapFile(const ListImage& img) {
   file.insert(file.end(), img.bits.begin(), img.bits.end());
   return file;
 }
+
+// The one-bit image of a formula of the Math style (export/Cairo.h).
+ExportStatus MathListImage(unsigned dpi, ListImage* img) {
+  long w = 0, h = 0;
+  const ExportStatus made = MathBitmapBits(dpi, &w, &h, &img->bits);
+  if (!made.ok) return made;
+  img->params.cx = (ULONG)w;
+  img->params.cy = (ULONG)h;
+  img->params.cPlanes = 1;
+  img->params.cBitCount = 1;
+  img->colours.assign(6, 0);
+  return {};
+}
 }  // namespace
 
 ExportStatus WriteBitmapFile(const char* path, unsigned dpi) {
   try {
-    LaidOutCopy copy(MetricsAt(dpi));
-    if (!copy.ok) return {false, NoMemoryText};
-    const SIZEL size = ImageSize(copy.list);
-    if (size.cx > MaxBitmapSide || size.cy > MaxBitmapSide)
-      return {false, "The formula is too large for a bitmap file (more than 65535 pixels) !!"};
     ListImage img;
-    if (!DrawListImage(copy.list, &img)) return {false, NoMemoryText};
+    if (Formel->Style == StyleMath) {
+      const ExportStatus made = MathListImage(dpi, &img);
+      if (!made.ok) return made;
+    } else {
+      LaidOutCopy copy(MetricsAt(dpi));
+      if (!copy.ok) return {false, NoMemoryText};
+      const SIZEL size = ImageSize(copy.list);
+      if (size.cx > MaxBitmapSide || size.cy > MaxBitmapSide)
+        return {false, "The formula is too large for a bitmap file (more than 65535 pixels) !!"};
+      if (!DrawListImage(copy.list, &img)) return {false, NoMemoryText};
+    }
     const std::vector<BYTE> file = BitmapFile(img);
     if (file.empty()) return {false, NoMemoryText};
     if (!OpenExportFile(path)) return {false, ExportErrorText("Unable to open file !!")};

@@ -40,6 +40,7 @@
 #include "platform/ftface.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
+#include "export/Cairo.h"
 #include "export/Embed.h"
 #include "export/OutFile.h"
 #include "export/Savers.h"
@@ -444,6 +445,7 @@ void SaveError(const char* txt) {
 }
 
 ExportStatus WriteEPSFile(const char* path) {
+  if (Formel->Style == StyleMath) return WriteMathEPSFile(path);
   if (!OpenExportFile(path)) return {false, ExportErrorText("Unable to open file !!")};
   LaidOutCopy copy(MetricsAt(360));
   if (!copy.ok) {

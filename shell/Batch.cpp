@@ -124,7 +124,8 @@ const char* const Usage =
     "  --math-font NAME     the math style's OpenType math font (default Latin\n"
     "                       Modern Math; TeX Gyre Termes, Pagella, Bonum, Schola\n"
     "                       or DejaVu Math)\n"
-    "  --point-size PT      the math style's font size in points (default 10)\n"
+    "  --point-size PT      the font size in points: the math style's (default 10),\n"
+    "                       the classic style's largest size (default 24)\n"
     "  --inline             set the math style's formulas in text style\n"
     "  --help               print this help and exit\n"
     "  --version            print the version and exit\n"
@@ -506,11 +507,14 @@ const OptionRow OptionTable[] = {
      }},
     {"--point-size", true,
      [](Options&, const char*, const std::string& v) {
-       char* end = nullptr;
-       const double pt = std::strtod(v.c_str(), &end);
-       if (v.empty() || *end || !std::isdigit((unsigned char)v[0]) || !(pt >= 4 && pt <= 100))
+       // Digits with at most one decimal point.
+       const bool plain = !v.empty() && v.find_first_not_of("0123456789.") == std::string::npos &&
+                          std::count(v.begin(), v.end(), '.') <= 1 && std::isdigit((unsigned char)v[0]);
+       const double pt = plain ? std::strtod(v.c_str(), nullptr) : 0;
+       if (!plain || !(pt >= 4 && pt <= 100))
          return Fail(1, "bad number '" + v + "' for --point-size (4 to 100)");
        CurrentMathSettings.pointSize = pt;
+       ClassicPointSize = pt;
        return true;
      }},
     {"--inline", false,

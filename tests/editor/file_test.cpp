@@ -12,6 +12,7 @@
 #include "export/FormulaFile.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
+#include "formula/Copy.h"
 #include "formula/File.h"
 #include "support/env.h"
 #include "support/randomedit.h"
@@ -98,6 +99,31 @@ class FileTest : public EditorTest {
     return error;
   }
 };
+
+// The typesetting style belongs to the formula: a Math formula's file says
+// so and reads back as Math; a classic one's names no style, and a file
+// without one (all files before styles) is classic.
+TEST_F(FileTest, StyleSurvivesSaveAndLoad) {
+  Type("x+1");
+  for (unsigned style : {StyleClassic, StyleMath}) {
+    Formular.Style = style;
+    const std::string text = FormulaToJson(Formular, true);
+    EXPECT_EQ(text.find("\"style\"") != std::string::npos, style == StyleMath) << text;
+    FormelStruct fresh;
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(FormulaFromJson(text, &fresh, &error, &warnings, Heights)) << error;
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(fresh.Style, style);
+    FormelStruct copy;
+    size_t records = 0;
+    ASSERT_TRUE(CopyFormel(fresh, &copy, &records));
+    EXPECT_EQ(copy.Style, style);
+    ReleaseFormel(&copy);
+    ReleaseFormel(&fresh);
+  }
+  Formular.Style = StyleClassic;
+}
 
 // Saved and read back, random formulas give the same tree and layout and the
 // same text again; the loaded tree is sound and edited further.
@@ -287,6 +313,10 @@ TEST_F(FileTest, DamagedTextsAreRefused) {
       {"array", "[1,2]", "not a Vurk/2 formula (no \"format\")"},
       {"no lines", "{\"format\":\"vurk2\",\"version\":1}", "\"lines\" is missing"},
       {"no line", "{\"format\":\"vurk2\",\"version\":1,\"lines\":[]}", "lines: a formula has at least one line"},
+      {"style name", "{\"format\":\"vurk2\",\"version\":1,\"style\":\"tex\",\"lines\":[{\"items\":[],\"end\":{\"type\":\"none\",\"font\":0,\"size\":0}}]}",
+       "style: not a typesetting style (\"classic\" or \"math\")"},
+      {"style kind", "{\"format\":\"vurk2\",\"version\":1,\"style\":1,\"lines\":[{\"items\":[],\"end\":{\"type\":\"none\",\"font\":0,\"size\":0}}]}",
+       "style: not a typesetting style (\"classic\" or \"math\")"},
       {"line kind", "{\"format\":\"vurk2\",\"version\":1,\"lines\":[3]}", "lines[0]: not an object"},
       {"items kind", "{\"format\":\"vurk2\",\"version\":1,\"lines\":[{\"items\":{},\"end\":{}}]}", "lines[0].items: not an array"},
       {"fragment", "{\"format\":\"vurk2-fragment\",\"version\":1,\"items\":[]}", "not a Vurk/2 formula (\"format\" is not \"vurk2\")"},

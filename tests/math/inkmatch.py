@@ -12,7 +12,10 @@ pixels, for the half pixel either rounding may cost), it prints
 
 where a share is the part of that picture's ink within 2 pixels (Euclidean)
 of the other's ink and the ratios are our ink box's sides over the
-reference's. Exit status 1 when a picture cannot be read or holds no ink.
+reference's. The ink box is measured to a part of a pixel: each edge row
+(column) counts by its darkest pixel, as a partly covered pixel of an
+antialiased picture is drawn, so that where a picture's grid cuts the
+formula does not change its size by a pixel. Exit status 1 when a picture cannot be read or holds no ink.
 """
 import subprocess
 import sys
@@ -42,8 +45,20 @@ def read(path):
     if not ink:
         raise ValueError(path + ": no ink")
     x0 = min(x for x, _ in ink); y0 = min(y for _, y in ink)
-    x1 = max(x for x, _ in ink); y1 = max(y for _, y in ink)
-    return {(x - x0, y - y0) for x, y in ink}, x1 - x0 + 1, y1 - y0 + 1
+    # The box: rows and columns with any ink, the edge ones by their coverage.
+    rows = [0.0] * h
+    cols = [0.0] * w
+    for i, v in enumerate(data):
+        if v < 255:
+            cover = (255 - v) / 255
+            rows[i // w] = max(rows[i // w], cover)
+            cols[i % w] = max(cols[i % w], cover)
+
+    def extent(cover):
+        used = [k for k, c in enumerate(cover) if c > 0]
+        first, last = used[0], used[-1]
+        return (last - first - 1) + cover[first] + cover[last] if last > first else cover[first]
+    return {(x - x0, y - y0) for x, y in ink}, extent(cols), extent(rows)
 
 
 OFFSETS = [(dx, dy) for dx in range(-RADIUS, RADIUS + 1) for dy in range(-RADIUS, RADIUS + 1)
@@ -69,7 +84,7 @@ def main():
     except (subprocess.CalledProcessError, ValueError, IndexError) as e:
         print("inkmatch:", e, file=sys.stderr)
         return 1
-    cx, cy = (rw - ow) // 2, (rh - oh) // 2
+    cx, cy = round((rw - ow) / 2), round((rh - oh) / 2)
     best = None
     for sx in range(cx - 1, cx + 2):
         for sy in range(cy - 1, cy + 2):

@@ -11,7 +11,7 @@
 set -u
 MEDIAN_MIN=0.90
 EACH_MIN=0.75
-BOX_TOL=0.06
+BOX_TOL=0.03
 B="$VURK2_BUILD_DIR/shell/vurk2-batch"
 S="$VURK2_SOURCE_DIR/tests/math"
 W="$VURK2_BUILD_DIR/test-scratch/math_reference"

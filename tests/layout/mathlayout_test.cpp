@@ -1,0 +1,195 @@
+// The Math style's layout: it leaves the formula's records alone, spaces
+// atoms by their classes as TeX does (binary signs made ordinary where they
+// cannot be binary, no medium or thick spaces in scripts), sets limits by the
+// style, grows delimiters, and gives typed letters, digits, the hyphen and
+// function names their math meaning while a forced face still wins.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "display/MathFont.h"
+#include "display/MathLayout.h"
+#include "editor/FileOps.h"
+#include "editor/editor_fixture.h"
+#include "macros/LaTeXIn.h"
+
+namespace {
+
+class MathLayoutTest : public EditorTest {
+ protected:
+  void Formula(const std::string& latex) {
+    ASSERT_EQ(NewFormula(), 1);
+    ASSERT_TRUE(InsertLaTeX(latex, false, nullptr)) << latex;
+  }
+  MathLayout Layout(bool inlineStyle = false) {
+    MathSettings s;
+    s.inlineStyle = inlineStyle;
+    MathLayout out;
+    EXPECT_TRUE(LayoutMath(*Formel, s, &out));
+    return out;
+  }
+  static MathFont& Font() { return *MathFont::Get("Latin Modern Math"); }
+  // The advance of a laid-out glyph in points.
+  static double Advance(const MathGlyph& g) {
+    MathFont& f = Font();
+    return f.Metrics(g.glyph, g.text).advance * g.size / (g.text ? f.TextUnitsPerEm() : f.UnitsPerEm());
+  }
+};
+
+// Every field of every record, to see that a layout writes none of them.
+void Fields(const LineStruct* line, std::vector<long>& out) {
+  out.insert(out.end(), {line->Xpos, line->Ypos, line->Ytop, line->Ymin, line->Width, line->Height,
+                         (long)line->NrOfItems});
+  for (const ItemStruct* it = line->FirstItem; it; it = it->NextItem) {
+    out.insert(out.end(), {(long)it->Type, (long)it->Font, it->Xpos, it->Ypos, it->Width, it->Height, it->Size,
+                           (long)it->Value, (long)it->Accent, (long)it->Parentes});
+    if (it->Type == TypeMatrix) {
+      for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine) Fields(c, out);
+      continue;
+    }
+    for (const LineStruct* l : {it->ItemPtr1, it->ItemPtr2, it->ItemPtr3})
+      if (l) Fields(l, out);
+  }
+}
+
+// A formula of every structure: laid out twice, the same glyphs at the same
+// places, and not one field of the tree changed.
+TEST_F(MathLayoutTest, LeavesTheTreeAloneAndRepeatsItself) {
+  Formula("\\int_{0}^{1}{x^{2}dx}+\\sum_{i=1}^{n}{i}+\\lim_{x\\to 0}{\\frac{\\sin x}{x}}+\\sqrt[3]{y}"
+          "+\\left(\\frac{a}{b}\\right)+\\overline{z}+\\dot{q}+\\begin{array}{cc} a & b \\\\ c & d \\end{array}");
+  std::vector<long> before, after;
+  for (const LineStruct* l = Formel->FirstLine; l; l = l->NextLine) Fields(l, before);
+  const MathLayout a = Layout(), b = Layout();
+  for (const LineStruct* l = Formel->FirstLine; l; l = l->NextLine) Fields(l, after);
+  EXPECT_EQ(before, after);
+  ASSERT_EQ(a.glyphs.size(), b.glyphs.size());
+  for (size_t i = 0; i < a.glyphs.size(); ++i) {
+    EXPECT_EQ(a.glyphs[i].glyph, b.glyphs[i].glyph);
+    EXPECT_EQ(a.glyphs[i].x, b.glyphs[i].x);
+    EXPECT_EQ(a.glyphs[i].y, b.glyphs[i].y);
+  }
+  EXPECT_GT(a.glyphs.size(), 20u);
+  EXPECT_GT(a.rules.size(), 3u);  // fraction bars, the radical's and the overbar
+}
+
+// The space between neighbouring glyphs, in mu (1/18 of the font size of
+// the glyph's style), glyph by glyph in drawing order.
+TEST_F(MathLayoutTest, SpacesAtomsByClass) {
+  const struct {
+    const char* id;
+    const char* latex;
+    std::vector<double> gaps;  // mu after each glyph but the last
+  } rows[] = {
+      {"binary", "a+b", {4, 4}},
+      {"relation", "a=b", {5, 5}},
+      {"binary at the start", "-b", {0}},
+      {"binary after a relation", "a=-b", {5, 5, 0}},
+      {"punctuation", "a,b", {0, 3}},
+      {"function name", "\\sin x", {0, 0, 3}},
+      {"open and close", "(a)", {0, 0}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.id);
+    Formula(row.latex);
+    const MathLayout m = Layout();
+    ASSERT_EQ(m.glyphs.size(), row.gaps.size() + 1);
+    for (size_t i = 0; i + 1 < m.glyphs.size(); ++i) {
+      const MathGlyph& g = m.glyphs[i];
+      const double gap = (m.glyphs[i + 1].x - (g.x + Advance(g))) / (g.size / 18);
+      EXPECT_NEAR(gap, row.gaps[i], 1e-6) << "after glyph " << i;
+    }
+  }
+  // In a script the medium space goes: the sign stays binary but unspaced.
+  Formula("x^{a+b}");
+  const MathLayout m = Layout();
+  ASSERT_EQ(m.glyphs.size(), 4u);
+  EXPECT_NEAR(m.glyphs[2].x, m.glyphs[1].x + Advance(m.glyphs[1]), 1e-6);
+  EXPECT_LT(m.glyphs[1].size, m.glyphs[0].size);
+}
+
+// Big operators: limits above and below in display style, beside the sign
+// in text style; the integral's scripts beside it in both.
+TEST_F(MathLayoutTest, SetsLimitsByStyle) {
+  for (bool inlineStyle : {false, true}) {
+    SCOPED_TRACE(inlineStyle ? "text style" : "display style");
+    Formula("\\sum_{i}^{n}{k}");
+    const MathLayout m = Layout(inlineStyle);
+    ASSERT_EQ(m.glyphs.size(), 4u);  // sum, n, i, k
+    const MathGlyph &sum = m.glyphs[0], &n = m.glyphs[1], &i = m.glyphs[2];
+    const GlyphMetrics& sm = Font().Metrics(sum.glyph);
+    const double top = sum.y + sm.ymax * sum.size / Font().UnitsPerEm();
+    if (!inlineStyle) {
+      EXPECT_GT(n.y, top);
+      EXPECT_LT(i.y, sum.y);
+      EXPECT_LT(n.x, sum.x + Advance(sum));
+    } else {
+      EXPECT_GE(n.x, sum.x + Advance(sum) - 1e-9);
+      EXPECT_LT(n.y, top);
+    }
+  }
+  // The display sum is its larger variant.
+  Formula("\\sum{k}");
+  const unsigned display = Layout(false).glyphs[0].glyph, text = Layout(true).glyphs[0].glyph;
+  EXPECT_NE(display, text);
+  EXPECT_EQ(text, Font().Glyph(0x2211));
+}
+
+// \left( \right) around a fraction take a larger size of the parenthesis,
+// nearly covering the fraction; around a letter the plain one.
+TEST_F(MathLayoutTest, GrowsDelimiters) {
+  Formula("\\left(x\\right)");
+  EXPECT_EQ(Layout().glyphs[0].glyph, Font().Glyph('('));
+  Formula("\\left(\\frac{a}{b}\\right)");
+  const MathLayout m = Layout();
+  const MathGlyph& paren = m.glyphs[0];
+  EXPECT_NE(paren.glyph, Font().Glyph('('));
+  const GlyphMetrics& pm = Font().Metrics(paren.glyph);
+  const double k = paren.size / Font().UnitsPerEm();
+  // TeX's delimiter factor: at least 901/1000 of what it encloses.
+  EXPECT_GE((pm.ymax - pm.ymin) * k, 0.901 * (m.height + m.depth));
+}
+
+// What typing means: letters typed in the default face are math italic (h
+// is Planck's constant), digits upright, the hyphen the minus sign, a run
+// spelling a function name upright in the text face; the bold face forces
+// bold upright letters.
+TEST_F(MathLayoutTest, TypedSignsTakeTheirMathMeaning) {
+  MathFont& f = Font();
+  Type("h1-sinx");
+  const MathLayout m = Layout();
+  ASSERT_EQ(m.glyphs.size(), 7u);
+  EXPECT_EQ(m.glyphs[0].glyph, f.Glyph(0x210E));
+  EXPECT_EQ(m.glyphs[1].glyph, f.Glyph('1'));
+  EXPECT_EQ(m.glyphs[2].glyph, f.Glyph(0x2212));
+  for (int i = 3; i < 6; ++i) EXPECT_TRUE(m.glyphs[i].text);
+  EXPECT_EQ(m.glyphs[3].glyph, f.TextGlyph('s'));
+  EXPECT_FALSE(m.glyphs[6].text);
+  EXPECT_EQ(m.glyphs[6].glyph, f.Glyph(0x1D465));  // italic x
+  Formula("\\mathbf{x}\\alpha\\Gamma");
+  const MathLayout b = Layout();
+  ASSERT_EQ(b.glyphs.size(), 3u);
+  EXPECT_EQ(b.glyphs[0].glyph, f.Glyph(0x1D431));  // bold x
+  EXPECT_EQ(b.glyphs[1].glyph, f.Glyph(0x1D6FC));  // italic alpha
+  EXPECT_EQ(b.glyphs[2].glyph, f.Glyph(0x393));    // upright Gamma
+}
+
+// Every offered font opens, carries a MATH table and its text face; an
+// unknown family is refused and the layout says so.
+TEST_F(MathLayoutTest, OpensTheOfferedFonts) {
+  for (const char* family : MathFontFamilies) {
+    SCOPED_TRACE(family);
+    MathFont* f = MathFont::Get(family);
+    ASSERT_NE(f, nullptr);
+    EXPECT_GT(f->Const(HB_OT_MATH_CONSTANT_AXIS_HEIGHT), 0);
+    EXPECT_NE(f->Glyph(0x1D44E), 0u);
+    EXPECT_NE(f->TextGlyph('s'), 0u);
+    EXPECT_NE(f->Glyph('2', 1), f->Glyph('2')) << "no script-size alternate";
+  }
+  EXPECT_EQ(MathFont::Get("No Such Math"), nullptr);
+  MathSettings s;
+  s.font = "No Such Math";
+  MathLayout out;
+  EXPECT_FALSE(LayoutMath(*Formel, s, &out));
+}
+
+}  // namespace
