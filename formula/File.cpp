@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "formula/Symbols.h"
+
 // Objects in a map: the ordered flavour keeps its members in a vector whose
 // growth copies them, which cannot be undone cleanly once memory runs out.
 using Json = nlohmann::json;
@@ -447,9 +449,11 @@ struct Reader {
     else
       Unknown(j, where, {"type", "font", "size", "value", "accent", "parentes", "ptr1", "ptr2", "ptr3"});
     long long font, size, value, accent, parentes;
-    if (!Number(j, "font", where, FontNormal, FontGreek, "a font code", &font) ||
+    // A character of font FontUnicode holds a code point, any other a byte.
+    if (!Number(j, "font", where, FontNormal, FontUnicode, "a font code", &font) ||
         !Number(j, "size", where, SizeLarge, SizeScript, "a size code", &size) ||
-        !Number(j, "value", where, 0, 255, "a character code", &value) ||
+        !Number(j, "value", where, 0, font == FontUnicode ? 0x10FFFF : 255,
+                font == FontUnicode ? "a Unicode code point" : "a character code", &value) ||
         !Number(j, "accent", where, 0, AccentUnderline, "an accent code", &accent) ||
         !Number(j, "parentes", where, 0, 255, "a glyph code", &parentes) ||
         !Fields(type, where, font, size, value, accent, parentes))
@@ -512,6 +516,10 @@ struct Reader {
   // The codes each type allows, as the builders make them.
   bool Fields(unsigned type, const std::string& where, long long font, long long size, long long value,
               long long accent, long long parentes) {
+    if (font == FontUnicode && type != TypeChar)
+      return Fail(where + ".font", "only a character is in font 5 (a code point)");
+    if (font == FontUnicode && !IsUnicodeScalar(static_cast<char32_t>(value)))
+      return Fail(where + ".value", std::to_string(value) + " is a surrogate, not a Unicode character");
     switch (type) {
       case TypeChar:
         if (accent != 0 && accent != AccentDot && accent != AccentDoubleDot)
@@ -625,9 +633,29 @@ std::string FileLimitError(const FormelStruct& formel, size_t textBytes) {
   return "";
 }
 
+namespace {
+// True when an item chain (from `first` to `stop` or its end) or a line below
+// it holds a character of a code point: the file then needs version 2.
+bool HoldsCodePoint(const ItemStruct* first, const ItemStruct* stop) {
+  for (const ItemStruct* it = first; it && it != stop; it = it->NextItem) {
+    if (it->Type == TypeChar && it->Font == FontUnicode) return true;
+    if (it->Type == TypeMatrix) {
+      for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine)
+        if (HoldsCodePoint(c->FirstItem, nullptr)) return true;
+      continue;
+    }
+    for (const LineStruct* sub : {it->ItemPtr1, it->ItemPtr2, it->ItemPtr3})
+      if (sub && HoldsCodePoint(sub->FirstItem, nullptr)) return true;
+  }
+  return false;
+}
+}  // namespace
+
 std::string FormulaToJson(const FormelStruct& formel, bool compact) {
   std::string out = "{\"format\":\"vurk2\"";
-  PutField(out, "version", FileFormatVersion);
+  bool unicode = false;
+  for (const LineStruct* l = formel.FirstLine; l && !unicode; l = l->NextLine) unicode = HoldsCodePoint(l->FirstItem, nullptr);
+  PutField(out, "version", unicode ? FileFormatVersion : FileFormatVersion1);
   if (formel.Style == StyleMath) out += ",\"style\":\"math\"";
   out += ",\"lines\":[";
   for (const LineStruct* l = formel.FirstLine; l; l = l->NextLine) {
@@ -640,7 +668,7 @@ std::string FormulaToJson(const FormelStruct& formel, bool compact) {
 
 std::string FragmentToJson(const ItemStruct* first, const ItemStruct* stop) {
   std::string out = "{\"format\":\"vurk2-fragment\"";
-  PutField(out, "version", FileFormatVersion);
+  PutField(out, "version", HoldsCodePoint(first, stop) ? FileFormatVersion : FileFormatVersion1);
   out += ",\"items\":[";
   for (const ItemStruct* it = first; it && it != stop && it->NextItem; it = it->NextItem) {
     if (it != first) out += ',';

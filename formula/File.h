@@ -59,7 +59,11 @@
 
 #include "formula/Formula.h"
 
-constexpr int FileFormatVersion = 1;
+// The newest format version: 2 adds characters of font FontUnicode (Value a
+// Unicode code point). A formula without them is written as version 1, as
+// before, so that older readers and existing files keep their bytes.
+constexpr int FileFormatVersion = 2;
+constexpr int FileFormatVersion1 = 1;
 // The limits against hostile input are the items and the nesting; the bytes
 // only bound what is read into memory, far above the text of MaxFileItems
 // items at any depth the editor reaches in practice. Save refuses a formula

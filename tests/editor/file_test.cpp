@@ -16,6 +16,7 @@
 #include "formula/File.h"
 #include "support/env.h"
 #include "support/randomedit.h"
+#include "support/treebuild.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {
@@ -177,6 +178,41 @@ TEST_F(FileTest, EveryLineAccentSurvivesSaveAndLoad) {
   EXPECT_EQ(FormulaToJson(Formular), text);
 }
 
+// Characters of code points (font 5) survive a save and a load, inside a
+// structure too, and make the file version 2; without them it stays 1. A
+// structure item is never of font 5.
+TEST_F(FileTest, CodePointsSurviveSaveAndLoadAsVersionTwo) {
+  ASSERT_EQ(NewFormula(), 1);
+  Type("x");
+  const std::string plain = FormulaToJson(Formular, true);
+  EXPECT_NE(plain.find("\"version\":1,"), std::string::npos) << plain;
+  EXPECT_NE(FragmentToJson(Formular.FirstLine->FirstItem, nullptr).find("\"version\":1,"), std::string::npos);
+  // ℒ at the top level and ⋯ in a fraction's numerator.
+  tb::Install({tb::Line({tb::Char(0x2112, SizeLarge, FontUnicode),
+                         tb::Fraction(tb::Line({tb::Char(0x22EF, SizeLarge, FontUnicode)}), tb::Line({tb::Char('2')}))})});
+  const std::string text = FormulaToJson(Formular, true);
+  EXPECT_NE(text.find("\"version\":2,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"font\":5,\"size\":0,\"value\":8466"), std::string::npos) << text;
+  EXPECT_NE(FragmentToJson(Formular.FirstLine->FirstItem, nullptr).find("\"version\":2,"), std::string::npos);
+  FormelStruct fresh;
+  std::string error;
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(FormulaFromJson(text, &fresh, &error, &warnings, Heights)) << error;
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_EQ(fresh.FirstLine->FirstItem->Font, (unsigned)FontUnicode);
+  EXPECT_EQ(fresh.FirstLine->FirstItem->Value, 0x2112u);
+  ReplaceFormula(fresh);
+  ASSERT_TREE_OK();
+  EXPECT_EQ(FormulaToJson(Formular, true), text);
+  // A fraction of font 5 is refused.
+  std::string bad = text;
+  const size_t at = bad.find("\"type\":\"fraction\",\"font\":");
+  ASSERT_NE(at, std::string::npos) << text;
+  bad[at + 25] = '5';
+  EXPECT_FALSE(FormulaFromJson(bad, &fresh, &error, &warnings, Heights));
+  EXPECT_EQ(error, "lines[0].items[1].font: only a character is in font 5 (a code point)");
+}
+
 // The sample: every structure survives, the caret is at the end of the last
 // line, typing appends there; a second line made by Enter keeps its end item
 // without height.
@@ -230,17 +266,22 @@ TEST_F(FileTest, DamagedTextsAreRefused) {
       {"type name", "\"type\":\"char\"", "\"type\":\"wheel\"", "lines[0].items[0].type: not an item type"},
       {"type code", "\"type\":\"char\"", "\"type\":2", "lines[0].items[0].type: not an item type"},
       {"no type", "\"type\":\"char\",", "", "lines[0].items[0]: \"type\" is missing"},
-      {"font 5", "\"font\":0", "\"font\":5", "lines[0].items[0].font: 5 is not a font code (0 to 4)"},
-      {"font -1", "\"font\":0", "\"font\":-1", "lines[0].items[0].font: -1 is not a font code (0 to 4)"},
+      {"font 6", "\"font\":0", "\"font\":6", "lines[0].items[0].font: 6 is not a font code (0 to 5)"},
+      {"font -1", "\"font\":0", "\"font\":-1", "lines[0].items[0].font: -1 is not a font code (0 to 5)"},
       {"font 1.5", "\"font\":0", "\"font\":1.5", "lines[0].items[0].font: not a whole number"},
       {"font 1e30", "\"font\":0", "\"font\":1e30", "lines[0].items[0].font: not a whole number"},
       {"font huge", "\"font\":0", "\"font\":18446744073709551615",
-       "lines[0].items[0].font: 18446744073709551615 is not a font code (0 to 4)"},
+       "lines[0].items[0].font: 18446744073709551615 is not a font code (0 to 5)"},
       {"font text", "\"font\":0", "\"font\":\"0\"", "lines[0].items[0].font: not a whole number"},
       {"font null", "\"font\":0", "\"font\":null", "lines[0].items[0].font: not a whole number"},
       {"no font", "\"font\":0,", "", "lines[0].items[0]: \"font\" is missing"},
       {"size 4", "\"size\":0", "\"size\":4", "lines[0].items[0].size: 4 is not a size code (0 to 3)"},
       {"value 256", "\"value\":120", "\"value\":256", "lines[0].items[0].value: 256 is not a character code (0 to 255)"},
+      // a code point of font 5: a Unicode scalar value
+      {"surrogate", "\"font\":0,\"size\":0,\"value\":120", "\"font\":5,\"size\":0,\"value\":55296",
+       "lines[0].items[0].value: 55296 is a surrogate, not a Unicode character"},
+      {"beyond Unicode", "\"font\":0,\"size\":0,\"value\":120", "\"font\":5,\"size\":0,\"value\":1114112",
+       "lines[0].items[0].value: 1114112 is not a Unicode code point (0 to 1114111)"},
       {"accent 16", "\"accent\":5", "\"accent\":16", "lines[0].items[0].accent: 16 is not an accent code (0 to 15)"},
       {"accent 7", "\"accent\":5", "\"accent\":7", "lines[0].items[0].accent: 7 is not a character accent (0, 5 or 6)"},
       {"accent 2", "\"accent\":5", "\"accent\":2", "lines[0].items[0].accent: 2 is not a character accent (0, 5 or 6)"},
@@ -410,13 +451,13 @@ TEST_F(FileTest, DepthAndSizeLimits) {
 TEST_F(FileTest, UnknownFieldsLoadWithAWarning) {
   Type("ab");
   std::string text = Compact();
-  text.replace(text.find("\"version\":1"), 11, "\"version\":2,\"author\":\"x\"");
+  text.replace(text.find("\"version\":1"), 11, "\"version\":3,\"author\":\"x\"");
   text.replace(text.find("\"accent\":0"), 10, "\"accent\":0,\"colour\":\"red\"");
   FormelStruct out;
   std::string error;
   std::vector<std::string> warnings;
   ASSERT_TRUE(FormulaFromJson(text, &out, &error, &warnings, Heights)) << error;
-  EXPECT_EQ(warnings, (std::vector<std::string>{"written in a newer version of the format (2); read as version 1",
+  EXPECT_EQ(warnings, (std::vector<std::string>{"written in a newer version of the format (3); read as version 2",
                                                 "unknown fields skipped: author, lines[0].items[0].colour"}));
   ReplaceFormula(out);
   EXPECT_EQ(Dump(), "ab^.");

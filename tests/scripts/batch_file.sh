@@ -68,8 +68,8 @@ cmp -s "$tmp/f.vurk" "$tmp/old.vurk" || fail "too large a formula: the old file 
 [ ! -e "$tmp/new-big.vurk" ] || fail "too large a formula: a file was written"
 
 # A newer file's unknown fields: loaded, with a warning on stderr.
-sed -e 's/"version": 1/"version": 2/' "$tmp/f.vurk" >"$tmp/new.vurk"
+sed -e 's/"version": 1/"version": 3/' "$tmp/f.vurk" >"$tmp/new.vurk"
 "$B" --load "$tmp/new.vurk" --dump "$tmp/e.json" 2>"$tmp/err" || fail "newer file status $?"
-[ "$(cat "$tmp/err")" = "vurk2-batch: warning: $tmp/new.vurk: written in a newer version of the format (2); read as version 1" ] ||
+[ "$(cat "$tmp/err")" = "vurk2-batch: warning: $tmp/new.vurk: written in a newer version of the format (3); read as version 2" ] ||
   fail "newer file warning: $(cat "$tmp/err")"
 echo ok

@@ -67,7 +67,7 @@ struct Checker {
       } else if (!CheckItem(it, line, ipath)) {
         return false;
       }
-      if (it->Font > FontGreek) return Fail(ipath.Str() + ": font out of range");
+      if (it->Font > (it->NextItem ? FontUnicode : FontGreek)) return Fail(ipath.Str() + ": font out of range");
       if (it->Size < SizeLarge || it->Size > SizeScript) return Fail(ipath.Str() + ": size out of range");
       prev = it;
     }
