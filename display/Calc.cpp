@@ -13,12 +13,16 @@
 // Divisions truncate toward zero; the factor 0.7 of a script over a
 // structure is applied in floating point and the result truncated. Widths come
 // from the width table, heights and spacing from the size heights and the
-// spacing units; nothing is measured here and nothing is allocated.
+// spacing units; nothing is measured here and nothing is allocated, except
+// that a fraction reads the ink of its parts (LineInk) to keep them off its bar.
 #include "display/Calc.h"
+
+#include <cmath>
 
 #include "display/DisplayList.h"
 #include "display/Fonts.h"
 #include "display/Globals.h"
+#include "display/Ink.h"
 #include "display/Write.h"
 
 SIZEL FormelSize = {0, 0};
@@ -90,6 +94,7 @@ void LayoutIntegral(ItemStruct* it, Extent& e, const Units& u) {
 }
 
 // Fraction: both parts centred (shifted right by f), numerator's bottom on the axis H/2 up, denominator's top 2f below it; 4f wider than the wider part.
+// A part whose ink would come within a pixel row of the bar moves away from it until one blank row lies between.
 void LayoutFraction(ItemStruct* it, Extent& e, const Units& u) {
   LineStruct *p1 = it->ItemPtr1, *p2 = it->ItemPtr2;
   if (!p1 || !p2) return;
@@ -102,6 +107,28 @@ void LayoutFraction(ItemStruct* it, Extent& e, const Units& u) {
   p2->Xpos = X + it->Width / 2 - p2->Width / 2 + u.f;
   p1->Ypos = H / 2 + p1->Ymin;
   p2->Ypos = H / 2 - p2->Ytop - 2 * u.f;
+  if (it->Parentes == 1) {
+    // The bar's top row lies at most ceil(r) above the base line, its last
+    // stroke's row at least floor(r) - (n - 1) (BarRow truncates r after
+    // adding the absolute base line).
+    const double r = (H / 2) / 1.5;
+    const int n = StrokeCount(*u.m, it->Size);
+    const InkBox num = LineInk(p1, *u.m), den = LineInk(p2, *u.m);
+    if (!num.empty) {
+      const double clear = std::ceil(r) + 2 - (p1->Ypos + num.y0);
+      if (clear > 0) {
+        p1->Ypos += (int)std::ceil(clear);
+        it->Height += (int)std::ceil(clear);
+      }
+    }
+    if (!den.empty) {
+      const double clear = (p2->Ypos + den.y1) - (std::floor(r) - n);
+      if (clear > 0) {
+        p2->Ypos -= (int)std::ceil(clear);
+        it->Height += (int)std::ceil(clear);
+      }
+    }
+  }
   e.ymax = p1->Ypos + p1->Ytop + u.f;
   e.ymin = p2->Ymin - p2->Ypos;
 }
@@ -146,7 +173,7 @@ void LayoutLim(ItemStruct* it, Extent& e, const Units& u) {
   e.ymax = Max(10 * (H / 9), p2->Ytop);
 }
 
-// Matrix: cells left-aligned in columns (2d in, 4d between), rows sharing a base line (2d between), the block centred on the axis H/2 up, 4d room above and below.
+// Matrix: cells left-aligned in columns (2d in from both sides, 4d between), rows sharing a base line (2d between), the block centred on the axis H/2 up, 4d room above and below.
 void LayoutMatrix(ItemStruct* it, Extent& e, const Units& u) {
   constexpr unsigned N = 10;  // the per-row and per-column tables
   const unsigned R = it->Value, C = it->Parentes;
@@ -169,7 +196,8 @@ void LayoutMatrix(ItemStruct* it, Extent& e, const Units& u) {
   int width = 0, height = 0;
   for (unsigned c = 0; c < cols; ++c) width += mw[c];
   for (unsigned r = 0; r < rows; ++r) height += mh[r];
-  it->Width = width + 4 * u.d * (cols > 0 ? (int)cols - 1 : 0);
+  // The cells, 4d between columns and the 2d margin on both sides.
+  it->Width = width + 4 * u.d * (cols > 0 ? (int)cols - 1 : 0) + 4 * u.d;
   it->Height = height + 2 * u.d * (int)rows;
 
   // Right edge of each column and bottom of each row, from the matrix's left and top.

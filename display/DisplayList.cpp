@@ -247,6 +247,16 @@ const ItemBox* FindBox(const DisplayList& list, const ItemStruct* item) {
   return nullptr;
 }
 
+InkBox LineInk(LineStruct* line, const Metrics& m) {
+  // One scratch list, reused: the layout asks for the ink of many small lines.
+  static DisplayList scratch;
+  scratch.prims.clear();
+  scratch.boxes.clear();
+  Walk w{m, scratch, (int)m.dpiforhold, (int)m.forhold};
+  if (line) w.Line(line, 0, 0);
+  return InkOfRange(m, scratch.prims.data(), scratch.prims.data() + scratch.prims.size());
+}
+
 int StrokeCount(const Metrics& m, int size) {
   const unsigned h3 = m.heights[3];
   return h3 ? (int)((unsigned)m.H(size) * m.dpimult / h3) : 0;

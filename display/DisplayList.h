@@ -118,6 +118,12 @@ struct LaidOutCopy {
   DisplayList list;
 };
 
+// The ink of a laid-out line (its nested lines laid out too) relative to its
+// own origin and base line, as the painters would draw it. The layout reads it
+// where a figure must keep clear of a line's marks.
+struct InkBox;
+InkBox LineInk(LineStruct* line, const Metrics& m);
+
 // Geometry both painters share.
 // Strokes of a thick figure at a size: H(size) x dpimult / H(3).
 int StrokeCount(const Metrics& m, int size);

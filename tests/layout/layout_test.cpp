@@ -230,7 +230,7 @@ TEST_F(Layout, TwoByThreeMatrixOfEmptyCells) {
   LineStruct* l = LayOut(Line({Char('x'), m}));
   const int X = 12;
   EXPECT_EQ(m->Xpos, X);
-  EXPECT_EQ(m->Width, 52);
+  EXPECT_EQ(m->Width, 36 + 2 * 8 + 2 * 4);  // the cells, 4d between them, 2d on both sides
   EXPECT_EQ(m->Height, 54);
   const int colX[3] = {X + 4, X + 20, X + 40};
   const int rowY[2] = {18, -9};
@@ -245,7 +245,7 @@ TEST_F(Layout, TwoByThreeMatrixOfEmptyCells) {
     }
   EXPECT_EQ(l->Ytop, 27 + 12 + 8);
   EXPECT_EQ(l->Ymin, 27 - 12 + 8);
-  EXPECT_EQ(l->Width, X + 52);
+  EXPECT_EQ(l->Width, X + 60);
 }
 
 TEST_F(Layout, FractionWidthIsAtLeast4f) {
@@ -469,7 +469,7 @@ TEST_F(Layout360, Lim) {
 TEST_F(Layout360, Matrix) {
   ItemStruct* m = tb::Matrix(2, 2, {Line({Char('a')}), Line({Char('b')}), Line({Char('c')}), Line({Char('d')})});
   LineStruct* l = LayOut(Line({m}));
-  EXPECT_EQ(m->Width, 63 + 62 + 40);
+  EXPECT_EQ(m->Width, 63 + 62 + 40 + 2 * 20);
   EXPECT_EQ(m->Height, 240 + 40);
   EXPECT_EQ(tb::Cell(m, 0, 0)->Xpos, 20);
   EXPECT_EQ(tb::Cell(m, 1, 0)->Xpos, 20);
