@@ -229,6 +229,7 @@ const char* OpeningText(unsigned c) {
     case '(': return "\\left( ";
     case '[': return "\\left[ ";
     case '{': return "\\left\\{ ";
+    case '|': return "\\left| ";
     default: return nullptr;
   }
 }
@@ -430,7 +431,9 @@ void TexParentes(ItemStruct* item) {
   else if (item->ItemPtr3)
     TexItems(item->ItemPtr3);
   if (!opened) return;
-  if (!lone && item->Value != 0 && (item->Value == ')' || item->Value == ']' || item->Value == '}'))
+  if (!lone && item->Value == '|')
+    Text("\\right| ");
+  else if (!lone && item->Value != 0 && (item->Value == ')' || item->Value == ']' || item->Value == '}'))
     WriteTexParentes((unsigned char)item->Value);
   else
     Text("\\right. ");
@@ -648,6 +651,7 @@ void WriteTexParentes(unsigned char str) {
     case ']': Text("\\right] "); break;
     case '{': Text("\\left\\{ "); break;
     case '}': Text("\\right\\} "); break;
+    case '|': Text("\\left| "); break;  // a bar pair's opening one
     default: break;
   }
 }

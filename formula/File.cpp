@@ -547,8 +547,8 @@ struct Reader {
         return true;
       case TypeParentes:
         if (parentes > 254) return Fail(where + ".parentes", "255 is not a bracket glyph (0 to 254)");
-        if (value != 0 && value != 0x29 && value != 0x5D && value != 0x7D)
-          return Fail(where + ".value", std::to_string(value) + " is not a closing bracket (0, 41, 93 or 125)");
+        if (value != 0 && value != 0x29 && value != 0x5D && value != 0x7C && value != 0x7D)
+          return Fail(where + ".value", std::to_string(value) + " is not a closing bracket (0, 41, 93, 124 or 125)");
         break;
       default:
         break;

@@ -30,7 +30,8 @@
 //          lineAccent 64      "ptr1" (accent 1 arrow, 2 bar, 3 hat, 4 check, 7 tilde,
 //                             8 wide tilde, 9 breve, 10 acute, 11 grave, 12 ring,
 //                             13 left arrow, 14 left-right arrow, 15 underline)
-//          brackets  128      "ptr3" (parentes opening glyph, value closing glyph or 0)
+//          brackets  128      "ptr3" (parentes opening glyph, value closing glyph
+//                             ')' ']' '|' '}' or 0)
 //
 // Example, x squared on one line:
 //   {"format":"vurk2","version":1,"lines":[{"items":[

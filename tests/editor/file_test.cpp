@@ -330,7 +330,7 @@ TEST_F(FileTest, DamagedTextsAreRefused) {
        "lines[1].items[1].value: 255 is not an operator glyph (0 to 254)"},
       {"line accent", "\"type\":\"lineAccent\",\"font\":0,\"size\":0,\"value\":0,\"accent\":3",
        "\"type\":\"lineAccent\",\"font\":0,\"size\":0,\"value\":0,\"accent\":5", "lines[1].items[4].accent: 5 is not a line accent (1 to 4, 7 to 15)"},
-      {"closing bracket", "\"value\":93", "\"value\":94", "lines[1].items[5].value: 94 is not a closing bracket (0, 41, 93 or 125)"},
+      {"closing bracket", "\"value\":93", "\"value\":94", "lines[1].items[5].value: 94 is not a closing bracket (0, 41, 93, 124 or 125)"},
       {"bracket glyph", "\"parentes\":91", "\"parentes\":255", "lines[1].items[5].parentes: 255 is not a bracket glyph (0 to 254)"},
   };
   for (const Row& row : rows) {

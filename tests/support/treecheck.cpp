@@ -168,7 +168,7 @@ struct Checker {
       case TypeParentes:
         if (!shape(false, false, true)) return false;
         if (it->Parentes > 254) return Fail(path.Str() + ": bracket glyph out of range");
-        if (it->Value != 0 && it->Value != 0x29 && it->Value != 0x5D && it->Value != 0x7D)
+        if (it->Value != 0 && it->Value != 0x29 && it->Value != 0x5D && it->Value != 0x7C && it->Value != 0x7D)
           return Fail(path.Str() + ": closing bracket wrong");
         break;
       case TypeNone:
