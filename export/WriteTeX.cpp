@@ -8,7 +8,10 @@
 // form of their ISO Latin-1 character (inside \mbox, as text). Letters keep
 // their face: normal as \mathrm, bold as \mathbf, bold italic as amsmath's
 // \boldsymbol, italic as plain math letters; a normal-face run that spells a
-// standard function is its command (\sin). Every text character LaTeX treats
+// standard function is its command (\sin), one that holds blanks is \text
+// with them, and a blank elsewhere is a control space. A fraction without its
+// bar is \genfrac with a rule of no thickness, and one alone in round
+// brackets \binom. Every text character LaTeX treats
 // as special is written in a form that compiles in math mode, control
 // characters are left out, and every \right has its \left, so that each
 // fragment compiles in an article with amsmath and amssymb.
@@ -273,6 +276,31 @@ unsigned TexFaceRun(ItemStruct* first, unsigned left) {
   return n;
 }
 
+// A normal-face character of a text run: a letter or a blank, no accent.
+bool TextRunChar(const ItemStruct* it) {
+  return it->Type == TypeChar && it->Font == FontNormal && !it->Accent &&
+         (it->Value == ' ' || (it->Value >= 'a' && it->Value <= 'z') || (it->Value >= 'A' && it->Value <= 'Z'));
+}
+
+// A run of normal-face letters and blanks from `first` on that holds both,
+// as \text{...} with its blanks (in math mode LaTeX would drop them): the
+// items of the line it spans, or 0 when there is no such run here.
+unsigned TexTextRun(ItemStruct* first, unsigned left) {
+  std::string run;
+  bool letter = false, blank = false;
+  unsigned n = 0;
+  for (ItemStruct* it = first; it && n < left && TextRunChar(it); it = it->NextItem, n++) {
+    run += (char)it->Value;
+    (it->Value == ' ' ? blank : letter) = true;
+  }
+  if (!letter || !blank) return 0;
+  Text("\\text{");
+  Text(run.c_str());
+  Text("}");
+  scripted = false;
+  return n;
+}
+
 // An operator with limits: the opening text (which opens the lower limit),
 // lower limit P2, upper limit P1, the body P3 in a group.
 void TexOperator(const char* open, ItemStruct* item) {
@@ -288,9 +316,10 @@ void TexOperator(const char* open, ItemStruct* item) {
 // Integral: \int with lower and upper limit, the integrand in a group.
 void TexIntegral(ItemStruct* item) { TexOperator("\\int_{", item); }
 
-// Fraction: \frac, with or without the bar alike.
+// Fraction: \frac; without the bar amsmath's \genfrac with a rule of no
+// thickness.
 void TexFraction(ItemStruct* item) {
-  Text("\\frac{");
+  Text(item->Parentes == 1 ? "\\frac{" : "\\genfrac{}{}{0pt}{}{");
   SubLine(item->ItemPtr1);
   Text("}{");
   SubLine(item->ItemPtr2);
@@ -417,6 +446,19 @@ const char* LoneClosingText(unsigned c) {
 // stands left of its content as drawn, so it opens with \left and the
 // invisible \right. closes it too.
 void TexParentes(ItemStruct* item) {
+  // Round brackets around nothing but a fraction without its bar: \binom.
+  const LineStruct* in = item->ItemPtr3;
+  const ItemStruct* only = in && in->NrOfItems == 2 ? in->FirstItem : nullptr;
+  if (item->Parentes == '(' && item->Value == ')' && only && only->Type == TypeFraction &&
+      only->Parentes == 0 && only->ItemPtr1 && only->ItemPtr2) {
+    Text("\\binom{");
+    SubLine(only->ItemPtr1);
+    Text("}{");
+    SubLine(only->ItemPtr2);
+    Text("} ");
+    scripted = false;
+    return;
+  }
   const char* lone = LoneClosingText(item->Parentes);
   bool opened = OpeningText(item->Parentes) != nullptr || lone;
   if (lone)
@@ -484,7 +526,7 @@ const char* EscapedSpecial(unsigned char c) {
 }
 
 // A text-font byte: a letter (and a bold digit) in its face command, LaTeX's
-// specials escaped, code 0 and a blank as a blank, other control characters
+// specials escaped, a blank as a control space, code 0 as a blank, other control characters
 // left out, a prime as a superscript prime; 0xA0 to 0xFF as the UTF-8 form of
 // the ISO Latin-1 character in an \mbox in its face (LaTeX sets accented
 // letters and text signs only in text mode); 0x80 to 0x9F (no character
@@ -492,7 +534,9 @@ const char* EscapedSpecial(unsigned char c) {
 void TextByte(unsigned font, unsigned char c) {
   if (const char* sub = NotInOT1(c)) {
     Text(sub);
-  } else if (c == 0 || c == ' ' || (c >= 0x80 && c < 0xA0)) {
+  } else if (c == ' ') {
+    Text("\\ ");  // a blank is a space in the formula, which math mode would drop
+  } else if (c == 0 || (c >= 0x80 && c < 0xA0)) {
     Text(" ");
     return;
   } else if (c < 0x20 || c == 0x7F) {
@@ -572,7 +616,10 @@ void TexItems(LineStruct* line) {
   for (unsigned i = 0; i < line->NrOfItems && item; i++, item = item->NextItem) {
     switch (item->Type) {
       case TypeChar:
-        if (item->Font < FontGreek && !item->Accent && FaceChar(item->Font, item->Value)) {
+        if (unsigned n = TexTextRun(item, line->NrOfItems - i)) {
+          for (unsigned k = 1; k < n; k++) item = item->NextItem;
+          i += n - 1;
+        } else if (item->Font < FontGreek && !item->Accent && FaceChar(item->Font, item->Value)) {
           unsigned n = TexFaceRun(item, line->NrOfItems - i);
           for (unsigned k = 1; k < n; k++) item = item->NextItem;
           i += n - 1;

@@ -246,7 +246,7 @@ struct Reader {
 
   // ---- structures (Structures.cpp) ----
   bool Not(const Token& t);
-  bool Fraction(const Token& t, bool binom);
+  bool Fraction(const Token& t, bool binom, bool bar = true);
   bool Root(const Token& t);
   bool Operator(const Token& t);
   bool MathAccent(const Token& t);

@@ -20,7 +20,7 @@ constexpr const char* Functions[] = {
 // Well-known commands the tree has nothing for (reported as such rather than
 // as unknown).
 constexpr const char* NotInTree[] = {"overbrace", "underbrace", "stackrel", "overset", "underset",
-                                     "genfrac", "cfrac", "substack", "color", "vspace", "phantom",
+                                     "cfrac", "substack", "color", "vspace", "phantom",
                                      "mathbb", "mathcal", "mathfrak", "mathsf", "mathtt", "mathscr"};
 
 // The sign commands also read inside \text: LaTeX's escapes of its special

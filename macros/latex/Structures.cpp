@@ -32,7 +32,7 @@ bool Reader::Not(const Token& t) {
   return Problem(t, "\\not" + TokenText(n) + " cannot be represented");
 }
 
-bool Reader::Fraction(const Token& t, bool binom) {
+bool Reader::Fraction(const Token& t, bool binom, bool bar) {
   LineStruct *holder, *outerHolder = nullptr;
   unsigned size, outerSize = 0;
   ItemStruct* outer = nullptr;
@@ -40,7 +40,7 @@ bool Reader::Fraction(const Token& t, bool binom) {
     outer = Structure(t, [] { CreateParentes('('); }, &outerHolder, &outerSize);
     if (!outer) return false;
   }
-  ItemStruct* item = Structure(t, [binom] { SetFraction(binom ? 0 : 1); }, &holder, &size);
+  ItemStruct* item = Structure(t, [binom, bar] { SetFraction(binom || !bar ? 0 : 1); }, &holder, &size);
   if (!item) {
     if (outer) Exit(outer, outerHolder, outerSize);
     return false;
@@ -224,6 +224,15 @@ namespace {
 
 bool NotCmd(Reader& r, const Token& t, unsigned) { return r.Not(t); }
 bool FracCmd(Reader& r, const Token& t, unsigned binom) { return r.Fraction(t, binom != 0); }
+// \genfrac{}{}{0pt}{}: a fraction without its bar (as the writer gives it);
+// other delimiters, rules and styles have no structure.
+bool GenfracCmd(Reader& r, const Token& t, unsigned) {
+  static const char kBarless[] = "{}{}{0pt}{}";
+  const size_t k = SkipBlanks(r.s, r.i);
+  if (r.s.compare(k, sizeof kBarless - 1, kBarless) != 0) return r.Problem(t, "\\genfrac cannot be represented");
+  r.StepTo(k + sizeof kBarless - 1);
+  return r.Fraction(t, false, false);
+}
 bool SqrtCmd(Reader& r, const Token& t, unsigned) { return r.Root(t); }
 bool OperatorCmd(Reader& r, const Token& t, unsigned) { return r.Operator(t); }
 bool MathAccentCmd(Reader& r, const Token& t, unsigned) { return r.MathAccent(t); }
@@ -236,6 +245,7 @@ bool BigCmd(Reader& r, const Token& t, unsigned) { return r.BigFence(t); }
 constexpr Command Structures[] = {
     {"not", NotCmd, 0, InMath},
     {"frac", FracCmd, 0, InMath}, {"dfrac", FracCmd, 0, InMath}, {"tfrac", FracCmd, 0, InMath},
+    {"genfrac", GenfracCmd, 0, InMath},
     {"binom", FracCmd, 1, InMath}, {"dbinom", FracCmd, 1, InMath}, {"tbinom", FracCmd, 1, InMath},
     {"sqrt", SqrtCmd, 0, InMath},
     {"int", OperatorCmd, 0, InMath}, {"sum", OperatorCmd, 0, InMath}, {"prod", OperatorCmd, 0, InMath},

@@ -193,7 +193,7 @@ TEST_F(TexTest, Characters) {
       {'~', FontNormal, "\\mbox{\\textasciitilde} "}, {'\'', FontNormal, "'"},
       // Control characters, code 0 and blanks.
       {0x01, FontNormal, ""}, {0x09, FontItalic, ""}, {0x1F, FontBold, ""}, {0x7F, FontNormal, ""},
-      {0, FontNormal, " "}, {' ', FontNormal, " "},
+      {0, FontNormal, " "}, {' ', FontNormal, "\\ "}, {' ', FontItalic, "\\ "},
       // Latin-1.
       {0xE9, FontNormal, "\\mbox{\xC3\xA9}"}, {0xE9, FontBold, "\\mbox{\\bfseries \xC3\xA9}"},
       {0xE9, FontItalic, "\\mbox{\\itshape \xC3\xA9}"}, {0xFF, FontBoldItalic, "\\mbox{\\bfseries\\itshape \xC3\xBF}"},
@@ -271,15 +271,18 @@ TEST_F(TexTest, FaceRuns) {
   }
 }
 
-// A script, prime or degree sign after a script (blanks, control bytes and
-// items that write nothing in between) takes an empty base of its own.
+// A script, prime or degree sign after a script (control bytes and items
+// that write nothing in between) takes an empty base of its own; after a
+// blank (a control space) it needs none.
 TEST_F(TexTest, EmptyBasesAfterScripts) {
   auto sup = [&] { return S(TypeScript, L({C('2')})); };
   EXPECT_EQ(Items({C('x'), C('\'', FontNormal), sup()}), "x'{}^{2} ");
   Formular = {nullptr, 0};
   EXPECT_EQ(Items({C('x'), sup(), C('\'', FontNormal)}), "x^{2} {}'");
   Formular = {nullptr, 0};
-  EXPECT_EQ(Items({C('x'), sup(), C(' '), C(1), sup()}), "x^{2}  {}^{2} ");
+  EXPECT_EQ(Items({C('x'), sup(), C(' '), C(1), sup()}), "x^{2} \\ ^{2} ");
+  Formular = {nullptr, 0};
+  EXPECT_EQ(Items({C('x'), sup(), C(1), sup()}), "x^{2} {}^{2} ");
   Formular = {nullptr, 0};
   EXPECT_EQ(Items({C('x'), sup(), C(0xB0, FontGreek), sup()}), "x^{2} {}^{\\circ} {}^{2} ");
   Formular = {nullptr, 0};
@@ -356,6 +359,11 @@ TEST_F(TexTest, LatexCompilesEveryFragment) {
                      S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentHat),
                      S(TypeLineAccent, L({C('v')}), nullptr, nullptr, 0, 0, AccentCheck), Dotted('x', AccentDot),
                      Dotted('y', AccentDoubleDot)}));
+  // Text runs with blanks, lone blanks, fractions without a bar, a binomial.
+  lines.push_back(L({C('i'), C('f'), C(' '), C('x', FontItalic), C(' '), C('+'), C(' '),
+                     S(TypeFraction, L({C('a')}, true), L({C('b')}, true), nullptr, 0, 0),
+                     S(TypeParentes, nullptr, nullptr, L({S(TypeFraction, L({C('n')}, true), L({C('k')}, true), nullptr, 0, 0)}),
+                       ')', '(')}));
   // Every other line accent, plain and over dotted letters.
   {
     std::vector<ItemStruct*> items;

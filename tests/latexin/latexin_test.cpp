@@ -332,6 +332,32 @@ TEST_F(LaTeXIn, EveryStructureRoundTrips) {
   RoundTrip("every structure");
 }
 
+// What math mode would lose is written so that it comes back: blanks as
+// control spaces, runs of letters and blanks as \text, a fraction without
+// its bar as \genfrac (in round brackets alone as \binom).
+TEST_F(LaTeXIn, BlanksTextAndBarlessFractionsRoundTrip) {
+  const struct {
+    const char* id;
+    void (*build)();
+    const char* written;  // part of the text written
+  } rows[] = {
+      {"text run", [] { Type("if x"); }, "\\text{if x}"},
+      {"blanks between signs", [] { Type("1 + 2"); }, "1\\ +\\ 2"},
+      {"bar-less fraction", [] { SetFraction(0); Type("a"); Grey(keys::Right); Type("b"); },
+       "\\genfrac{}{}{0pt}{}{\\mathrm{a} }{\\mathrm{b} }"},
+      {"binomial", [] { CreateParentes('('); SetFraction(0); Type("n"); Grey(keys::Right); Type("k"); },
+       "\\binom{\\mathrm{n} }{\\mathrm{k} }"},
+      {"fraction in brackets with more", [] { CreateParentes('('); SetFraction(0); Grey(keys::Right, 2); Type("x"); },
+       "\\left( \\genfrac{}{}{0pt}{}"},
+  };
+  for (const auto& r : rows) {
+    ASSERT_EQ(InitVurk(), 1);
+    r.build();
+    EXPECT_NE(WrittenTex().find(r.written), std::string::npos) << r.id << "\n" << WrittenTex();
+    RoundTrip(r.id);
+  }
+}
+
 // Seeded random editing with the keys, palettes and builders; each tree
 // written and read back.
 TEST_F(LaTeXIn, RandomTreesRoundTrip) {
@@ -390,7 +416,6 @@ TEST_F(LaTeXIn, DistinctionsLaTeXCannotKeep) {
   using Field = unsigned (*)(const ItemStruct*);
   const Field size = [](const ItemStruct* it) { return static_cast<unsigned>(it->Size); };
   const Field font = [](const ItemStruct* it) { return it->Font; };
-  const Field bar = [](const ItemStruct* it) { return it->Parentes; };
   const unsigned boldBack = WriterKeepsFaces() ? FontBold : FontItalic;
   struct Row {
     const char* id;
@@ -400,10 +425,8 @@ TEST_F(LaTeXIn, DistinctionsLaTeXCannotKeep) {
     unsigned before, after;
   };
   const Row rows[] = {
-      {"blank", [] { Type("a b"); }, "ab^.", nullptr, 0, 0},
       {"bracket-not-a-pair-glyph", [] { CreateParentes('<'); Type("a"); }, "a^.", nullptr, 0, 0},
       {"single-column-empty-last-row", [] { CreateRowsColumn(3, 1); Type("a"); }, "Mat{a,|,}^.", nullptr, 0, 0},
-      {"fraction-without-bar", [] { SetFraction(0); Type("a"); }, "Frac{a,|,}^.", bar, 0, 1},
       {"greek-capital-lookalike", [] { ProcessKeyboard(0, 0, 2); }, "A^.", font, FontGreek, FontItalic},
       {"greek-omicron", [] { ProcessKeyboard(14, 0, 1); }, "o^.", font, FontGreek, FontItalic},
       {"greek-font-sign", [] { ProcessKeyboard(0, 0, 3); }, "<^.", font, FontGreek, FontNormal},
