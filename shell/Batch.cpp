@@ -15,6 +15,7 @@
 // a thousand formulas cost one start-up. A bad line is reported with its line
 // number and skipped; the exit status is then 1.
 #include <malloc.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -224,8 +225,16 @@ struct NamePattern {
 // (the directory is locked while a name goes in); a run writing PNG files
 // takes up to twelve, since its writers also draw and compress the pictures
 // (more only contend for the directory).
+// The cores counted are those of the process's CPU set (taskset, a
+// container's cpuset), not the machine's: threads beyond it only take turns.
+unsigned UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
+  return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 unsigned WriteBehindThreads(bool drawing) {
-  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned cores = UsableCores();
   return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, drawing ? 12u : 8u);
 }
 

@@ -156,4 +156,23 @@ expect 2 "vurk2-batch: --list cannot be combined with --keys, --markup, --latex 
 Try 'vurk2-batch --help' for more information." --list abc.txt --keys a --bmp 'refused/%d'
 expect 1 "vurk2-batch: unknown list kind 'tex' for --list-kind (keys, markup or latex)" --list abc.txt --list-kind tex
 expect 1 "vurk2-batch: cannot read refused/none.txt: No such file or directory" --list refused/none.txt --bmp 'refused/%d'
+
+# The writer threads come from the process's CPU set, one core left for the
+# drawing: under taskset -c 0 one writer, under -c 0-3 three (strace counts
+# the threads made).
+command -v strace >/dev/null && command -v taskset >/dev/null || fail "strace or taskset is missing"
+[ "$(nproc --all)" -ge 4 ] || fail "fewer than four cores: the CPU set test needs four"
+for i in $(seq 1 40); do echo "x<F3>$i"; done >cpus.txt
+mkdir -p cpus
+for row in "0 1" "0-3 3"; do
+  set -- $row
+  for o in --png --bmp; do
+    strace -f -qq -e trace=clone,clone3 -o cpus.trace taskset -c "$1" "$B" --list cpus.txt "$o" "cpus/f%02d" ||
+      fail "taskset -c $1 $o: status $?"
+    [ "$(ls cpus | wc -l)" = 40 ] || fail "taskset -c $1 $o: $(ls cpus | wc -l) files"
+    threads=$(grep -c clone cpus.trace)
+    [ "$threads" = "$2" ] || fail "taskset -c $1 $o: $threads threads started, wanted $2"
+    rm -f cpus/*
+  done
+done
 echo ok
