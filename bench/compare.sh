@@ -11,10 +11,15 @@
 #  c. 1,000 small formulas to 300-dpi BMP (and PNG) in one --list run,
 #     against latex on one document holding the same formulas a page each
 #     plus dvipng -D 300 of all its pages (a build without --list runs 100
-#     single processes and scales their sum by 10, marked "x10");
+#     single processes and scales their sum by 10, marked "x10"); then the
+#     PNG run and the peer again, both pinned to one core of the CPU set
+#     (taskset), so that neither gains from the other cores;
 #  d. the editor on Xvfb: from the start-up notice's unmap to the map of the
 #     equation window, as seen by an X client watching the root window
 #     (bench/mapwatch.c), and from the process start to that map.
+#
+# CASES (default abcd) picks the cases to run, e.g. CASES=c; PIN_CORE picks
+# the core of the pinned runs (default: the first of the CPU set).
 #
 # Each case runs RUNS times, ours and the peer's interleaved; the table shows
 # medians and the ratio against the target of the speed issue. Exits non-zero
@@ -28,9 +33,10 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)" || exit 2
 runs="${2:-5}"
+cases="${CASES:-abcd}"
 batch="$build/shell/vurk2-batch"
 app="$build/shell/vurk2"
-for tool in latex dvipng node npm cc xvfb-run xdotool; do
+for tool in latex dvipng node npm cc xvfb-run xdotool taskset; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool is not installed" >&2; exit 2; }
 done
 [ -x "$batch" ] || { echo "compare.sh: $batch is not built" >&2; exit 2; }
@@ -55,12 +61,13 @@ row() {  # name, ours ms, peer ms, target ratio (ours / peer) or "-"
     printf "| %s | %.1f ms | %.1f ms | %.3f | %s | %s |", n, a, b, r, t, met }')")
 }
 
-# ---- a. one formula to a 300-dpi picture --------------------------------
 latexdoc() {  # the body lines on stdin into a document of pages
   printf '%s\n' '\documentclass{article}' '\usepackage{amsmath}' '\pagestyle{empty}' '\begin{document}'
   cat
   printf '%s\n' '\end{document}'
 }
+# ---- a. one formula to a 300-dpi picture --------------------------------
+if [[ $cases == *a* ]]; then
 "$batch" --keys '<macro 17>' --tex m17.tex >/dev/null || die "vurk2-batch --tex failed"
 grep -v '^%' m17.tex | latexdoc >a.tex
 peer_a() { latex -interaction=nonstopmode -halt-on-error a.tex && dvipng -q -D 300 -T tight -o a.png a.dvi; }
@@ -73,8 +80,10 @@ done
 peer=$(median <a_peer)
 row "a. macro 17 to 300-dpi BMP vs latex+dvipng" "$(median <a_bmp)" "$peer" 0.1
 row "a. macro 17 to EPS vs latex+dvipng" "$(median <a_eps)" "$peer" 0.1
+fi
 
 # ---- b. the 2,000-term sum ----------------------------------------------
+if [[ $cases == *b* ]]; then
 keys=""
 tex=""
 for ((k = 1; k <= 2000; ++k)); do
@@ -109,8 +118,10 @@ for ((i = 0; i < runs; ++i)); do
   ms "$batch" --keys "$keys" --dump sum.json >>b_ours
 done
 row "b. 2,000-term sum --dump vs KaTeX renderToString" "$(median <b_ours)" "$katex_ms" 0.1
+fi
 
 # ---- c. 1,000 small formulas --------------------------------------------
+if [[ $cases == *c* ]]; then
 # Four shapes, numbered: x^{n}+y, \frac{n}{2}, a_{n}+b, \alpha n.
 : >list.txt; : >c_body
 for ((k = 1; k <= 1000; ++k)); do
@@ -157,9 +168,26 @@ c_ours_ms=$(median <c_ours)
 case $c_name in *x10*) c_ours_ms=$(awk -v v="$c_ours_ms" 'BEGIN {print v * 10}') ;; esac
 row "$c_name" "$c_ours_ms" "$(median <c_peer)" 0.1
 [ -n "$png_c" ] && row "c. the same to 300-dpi PNG" "$(median <c_png)" "$(median <c_peer)" 0.1
+# Pinned: the first core of the CPU set, for both sides (the subshell is
+# pinned and its children inherit the set).
+if [ -n "$png_c" ]; then
+  core=${PIN_CORE:-$(taskset -cp $$ | sed 's/.*: //; s/[,-].*//')}
+  pinned() { (taskset -cp "$core" $BASHPID >/dev/null && "$@"); }
+  : >c_png1; : >c_peer1
+  for ((i = 0; i < runs; ++i)); do
+    rm -rf out && mkdir out
+    ms pinned ours_c_png >>c_png1
+    rm -rf out && mkdir out
+    ms pinned peer_c >>c_peer1
+  done
+  row "c. the same to 300-dpi PNG, both pinned to core $core" "$(median <c_png1)" "$(median <c_peer1)" 0.1
+fi
+fi
 
 # ---- d. the editor's ready time -----------------------------------------
-if [ -x "$app" ]; then
+if [[ $cases != *d* ]]; then
+  :
+elif [ -x "$app" ]; then
   cc -O2 -o mapwatch "$here/mapwatch.c" -lX11 || die "cannot build mapwatch"
   cat >editor.sh <<'SH'
 # One start of the editor under mapwatch: agree to the notice as soon as it
