@@ -10,7 +10,9 @@
 
 #include "display/Fonts.h"
 #include "display/Globals.h"
+#include "editor/FileOps.h"
 #include "editor/Process.h"
+#include "editor/Select.h"
 #include "editor/structs.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
@@ -41,13 +43,21 @@ inline void Start() {
   ProcessKeyboard(8, 0, 0);
 }
 
-// Before each input: the empty formula, the default style, no recorded boxes.
+// Before each input, so that every input runs as it would alone (a timeout
+// or a finding repeats from its input only): the empty formula with no
+// selection and no history, the default style and settings, an empty
+// clipboard (the run's own and the system's), no file, no recorded boxes.
 inline void Fresh() {
   Start();
   headless::Reset();
   if (!InitVurk()) std::abort();
   GetAllFontWidths();
   Paren = 0;
+  Resolution = 100;
+  SaveRes = 100;
+  LocalClipboard.clear();
+  FormulaFileName.clear();
+  FormulaModified = false;
 }
 
 // After each input: a broken tree or cursor is a finding.

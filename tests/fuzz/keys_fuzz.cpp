@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ok && error.empty()) std::abort();  // a refusal always says why
   if (!ok) return 0;
   fuzzeditor::Fresh();
+  KeyScriptUsesHistory = false;  // the reader's note of <undo> or <redo>, set by an earlier input
   for (const KeyAction& a : actions) a();
   fuzzeditor::Check("a key script");
   return 0;

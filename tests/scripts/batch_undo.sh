@@ -8,8 +8,18 @@ B="$VURK2_BUILD_DIR/shell/vurk2-batch"
 fail() { echo "FAIL: $*"; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-dump() { "$B" --keys "$1" --dump - | sed 's/"beeps":[0-9]*,//'; }
-same() { [ "$(dump "$1")" = "$(dump "$2")" ] || fail "'$1' does not dump as '$2'"; }
+# The dump of SCRIPT into FILE without its beep count; a failed run, an empty
+# or foreign output fails the test (two empty dumps would compare equal).
+dump() {
+  "$B" --keys "$1" --dump "$2" 2>"$tmp/err" || fail "'$1': status $?: $(cat "$tmp/err")"
+  grep -q '^{"resolution":.*"lines":\[{' "$2" || fail "'$1': not a dump: $(head -c 80 "$2")"
+  sed -i 's/"beeps":[0-9]*,//' "$2"
+}
+same() {
+  dump "$1" "$tmp/a.json"
+  dump "$2" "$tmp/b.json"
+  cmp -s "$tmp/a.json" "$tmp/b.json" || fail "'$1' does not dump as '$2'"
+}
 
 same 'x<F3>2<Right>+<F5>1<Right>2<undo><undo>' 'x<F3>2<Right>+<F5>'
 same 'x<F3>2<Right>+<F5>1<Right>2<undo><undo><redo><redo>' 'x<F3>2<Right>+<F5>1<Right>2'

@@ -46,6 +46,7 @@ while IFS= read -r keys; do
   n=$((n + 1))
   "$B" --keys "$keys" --paren --eps "$W/s/$n.eps" --tex "$W/s/$n.tex" >/dev/null 2>"$W/s/$n.err" ||
     fail "script $n: status $?: $(head -c 300 "$W/s/$n.err") (keys: $keys)"
+  [ -s "$W/s/$n.eps" ] && [ -s "$W/s/$n.tex" ] || fail "script $n: no EPS or LaTeX file (keys: $keys)"
 done <"$W/scripts"
 [ "$n" = "$count" ] || fail "replayed $n of $count scripts"
 
