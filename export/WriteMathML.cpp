@@ -155,6 +155,13 @@ bool IsLetter(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7);
 }
 bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+bool IsBracketSign(char32_t c) {
+  switch (c) {
+    case '(': case ')': case '[': case ']': case '{': case '}': case '|':
+    case 0x2329: case 0x232A: case 0x27E8: case 0x27E9: case 0x2016: return true;
+    default: return false;
+  }
+}
 
 // One token element: mi for letters, mn for digits, mo for the rest.
 std::string Token(char32_t c, unsigned font) {
@@ -172,6 +179,9 @@ std::string Token(char32_t c, unsigned font) {
   } else {
     out += Variant(font, mi);
   }
+  // A bracket sign that is no bracket structure is drawn at its size: not a
+  // fence the browser would stretch over the line.
+  if (!mi && IsBracketSign(c)) out += " stretchy=\"false\"";
   out += ">";
   Put(out, c);
   out += "</";
@@ -202,8 +212,8 @@ char32_t ItemChar(const ItemStruct* it) {
   return c == '-' ? 0x2212 : c;  // a typed hyphen is the minus sign
 }
 
-// Character: its token; a dot accent as mover. Blanks are left out (MathML
-// spaces operators itself, as LaTeX does).
+// Character: its token; a dot accent as mover. A blank writes no token
+// here (the line writes blanks as mtext).
 std::string MmlChar(const ItemStruct* it) {
   const char32_t c = ItemChar(it);
   std::string tok;
@@ -266,7 +276,9 @@ std::string MmlMatrix(const ItemStruct* it) {
   std::string out = "<mtable columnalign=\"left\">";
   for (unsigned r = 0; r < rows; r++) {
     out += "<mtr>";
-    for (unsigned c = 0; c < cols; c++) out += "<mtd>" + Sub(cells[c * rows + r]) + "</mtd>";
+    // Each cell left-aligned for renderers that take no columnalign (MathML Core).
+    for (unsigned c = 0; c < cols; c++)
+      out += "<mtd columnalign=\"left\" style=\"text-align:left\">" + Sub(cells[c * rows + r]) + "</mtd>";
     out += "</mtr>";
   }
   return out + "</mtable>";
@@ -323,6 +335,31 @@ std::string MmlParentes(const ItemStruct* it) {
          (it->Value ? Fence(it->Value & 0xFF, it->Font) : std::string()) + "</mrow>";
 }
 
+// A run of normal-face letters and blanks from `it` (at most `left` items)
+// that holds both: its length, 0 when there is none here.
+unsigned TextRun(const ItemStruct* it, unsigned left) {
+  bool letter = false, blank = false;
+  unsigned n = 0;
+  for (; it && n < left && it->Type == TypeChar && it->Font == FontNormal && !it->Accent; it = it->NextItem, n++) {
+    const unsigned c = it->Value;
+    if (c == ' ') blank = true;
+    else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) letter = true;
+    else break;
+  }
+  return letter && blank ? n : 0;
+}
+
+// Text as mtext, each blank a no-break space (XML would drop the blanks at
+// its ends and join the others).
+std::string MText(const ItemStruct* it, unsigned n) {
+  std::string out = "<mtext>";
+  for (unsigned k = 0; k < n && it; k++, it = it->NextItem) {
+    if (it->Value == ' ') Put(out, 0xA0);
+    else out += (char)it->Value;
+  }
+  return out + "</mtext>";
+}
+
 // The run of normal-face ASCII letters from `it` (at most `left` items): its
 // length, and in *name the run when it spells a standard function as a whole.
 unsigned NormalRun(const ItemStruct* it, unsigned left, std::string* name) {
@@ -374,6 +411,12 @@ std::string Line(const LineStruct* line) {
         if (lettersLeft) {
           lettersLeft--;
           part = MmlChar(it);
+        } else if (const unsigned t = TextRun(it, line->NrOfItems - i)) {
+          part = MText(it, t);
+          for (unsigned k = 1; k < t; k++) it = it->NextItem;
+          i += t - 1;
+        } else if (ItemChar(it) == ' ' && !it->Accent) {
+          part = "<mtext>\xC2\xA0</mtext>";  // a blank alone
         } else if (unsigned n = NormalRun(it, line->NrOfItems - i, &name); !name.empty()) {
           for (unsigned k = 1; k < n; k++) it = it->NextItem;
           i += n - 1;

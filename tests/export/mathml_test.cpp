@@ -115,9 +115,22 @@ TEST_F(MathMLTest, Elements) {
     SCOPED_TRACE(c.id);
     EXPECT_EQ(Items({c.make()}), c.text);
   }
-  // Control characters and blanks are left out.
+  // Control characters are left out; a blank is a no-break space of text.
   FormelStruct f{L({C(0x01), C(' '), C(0x7F)}), 1};
-  EXPECT_EQ(FormulaToMathML(f), "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"block\"><mrow/></math>\n");
+  EXPECT_EQ(FormulaToMathML(f),
+            "<math xmlns=\"http://www.w3.org/1998/Math/MathML\" display=\"block\"><mtext>\u00A0</mtext></math>\n");
+  // Brackets that are no bracket structure do not stretch; a structure's fences do.
+  EXPECT_EQ(Items({C('('), C('x'), C(')', FontBold), C(']', FontItalic), C('|')}),
+            "<mrow><mo stretchy=\"false\">(</mo><mi>x</mi>"
+            "<mo mathvariant=\"bold\" style=\"font-weight:bold\" stretchy=\"false\">)</mo>"
+            "<mo stretchy=\"false\">]</mo><mo stretchy=\"false\">|</mo></mrow>");
+  EXPECT_EQ(Items({S(TypeParentes, nullptr, nullptr, x(), ')', '(')}),
+            "<mrow><mo fence=\"true\" stretchy=\"true\">(</mo><mi>x</mi><mo fence=\"true\" stretchy=\"true\">)</mo></mrow>");
+  // Runs of normal letters and blanks are text with their blanks; other
+  // letters and blanks stay tokens.
+  EXPECT_EQ(Items({C('i', FontNormal), C('f', FontNormal), C(' ', FontNormal), C('x')}),
+            "<mrow><mtext>if\u00A0</mtext><mi>x</mi></mrow>");
+  EXPECT_EQ(Items({C('x'), C(' '), C('+')}), "<mrow><mi>x</mi><mtext>\u00A0</mtext><mo>+</mo></mrow>");
   // Scripts take the element before them as base, a function name included.
   EXPECT_EQ(Items({C('s', FontNormal), C('i', FontNormal), C('n', FontNormal), S(TypeScript, L({C('2', FontNormal)}))}),
             "<msup><mi>sin</mi><mn>2</mn></msup>");
@@ -139,8 +152,10 @@ TEST_F(MathMLTest, MatrixRowsFromColumnChain) {
   m->ItemPtr1 = cells[0];
   m->ItemPtr2 = cells[3];
   EXPECT_EQ(Items({m}),
-            "<mtable columnalign=\"left\"><mtr><mtd><mi>a</mi></mtd><mtd><mi>c</mi></mtd>"
-            "</mtr><mtr><mtd><mi>b</mi></mtd><mtd><mi>d</mi></mtd></mtr></mtable>");
+            "<mtable columnalign=\"left\"><mtr><mtd columnalign=\"left\" style=\"text-align:left\"><mi>a</mi></mtd>"
+            "<mtd columnalign=\"left\" style=\"text-align:left\"><mi>c</mi></mtd></mtr><mtr>"
+            "<mtd columnalign=\"left\" style=\"text-align:left\"><mi>b</mi></mtd>"
+            "<mtd columnalign=\"left\" style=\"text-align:left\"><mi>d</mi></mtd></mtr></mtable>");
 }
 
 // Several top-level lines are the rows of a left-aligned table, and
