@@ -173,12 +173,31 @@ bool Read(const std::string& text, bool lenient, LaTeXReport* report, LineStruct
     }
   }
 
-  bool ok = false;
-  Reader r(expand ? expanded : text, lenient, report);
-  if (expand) {
-    r.written = &text;
-    r.map = &map;
+  // Then plain TeX's infix fractions, where the text has one.
+  const std::string& afterMacros = expand ? expanded : text;
+  std::string rewritten;
+  latex::SourceMap infixMap;
+  const bool infix = latex::HasInfix(afterMacros);
+  if (infix) {
+    try {
+      latex::RewriteInfix(afterMacros, &rewritten, &infixMap);
+    } catch (const std::bad_alloc&) {
+      if (report) {
+        report->ok = false;
+        report->line = report->column = 1;
+        report->message = "not enough memory";
+      }
+      line->ParentItem = nullptr;
+      ReleaseFormel(scratch);
+      return false;
+    }
   }
+
+  bool ok = false;
+  Reader r(infix ? rewritten : afterMacros, lenient, report);
+  if (expand || infix) r.written = &text;
+  if (expand) r.map = &map;
+  if (infix) r.infixMap = &infixMap;
   r.baseDepth = caretLine ? LineDepth(caretLine) : 0;
   // Records come from the allocator without exceptions; the reader's own
   // tables (its stack, names, the pre-pass) may throw, and the read then

@@ -19,10 +19,12 @@ struct MatrixEnv {
   const char* name;
   char open;
   bool single;  // one opening bracket only (cases)
+  char after = 0;  // a plain closing brace after the matrix (rcases: the tree's lone brackets open)
 };
 constexpr MatrixEnv MatrixEnvs[] = {{"matrix", 0, false},  {"pmatrix", '(', false}, {"bmatrix", '[', false},
                                     {"Bmatrix", '{', false}, {"vmatrix", '|', false}, {"Vmatrix", 'V', false},
-                                    {"array", 0, false},   {"smallmatrix", 0, false}, {"cases", '{', true}};
+                                    {"array", 0, false},   {"smallmatrix", 0, false}, {"cases", '{', true},
+                                    {"dcases", '{', true}, {"rcases", 0, false, '}'}};
 
 const MatrixEnv* FindMatrixEnv(std::string_view name) {
   for (const MatrixEnv& e : MatrixEnvs)
@@ -123,9 +125,12 @@ bool Reader::Begin(const Token& t) {
     }
   }
   const unsigned rows = it->second.rows, cols = it->second.cols;
-  if (rows < MatrixMinRows || rows > MatrixMaxRows || cols < MatrixMinCols || cols > MatrixMaxCols) {
+  // one row is read as its cells side by side (the tree's matrices have two
+  // rows at the least)
+  const bool oneRow = rows == 1;
+  if (!oneRow && (rows < MatrixMinRows || rows > MatrixMaxRows || cols < MatrixMinCols || cols > MatrixMaxCols)) {
     char buf[120];
-    std::snprintf(buf, sizeof buf, "a matrix needs 2 to 10 rows and 1 to 10 columns, not %u x %u", rows, cols);
+    std::snprintf(buf, sizeof buf, "a matrix needs 1 to 10 rows and 1 to 10 columns, not %u x %u", rows, cols);
     return Problem(whole, buf);
   }
   Frame f;
@@ -135,7 +140,9 @@ bool Reader::Begin(const Token& t) {
   f.face = face;
   f.rows = rows;
   f.cols = cols;
-  if (env->open == '|' || env->open == 'V') {
+  if (env->after) {
+    f.bars = env->after;
+  } else if (env->open == '|' || env->open == 'V') {
     f.bars = env->open;
     if (!PlainFence(env->open == '|' ? "|" : "\\|", whole)) return false;
   } else if (env->open) {
@@ -144,6 +151,10 @@ bool Reader::Begin(const Token& t) {
     f.outer = Structure(whole, [par, single] { single ? CreateSingleParentes(par) : CreateParentes(par); },
                         &f.outerHolder, &f.outerSize);
     if (!f.outer) return false;
+  }
+  if (oneRow) {
+    stack.push_back(std::move(f));
+    return true;
   }
   f.item = Structure(whole, [rows, cols] { CreateRowsColumn(rows, cols); }, &f.holder, &f.size);
   if (!f.item) {
@@ -176,9 +187,9 @@ bool Reader::End(const Token& t) {
     Frame m = std::move(stack.back());
     stack.pop_back();
     face = m.face;
-    Exit(m.item, m.holder, m.size);
+    if (m.item) Exit(m.item, m.holder, m.size);
     if (m.outer) Exit(m.outer, m.outerHolder, m.outerSize);
-    if (m.bars) return PlainFence(m.bars == '|' ? "|" : "\\|", whole);
+    if (m.bars) return PlainFence(m.bars == '|' ? "|" : m.bars == '}' ? "\\}" : "\\|", whole);
     return true;
   }
   if (f.kind == Kind::Matrix || f.kind == Kind::Display)
@@ -198,7 +209,7 @@ bool BeginCmd(Reader& r, const Token& t, unsigned) { return r.Begin(t); }
 bool EndCmd(Reader& r, const Token& t, unsigned) { return r.End(t); }
 
 constexpr Command Environments[] = {
-    {"\\", LineBreakCmd, 0, InMath}, {"newline", LineBreakCmd, 0, InMath},
+    {"\\", LineBreakCmd, 0, InMath}, {"newline", LineBreakCmd, 0, InMath}, {"cr", LineBreakCmd, 0, InMath},
     {"[", DisplayCmd, 0, InMath},    {"(", DisplayCmd, 0, InMath},
     {"]", DisplayCmd, 1, InMath},    {")", DisplayCmd, 1, InMath},
     {"begin", BeginCmd, 0, InMath},  {"end", EndCmd, 0, InMath},

@@ -3,7 +3,16 @@
 // commands refused) for a group in braces; their entries in the command table.
 #include "macros/latex/Reader.h"
 
+#include "formula/Symbols.h"
+
 namespace latex {
+
+char32_t Reader::AlphabetChar(unsigned cp) const {
+  if (face <= FaceAlphabet || cp > 0x7F) return 0;
+  const char c = static_cast<char>(cp);
+  if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return 0;
+  return AlphabetCodePoint(static_cast<MathAlphabet>(face - FaceAlphabet), c);
+}
 
 // A face or text group: the argument is read in that face, and in text mode
 // for the text commands.
@@ -32,10 +41,22 @@ bool Reader::Face(const Token& t, unsigned font, bool textMode) {
 
 namespace {
 
-// The entry's number: the font, and TextFace for the text commands.
-constexpr unsigned TextFace = 0x100;
+// The entry's number: the face, and TextFace for the text commands.
+constexpr unsigned TextFace = 0x1000;
 
-bool FaceCmd(Reader& r, const Token& t, unsigned arg) { return r.Face(t, arg & 0xFF, (arg & TextFace) != 0); }
+bool FaceCmd(Reader& r, const Token& t, unsigned arg) {
+  if (t.name == "operatorname" && r.i < r.s.size() && r.s[r.i] == '*') r.Step();  // limits placement is not kept
+  return r.Face(t, arg & ~TextFace, (arg & TextFace) != 0);
+}
+
+// The old switches (\rm, \bf, \cal ...): the face from here to the end of
+// the group.
+bool SwitchCmd(Reader& r, const Token&, unsigned face) {
+  r.face = face;
+  return true;
+}
+
+constexpr unsigned Alphabet(MathAlphabet a) { return FaceAlphabet + static_cast<unsigned>(a); }
 
 constexpr Command Fonts[] = {
     {"mathrm", FaceCmd, FontNormal, InMath},
@@ -52,6 +73,20 @@ constexpr Command Fonts[] = {
     {"hbox", FaceCmd, FontNormal | TextFace, InMath},
     {"textbf", FaceCmd, FontBold | TextFace, InBoth},
     {"textit", FaceCmd, FontItalic | TextFace, InBoth},
+    {"mathnormal", FaceCmd, FaceDefault, InMath},
+    {"pmb", FaceCmd, FontBoldItalic, InMath},
+    {"mathcal", FaceCmd, Alphabet(MathAlphabet::Script), InMath},
+    {"mathscr", FaceCmd, Alphabet(MathAlphabet::Script), InMath},
+    {"mathbb", FaceCmd, Alphabet(MathAlphabet::DoubleStruck), InMath},
+    {"mathfrak", FaceCmd, Alphabet(MathAlphabet::Fraktur), InMath},
+    {"mathsf", FaceCmd, Alphabet(MathAlphabet::SansSerif), InMath},
+    {"mathtt", FaceCmd, Alphabet(MathAlphabet::Monospace), InMath},
+    {"rm", SwitchCmd, FontNormal, InMath},
+    {"bf", SwitchCmd, FontBold, InMath},
+    {"it", SwitchCmd, FontItalic, InMath},
+    {"sf", SwitchCmd, Alphabet(MathAlphabet::SansSerif), InMath},
+    {"tt", SwitchCmd, Alphabet(MathAlphabet::Monospace), InMath},
+    {"cal", SwitchCmd, Alphabet(MathAlphabet::Script), InMath},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "macros/latex/Macros.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string_view>
 
@@ -32,6 +33,31 @@ void PosCursor::MoveTo(const std::string& s, size_t target) {
 
 MacroTable& GlobalMacros() {
   static MacroTable table;
+  return table;
+}
+
+// Commands the reader takes as the LaTeX they stand for: amsmath's modulo
+// forms, and the stacked constructs the tree has no structure for, as their
+// nearest (a sign with a script over or under it, a matrix of the lines).
+const MacroTable& BuiltinMacros() {
+  static const MacroTable table = [] {
+    MacroTable t;
+    auto def = [&](const char* name, unsigned args, const char* body) {
+      MacroDef m;
+      m.args = args;
+      m.body = body;
+      t[name] = m;
+    };
+    def("pmod", 1, "\\quad(\\mathrm{mod}\\,#1)");
+    def("bmod", 0, "\\,\\mathrm{mod}\\,");
+    def("mod", 1, "\\quad\\mathrm{mod}\\,#1");
+    def("pod", 1, "\\quad(#1)");
+    def("stackrel", 2, "{#2}^{#1}");
+    def("overset", 2, "{#2}^{#1}");
+    def("underset", 2, "{#2}_{#1}");
+    def("substack", 1, "\\begin{matrix}#1\\end{matrix}");
+    return t;
+  }();
   return table;
 }
 
@@ -360,13 +386,20 @@ class Expander {
   }
 
   // ---- definitions ----
+  // The user's definition of a name (the text's own, then the preamble's),
+  // else the reader's built-in one.
   const MacroDef* Find(const std::string& name) const {
     auto it = local_->find(name);
     if (it != local_->end()) return &it->second;
-    if (local_ == &GlobalMacros()) return nullptr;
-    const MacroTable& g = GlobalMacros();
-    auto jt = g.find(name);
-    return jt == g.end() ? nullptr : &jt->second;
+    if (local_ != &GlobalMacros()) {
+      const MacroTable& g = GlobalMacros();
+      auto jt = g.find(name);
+      if (jt != g.end()) return &jt->second;
+    }
+    if (preamble_) return nullptr;
+    const MacroTable& b = BuiltinMacros();
+    auto kt = b.find(name);
+    return kt == b.end() ? nullptr : &kt->second;
   }
 
   void Store(const std::string& name, MacroDef m, Definer d) {
@@ -516,7 +549,8 @@ bool NeedsExpansion(const std::string& text) {
     }
     const std::string_view name(text.data() + k + 1, e - k - 1);
     if (DefinerOf(name) != Definer::None) return true;
-    if (!g.empty() && g.count(std::string(name))) return true;
+    const std::string n(name);
+    if ((!g.empty() && g.count(n)) || BuiltinMacros().count(n)) return true;
   }
   return false;
 }
@@ -528,6 +562,207 @@ bool Expand(const std::string& text, bool lenient, std::string* out, SourceMap* 
   *out = std::move(e.out);
   *map = std::move(e.map);
   return ok;
+}
+
+namespace {
+
+// The infix commands and what their two sides become.
+const char* InfixOpening(std::string_view n) {
+  if (n == "over" || n == "above") return "\\frac{";
+  if (n == "choose") return "\\binom{";
+  if (n == "atop") return "\\genfrac{}{}{0pt}{}{";
+  return nullptr;
+}
+
+bool StartsInfix(const std::string& s, size_t k, size_t* end, std::string_view* name) {
+  size_t e = k + 1;
+  while (e < s.size() && IsAsciiLetter(s[e])) ++e;
+  *name = std::string_view(s).substr(k + 1, e - k - 1);
+  *end = e;
+  return InfixOpening(*name) != nullptr;
+}
+
+// Past the delimiter after \left or \right at k.
+size_t DelimiterEnd(const std::string& s, size_t k) {
+  while (k < s.size() && IsBlank(s[k])) ++k;
+  if (k >= s.size()) return k;
+  if (s[k] == '\\') {
+    size_t e = k + 1;
+    while (e < s.size() && IsAsciiLetter(s[e])) ++e;
+    return e == k + 1 ? std::min(s.size(), k + 2) : e;
+  }
+  ++k;
+  while (k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) ++k;
+  return k;
+}
+
+// Past the {name} after \begin or \end at k (k itself when there is none).
+size_t EnvNameEnd(const std::string& s, size_t k) {
+  size_t b = k;
+  while (b < s.size() && IsBlank(s[b])) ++b;
+  if (b >= s.size() || s[b] != '{') return k;
+  const size_t e = s.find('}', b);
+  return e == std::string::npos ? k : e + 1;
+}
+
+}  // namespace
+
+bool HasInfix(const std::string& text) {
+  for (size_t k = text.find('\\'); k != std::string::npos; k = text.find('\\', k + 1)) {
+    size_t e;
+    std::string_view n;
+    if (StartsInfix(text, k, &e, &n)) return true;
+    if (e == k + 1) ++k;  // \\: the next backslash is no command's
+  }
+  return false;
+}
+
+// One pass with a stack of groups: braces, \left..\right, environments and
+// the cells and lines in them, and the text itself. A group that holds an
+// infix command is rewritten when it closes: what stood before the command
+// and what after become the two arguments. Each output byte keeps the offset
+// of the input byte it came from (the infix's for the text put in).
+void RewriteInfix(const std::string& in, std::string* out, SourceMap* map) {
+  struct Group {
+    size_t start;            // output offset of the group's content
+    size_t split = std::string::npos, rest = 0;  // output offsets of the infix and of what follows it
+    const char* opening = nullptr;
+    size_t at = 0;           // input offset of the infix
+  };
+  constexpr size_t MaxGroups = 200;  // deeper groups are left as they are
+  std::string o;
+  std::vector<size_t> from;
+  o.reserve(in.size() + 64);
+  from.reserve(in.size() + 64);
+  std::vector<Group> groups{{0}};
+  unsigned overflow = 0;  // groups opened beyond MaxGroups
+  auto put = [&](const std::string& t, size_t orig) {
+    o += t;
+    from.insert(from.end(), t.size(), orig);
+  };
+  auto copy = [&](size_t a, size_t b) {
+    o.append(in, a, b - a);
+    for (size_t k = a; k < b; ++k) from.push_back(k);
+  };
+  // Closes the innermost group's content at the output's end.
+  auto close = [&](Group& g) {
+    if (g.split == std::string::npos) return;
+    const std::string num = o.substr(g.start, g.split - g.start), den = o.substr(g.rest);
+    const std::vector<size_t> fnum(from.begin() + g.start, from.begin() + g.split), fden(from.begin() + g.rest, from.end());
+    o.resize(g.start);
+    from.resize(g.start);
+    put(g.opening, g.at);
+    o += num;
+    from.insert(from.end(), fnum.begin(), fnum.end());
+    put("}{", g.at);
+    o += den;
+    from.insert(from.end(), fden.begin(), fden.end());
+    put("}", g.at);
+    g.split = std::string::npos;
+  };
+  auto open = [&]() {
+    if (overflow || groups.size() >= MaxGroups)
+      ++overflow;
+    else
+      groups.push_back({o.size()});
+  };
+  auto shut = [&]() {
+    if (overflow) {
+      --overflow;
+      return;
+    }
+    if (groups.size() > 1) {
+      close(groups.back());
+      groups.pop_back();
+    }
+  };
+  // A cell or line ends and the next begins within the same group.
+  auto separate = [&](size_t a, size_t b) {
+    if (!overflow) close(groups.back());
+    copy(a, b);
+    if (!overflow) groups.back() = {o.size()};
+  };
+  for (size_t k = 0; k < in.size();) {
+    const char c = in[k];
+    if (c == '%') {
+      size_t e = in.find('\n', k);
+      e = e == std::string::npos ? in.size() : e;
+      copy(k, e);
+      k = e;
+      continue;
+    }
+    if (c == '{') {
+      copy(k, k + 1);
+      open();
+      ++k;
+      continue;
+    }
+    if (c == '}') {
+      shut();
+      copy(k, k + 1);
+      ++k;
+      continue;
+    }
+    if (c == '&' || c == '$') {
+      separate(k, k + 1);
+      ++k;
+      continue;
+    }
+    if (c != '\\') {
+      copy(k, k + 1);
+      ++k;
+      continue;
+    }
+    size_t e;
+    std::string_view n;
+    if (StartsInfix(in, k, &e, &n)) {
+      Group& g = groups.back();
+      if (!overflow && g.split == std::string::npos) {
+        g.split = o.size();
+        g.opening = InfixOpening(n);
+        g.at = k;
+        if (n == "above") {  // its rule's thickness is not kept
+          while (e < in.size() && (in[e] == ' ' || in[e] == '\t' || in[e] == '\n')) ++e;
+          while (e < in.size() && (std::isdigit(static_cast<unsigned char>(in[e])) || in[e] == '.' || in[e] == '-')) ++e;
+          if (e + 1 < in.size() && IsAsciiLetter(in[e]) && IsAsciiLetter(in[e + 1])) e += 2;
+        }
+        g.rest = o.size();
+        k = e;
+        continue;
+      }
+      copy(k, e);  // a second infix in one group: left for the reader to refuse
+      k = e;
+      continue;
+    }
+    if (e == k + 1) e = std::min(in.size(), k + 2);  // one-character command: \\, \{, \&, \$ ...
+    const std::string_view name = std::string_view(in).substr(k + 1, e - k - 1);
+    if (name == "\\" || name == "cr" || name == "[" || name == "]" || name == "(" || name == ")") {
+      separate(k, e);
+    } else if (name == "left" || name == "begin") {
+      e = name == "left" ? DelimiterEnd(in, e) : EnvNameEnd(in, e);
+      copy(k, e);
+      open();
+    } else if (name == "right" || name == "end") {
+      shut();
+      e = name == "right" ? DelimiterEnd(in, e) : EnvNameEnd(in, e);
+      copy(k, e);
+    } else {
+      copy(k, e);
+    }
+    k = e;
+  }
+  while (groups.size() > 1) {
+    close(groups.back());
+    groups.pop_back();
+  }
+  close(groups.back());
+  // the offsets as runs
+  map->runs.clear();
+  for (size_t k = 0; k < from.size(); ++k) {
+    const SourceMap::Run* last = map->runs.empty() ? nullptr : &map->runs.back();
+    if (!last || !last->copied || last->orig + (k - last->out) != from[k]) map->runs.push_back({k, from[k], true});
+  }
+  *out = std::move(o);
 }
 
 }  // namespace latex

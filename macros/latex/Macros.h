@@ -70,4 +70,10 @@ bool NeedsExpansion(const std::string& text);
 // report->skipped, the expansion it concerns left out, and true returned.
 bool Expand(const std::string& text, bool lenient, std::string* out, SourceMap* map, LaTeXReport* report);
 
+// The infix fractions of plain TeX (\over, \atop, \choose, \above): whether
+// text holds one, and the text with each group that holds one rewritten as
+// \frac{..}{..}, \binom or \genfrac, with the map back to the text given.
+bool HasInfix(const std::string& text);
+void RewriteInfix(const std::string& in, std::string* out, SourceMap* map);
+
 }  // namespace latex

@@ -248,7 +248,7 @@ bool Reader::Problem(Pos pos, const std::string& command, const std::string& mes
 // The font of a character of the text face: the math default sets letters
 // italic and everything else upright; bold italic sets other signs bold.
 unsigned Reader::FontFor(unsigned code) const {
-  if (face == FaceDefault) return text ? FontNormal : IsLetter(code) ? FontItalic : FontNormal;
+  if (face >= FaceDefault) return text ? FontNormal : IsLetter(code) ? FontItalic : FontNormal;
   if (face == FontBoldItalic && !IsLetter(code)) return FontBold;
   return face;
 }
@@ -395,7 +395,6 @@ void Reader::CloseArg() {
   text = f.text;
   switch (f.build) {
     case Build::Fraction:
-    case Build::Binom:
       if (f.step == 0) {
         Enter(f.item->ItemPtr2);
         Frame& g = PushArg(f.build, Token{}, f.item, f.holder, f.size);
@@ -553,7 +552,7 @@ void Reader::Finish() {
         break;
       }
       case Kind::Group:
-        Problem(f.where, "{", "unclosed {");
+        Problem(f.where, f.name, f.name == "$" ? "unclosed $" : "unclosed {");
         if (failed) return;
         face = f.face;
         text = f.text;
@@ -645,8 +644,12 @@ bool Reader::CharToken(const Token& t) {
     if (cp == 0x220F) return CommandToken(Token{Token::Command, 0, "prod", t.pos, t.start, t.end});
     if (cp == 0x222B) return CommandToken(Token{Token::Command, 0, "int", t.pos, t.start, t.end});
     if (const SymbolEntry* e = SignOfChar(cp)) return PutSign(*e, t);
+    MathAlphabet a;
+    char c;
+    if (AlphabetOf(cp, &a, &c) && cp > 0xFF) return Put(cp, FontUnicode, t);  // a letter of a math alphabet
   }
   if (!text && cp == '#') return Problem(t, "# cannot be read in a formula");
+  if (const char32_t a = AlphabetChar(cp)) return Put(a, FontUnicode, t);
   if (cp <= 0xFF && cp != 0x7F && (cp >= 0xA0 || cp < 0x80)) return Put(cp, FontFor(cp), t);
   char buf[80];
   std::snprintf(buf, sizeof buf, "character U+%04X cannot be represented", cp);
@@ -658,6 +661,7 @@ bool Reader::CloseToken(const Token& t) {
   Frame& f = stack.back();
   switch (f.kind) {
     case Kind::Group:
+      if (f.name == "$") return Problem(t, "unclosed $");
       face = f.face;
       text = f.text;
       stack.pop_back();
@@ -716,6 +720,11 @@ bool Reader::AmpToken(const Token& t) {
   if (!stack.empty() && stack.back().kind == Kind::Matrix) {
     Frame& m = stack.back();
     if (m.r >= m.rows) return Problem(t, "too many rows");
+    if (!m.item) {  // one row: the cells side by side, a quad apart
+      if (m.c + 1 >= m.cols) return Problem(t, "too many columns");
+      m.c++;
+      return Put(' ', FontNormal, t) && Put(' ', FontNormal, t);
+    }
     LineStruct* cell = Cell(m, m.r, m.c + 1);
     if (!cell) return Problem(t, "too many columns");
     m.c++;
@@ -727,6 +736,25 @@ bool Reader::AmpToken(const Token& t) {
 }
 
 bool Reader::DollarToken(const Token& t) {
+  // $..$ inside text: math again up to the next $, in the group's frame
+  if (!stack.empty() && stack.back().kind == Kind::Group && stack.back().name == "$" && t.name.empty()) {
+    face = stack.back().face;
+    text = stack.back().text;
+    stack.pop_back();
+    return true;
+  }
+  if (text && t.name.empty()) {
+    Frame f;
+    f.kind = Kind::Group;
+    f.face = face;
+    f.text = text;
+    f.where = t.pos;
+    f.name = "$";
+    stack.push_back(std::move(f));
+    face = FaceDefault;
+    text = false;
+    return true;
+  }
   const std::string closer = t.name.empty() ? "$" : "$$";
   if (!stack.empty() && stack.back().kind == Kind::Display && stack.back().closer == closer) {
     stack.pop_back();

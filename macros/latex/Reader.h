@@ -28,8 +28,11 @@ struct SymbolEntry;
 
 namespace latex {
 
-// A face: a text font, or the math default (letters italic, the rest upright).
+// A face: a text font, or the math default (letters italic, the rest upright),
+// or a math alphabet (FaceAlphabet + its MathAlphabet): its letters and digits
+// read as their Mathematical Alphanumeric Symbols, the rest as in the default.
 constexpr unsigned FaceDefault = 99;
+constexpr unsigned FaceAlphabet = 100;
 
 struct Pos {
   unsigned line = 1, column = 1;
@@ -54,7 +57,7 @@ enum class Kind : unsigned char {
   Display,  // $ .. $, \[ .. \], \( .. \), \begin{equation} .. \end{equation}
 };
 
-enum class Build : unsigned char { None, Fraction, Binom, Root, Script, Operator, Lim, LineAccent, DotAccent, Face, Text, Skip };
+enum class Build : unsigned char { None, Fraction, Root, Script, Operator, Lim, LineAccent, DotAccent, Face, Text, Skip };
 
 struct Frame {
   Kind kind = Kind::Group;
@@ -77,7 +80,7 @@ struct Frame {
   unsigned outerSize = 0;
   std::string name;    // the command or environment, for messages and matching
   std::string closer;  // Left: the closing delimiter; Display: the closing text
-  char bars = 0;       // vmatrix: the bar written after the matrix
+  char bars = 0;       // vmatrix: the bar written after the matrix; rcases: its brace
   Pos where;
   Pos cmd;  // Arg: where its command stands
   std::vector<LineStruct*> cells;
@@ -129,18 +132,22 @@ struct Reader {
   bool failed = false;
   bool outOfMemory = false;
   PrePass pre;
-  // When s is the expansion of the user's macros: the text written and the
-  // way back to it, for the places of problems.
+  // When s is not the text written (macros expanded, infix fractions
+  // rewritten): that text and the ways back to it, for the places of problems.
   const std::string* written = nullptr;
-  const SourceMap* map = nullptr;
+  const SourceMap* map = nullptr;       // the expansion of the macros, when there was one
+  const SourceMap* infixMap = nullptr;  // the rewritten infix fractions, when there were any
   PosCursor cursor;
 
   Reader(const std::string& text, bool rwyc, LaTeXReport* r) : s(text), lenient(rwyc), report(r) {}
 
   // A place in s as a place in the text written.
   Pos Written(Pos p) {
-    if (!map) return p;
-    cursor.MoveTo(*written, map->Original(p.offset));
+    if (!written) return p;
+    size_t o = p.offset;
+    if (infixMap) o = infixMap->Original(o);
+    if (map) o = map->Original(o);
+    cursor.MoveTo(*written, o);
     p.line = cursor.line;
     p.column = cursor.column;
     return p;
@@ -246,7 +253,9 @@ struct Reader {
 
   // ---- structures (Structures.cpp) ----
   bool Not(const Token& t);
-  bool Fraction(const Token& t, bool binom, bool bar = true);
+  bool Fraction(const Token& t, char paren, bool bar);
+  bool Genfrac(const Token& t);
+  bool RawGroup(std::string* content);
   bool Root(const Token& t);
   bool Operator(const Token& t);
   bool MathAccent(const Token& t);
@@ -259,9 +268,12 @@ struct Reader {
 
   // ---- faces (Fonts.cpp) ----
   bool Face(const Token& t, unsigned font, bool textMode);
+  // A character in a math alphabet face: its code point, or 0 (read as usual).
+  char32_t AlphabetChar(unsigned cp) const;
 
   // ---- blanks and skipped commands (Spaces.cpp) ----
   bool SkipGroup(const Token& t);
+  bool SkipLength(const Token& t);
   void SkipOptional();
 
   // ---- environments and lines (Environments.cpp) ----

@@ -19,9 +19,7 @@ constexpr const char* Functions[] = {
 
 // Well-known commands the tree has nothing for (reported as such rather than
 // as unknown).
-constexpr const char* NotInTree[] = {"overbrace", "underbrace", "stackrel", "overset", "underset",
-                                     "cfrac", "substack", "color", "vspace", "phantom",
-                                     "mathbb", "mathcal", "mathfrak", "mathsf", "mathtt", "mathscr"};
+constexpr const char* NotInTree[] = {"overbrace", "underbrace", "color", "vspace", "phantom"};
 
 // The sign commands also read inside \text: LaTeX's escapes of its special
 // characters and the text-mode signs.
@@ -44,7 +42,7 @@ bool TableSign(Reader& r, const Token& t, unsigned index) {
 // An operator name: its letters upright (or in the face of the moment).
 bool Function(Reader& r, const Token& t, unsigned) {
   for (char c : t.name)
-    if (!r.Put(static_cast<unsigned char>(c), r.face == FaceDefault ? FontNormal : r.face, t)) return false;
+    if (!r.Put(static_cast<unsigned char>(c), r.face >= FaceDefault ? FontNormal : r.face, t)) return false;
   return true;
 }
 

@@ -1,8 +1,10 @@
 // The LaTeX reader's blanks and passed-over commands: spacing commands read
-// as the nearest blanks, style and numbering commands that change nothing the
+// as the nearest blanks (lengths given or not), style and numbering commands that change nothing the
 // tree keeps, and \label and \tag skipped with their argument; their entries
 // in the command table.
 #include "macros/latex/Reader.h"
+
+#include <cctype>
 
 namespace latex {
 
@@ -29,6 +31,25 @@ void Reader::SkipOptional() {
   }
 }
 
+// \hspace{..}, \kern and \mkern with their lengths: one blank.
+bool Reader::SkipLength(const Token& t) {
+  if (t.name == "hspace") {
+    if (i < s.size() && s[i] == '*') Step();
+    SkipGroup(t);
+  } else {
+    // a TeX dimension: sign, digits with a point, a unit of two letters
+    size_t k = SkipBlanks(s, i);
+    if (k < s.size() && (s[k] == '-' || s[k] == '+')) ++k;
+    while (k < s.size() && ((s[k] >= '0' && s[k] <= '9') || s[k] == '.')) ++k;
+    k = SkipBlanks(s, k);
+    if (k + 1 < s.size() && std::isalpha(static_cast<unsigned char>(s[k])) &&
+        std::isalpha(static_cast<unsigned char>(s[k + 1])))
+      k += 2;
+    StepTo(k);
+  }
+  return Put(' ', FontNormal, t);
+}
+
 namespace {
 
 // In math: arg blanks of the normal font.
@@ -41,6 +62,7 @@ bool Blanks(Reader& r, const Token& t, unsigned n) {
 bool TextBlank(Reader& r, const Token& t, unsigned) { return r.Put(' ', r.FontFor(' '), t); }
 bool Nothing(Reader&, const Token&, unsigned) { return true; }
 bool SkipGroupCmd(Reader& r, const Token& t, unsigned) { return r.SkipGroup(t); }
+bool LengthCmd(Reader& r, const Token& t, unsigned) { return r.SkipLength(t); }
 
 constexpr Command Spaces[] = {
     {",", Blanks, 1, InMath}, {":", Blanks, 1, InMath}, {";", Blanks, 1, InMath}, {">", Blanks, 1, InMath},
@@ -54,7 +76,9 @@ constexpr Command Spaces[] = {
     {"textstyle", Nothing, 0, InMath}, {"scriptstyle", Nothing, 0, InMath}, {"limits", Nothing, 0, InMath},
     {"nolimits", Nothing, 0, InMath}, {"nonumber", Nothing, 0, InMath}, {"notag", Nothing, 0, InMath},
     {"relax", Nothing, 0, InMath}, {"hline", Nothing, 0, InMath}, {"mathstrut", Nothing, 0, InMath},
-    {"middle", Nothing, 0, InMath},
+    {"middle", Nothing, 0, InMath}, {"scriptscriptstyle", Nothing, 0, InMath}, {"qedhere", Nothing, 0, InMath},
+    {"nobreak", Nothing, 0, InMath}, {"allowbreak", Nothing, 0, InMath}, {"hspace", LengthCmd, 0, InMath},
+    {"kern", LengthCmd, 0, InMath}, {"mkern", LengthCmd, 0, InMath},
     {"label", SkipGroupCmd, 0, InMath}, {"tag", SkipGroupCmd, 0, InMath},
 };
 

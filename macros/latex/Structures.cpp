@@ -23,32 +23,78 @@ char Bracket(const std::string& d) {
 
 }  // namespace
 
+// \not before a relation: the negated sign where Unicode has one (\not\in
+// is \notin), from the symbol table.
 bool Reader::Not(const Token& t) {
   SkipSpace();
   Token n = Read();
-  if (n.type == Token::Char && n.cp == '=') return Put(0xB9, FontGreek, t);
-  if (n.type == Token::Command && n.name == "in") return Put(0xCF, FontGreek, t);
-  if (n.type == Token::Command && n.name == "subset") return Put(0xCB, FontGreek, t);
+  const SymbolEntry* e = nullptr;
+  if (n.type == Token::Char) e = n.cp < 0x80 ? SymbolForCodePoint(n.cp) : SignOfChar(n.cp);
+  if (n.type == Token::Command) e = SymbolForCommand(n.name);
+  if (e && e->cls == AtomClass::Rel)
+    if (const char32_t neg = NegatedCodePoint(e->cp))
+      if (const SymbolEntry* ne = SymbolForCodePoint(neg)) return PutSign(*ne, t);
   return Problem(t, "\\not" + TokenText(n) + " cannot be represented");
 }
 
-bool Reader::Fraction(const Token& t, bool binom, bool bar) {
+// A fraction, with a bar or without, inside brackets when paren is given
+// (\binom is a fraction without a bar in parentheses).
+bool Reader::Fraction(const Token& t, char paren, bool bar) {
   LineStruct *holder, *outerHolder = nullptr;
   unsigned size, outerSize = 0;
   ItemStruct* outer = nullptr;
-  if (binom) {
-    outer = Structure(t, [] { CreateParentes('('); }, &outerHolder, &outerSize);
+  if (paren) {
+    outer = Structure(t, [paren] { CreateParentes(paren); }, &outerHolder, &outerSize);
     if (!outer) return false;
   }
-  ItemStruct* item = Structure(t, [binom, bar] { SetFraction(binom || !bar ? 0 : 1); }, &holder, &size);
+  ItemStruct* item = Structure(t, [bar] { SetFraction(bar ? 1 : 0); }, &holder, &size);
   if (!item) {
     if (outer) Exit(outer, outerHolder, outerSize);
     return false;
   }
-  Frame& f = PushArg(binom ? Build::Binom : Build::Fraction, t, item, holder, size);
+  Frame& f = PushArg(Build::Fraction, t, item, holder, size);
   f.outer = outer;
   f.outerHolder = outerHolder;
   f.outerSize = outerSize;
+  return true;
+}
+
+// \genfrac{left}{right}{thickness}{style}: a fraction in the brackets the
+// tree has ((, [, \{; others are left out), without a bar for a zero
+// thickness; the style is not kept.
+bool Reader::Genfrac(const Token& t) {
+  std::string part[4];
+  for (std::string& p : part)
+    if (!RawGroup(&p)) return Problem(t, "\\genfrac needs its four settings in braces");
+  auto trim = [](std::string v) {
+    v.erase(0, v.find_first_not_of(" \t\n\r"));
+    v.erase(v.find_last_not_of(" \t\n\r") + 1);
+    return v;
+  };
+  const std::string l = trim(part[0]), th = trim(part[2]);
+  const char paren = l == "(" ? '(' : l == "[" ? '[' : (l == "\\{" || l == "\\lbrace") ? '{' : 0;
+  const bool bar = th.empty() || th.find_first_not_of("0.") != 0;
+  return Fraction(t, paren, bar);
+}
+
+// The text of a group in braces at the next non-blank, braces balanced; false
+// when there is none.
+bool Reader::RawGroup(std::string* content) {
+  const size_t k = SkipBlanks(s, i);
+  if (k >= s.size() || s[k] != '{') return false;
+  unsigned depth = 0;
+  size_t e = k;
+  for (; e < s.size(); ++e) {
+    if (s[e] == '\\') {
+      ++e;
+      continue;
+    }
+    if (s[e] == '{') depth++;
+    if (s[e] == '}' && --depth == 0) break;
+  }
+  if (e >= s.size()) return false;
+  *content = s.substr(k + 1, e - k - 1);
+  StepTo(e + 1);
   return true;
 }
 
@@ -223,16 +269,12 @@ bool Reader::DotAccent(const Token& t, unsigned accent) {
 namespace {
 
 bool NotCmd(Reader& r, const Token& t, unsigned) { return r.Not(t); }
-bool FracCmd(Reader& r, const Token& t, unsigned binom) { return r.Fraction(t, binom != 0); }
-// \genfrac{}{}{0pt}{}: a fraction without its bar (as the writer gives it);
-// other delimiters, rules and styles have no structure.
-bool GenfracCmd(Reader& r, const Token& t, unsigned) {
-  static const char kBarless[] = "{}{}{0pt}{}";
-  const size_t k = SkipBlanks(r.s, r.i);
-  if (r.s.compare(k, sizeof kBarless - 1, kBarless) != 0) return r.Problem(t, "\\genfrac cannot be represented");
-  r.StepTo(k + sizeof kBarless - 1);
-  return r.Fraction(t, false, false);
+// The entry's number: the bracket round the fraction (0 none), and NoBar.
+constexpr unsigned NoBar = 0x100;
+bool FracCmd(Reader& r, const Token& t, unsigned arg) {
+  return r.Fraction(t, static_cast<char>(arg & 0xFF), (arg & NoBar) == 0);
 }
+bool GenfracCmd(Reader& r, const Token& t, unsigned) { return r.Genfrac(t); }
 bool SqrtCmd(Reader& r, const Token& t, unsigned) { return r.Root(t); }
 bool OperatorCmd(Reader& r, const Token& t, unsigned) { return r.Operator(t); }
 bool MathAccentCmd(Reader& r, const Token& t, unsigned) { return r.MathAccent(t); }
@@ -245,8 +287,9 @@ bool BigCmd(Reader& r, const Token& t, unsigned) { return r.BigFence(t); }
 constexpr Command Structures[] = {
     {"not", NotCmd, 0, InMath},
     {"frac", FracCmd, 0, InMath}, {"dfrac", FracCmd, 0, InMath}, {"tfrac", FracCmd, 0, InMath},
-    {"genfrac", GenfracCmd, 0, InMath},
-    {"binom", FracCmd, 1, InMath}, {"dbinom", FracCmd, 1, InMath}, {"tbinom", FracCmd, 1, InMath},
+    {"cfrac", FracCmd, 0, InMath},
+    {"binom", FracCmd, '(' | NoBar, InMath}, {"dbinom", FracCmd, '(' | NoBar, InMath},
+    {"tbinom", FracCmd, '(' | NoBar, InMath}, {"genfrac", GenfracCmd, 0, InMath},
     {"sqrt", SqrtCmd, 0, InMath},
     {"int", OperatorCmd, 0, InMath}, {"sum", OperatorCmd, 0, InMath}, {"prod", OperatorCmd, 0, InMath},
     {"lim", OperatorCmd, 0, InMath},
@@ -256,6 +299,13 @@ constexpr Command Structures[] = {
     {"widehat", LineAccentCmd, AccentHat, InMath}, {"hat", LineAccentCmd, AccentHat, InMath},
     {"check", LineAccentCmd, AccentCheck, InMath}, {"widecheck", LineAccentCmd, AccentCheck, InMath},
     {"dot", DotAccentCmd, AccentDot, InMath}, {"ddot", DotAccentCmd, AccentDoubleDot, InMath},
+    {"tilde", LineAccentCmd, AccentTilde, InMath}, {"widetilde", LineAccentCmd, AccentWideTilde, InMath},
+    {"breve", LineAccentCmd, AccentBreve, InMath}, {"acute", LineAccentCmd, AccentAcute, InMath},
+    {"grave", LineAccentCmd, AccentGrave, InMath}, {"ring", LineAccentCmd, AccentRing, InMath},
+    {"mathring", LineAccentCmd, AccentRing, InMath},
+    {"overleftarrow", LineAccentCmd, AccentLeftArrow, InMath},
+    {"overleftrightarrow", LineAccentCmd, AccentLeftRightArrow, InMath},
+    {"underline", LineAccentCmd, AccentUnderline, InMath},
     {"left", LeftCmd, 0, InMath}, {"right", RightCmd, 0, InMath},
     {"big", BigCmd, 0, InMath}, {"Big", BigCmd, 0, InMath}, {"bigg", BigCmd, 0, InMath},
     {"Bigg", BigCmd, 0, InMath}, {"bigl", BigCmd, 0, InMath}, {"bigr", BigCmd, 0, InMath},

@@ -525,8 +525,8 @@ TEST_F(LaTeXIn, ErrorsNameThePlaceAndChangeNothing) {
       {"a \\right)", "line 1, column 3: \\right without \\left", "\\right"},
       {"\\begin{matrix} a \\\\ b \\end{pmatrix}", "line 1, column 23: \\end{pmatrix} does not match \\begin{matrix}",
        "\\end{pmatrix}"},
-      {"\\begin{matrix} a & b \\end{matrix}",
-       "line 1, column 1: a matrix needs 2 to 10 rows and 1 to 10 columns, not 1 x 2", "\\begin{matrix}"},
+      {"\\begin{matrix} a \\\\ b \\\\ c \\\\ d \\\\ e \\\\ f \\\\ g \\\\ h \\\\ i \\\\ j \\\\ k \\end{matrix}",
+       "line 1, column 1: a matrix needs 1 to 10 rows and 1 to 10 columns, not 11 x 1", "\\begin{matrix}"},
       {"\\begin{foo}", "line 1, column 1: unknown environment foo", "\\begin{foo}"},
       {"a & b", "line 1, column 3: & outside a matrix", "&"},
       {"\\dot{ab}", "line 1, column 7: \\dot takes one character", "b"},
@@ -536,7 +536,7 @@ TEST_F(LaTeXIn, ErrorsNameThePlaceAndChangeNothing) {
       {"\xE4\xB8\xAD", "line 1, column 1: character U+4E2D cannot be represented", "\xE4\xB8\xAD"},
       {"$a", "line 1, column 1: unclosed $", "$"},
       {"\\frac{\\sum}", "line 1, column 1: missing argument of \\frac", "\\frac"},
-      {"\\text{$x$}", "line 1, column 7: math inside text", "$"},
+      {"\\text{$$x$$}", "line 1, column 7: math inside text", "$$"},
       {"a\\", "line 1, column 2: a backslash ends the text", "\\"},
   };
   Type("q");
@@ -683,6 +683,111 @@ TEST_F(LaTeXIn, ReadWhatYouCanStaysInsideTheMatrixCells) {
   const std::vector<std::string> skipped = {"line 1, column 20: missing environment name after \\end",
                                             "line 1, column 26: too many rows", "line 1, column 1: unclosed matrix"};
   EXPECT_EQ(r.skipped, skipped);
+}
+
+}  // namespace
+
+namespace {
+
+// The character items of the first line as "font:value" (code points in hex).
+std::string CharItems() {
+  std::string out;
+  for (const ItemStruct* it = Formel->FirstLine->FirstItem; it && it->NextItem; it = it->NextItem) {
+    if (it->Type != TypeChar) continue;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%u:%X", out.empty() ? "" : " ", it->Font, it->Value);
+    out += buf;
+  }
+  return out;
+}
+
+// The constructs beyond the first repertoire, read into the nearest tree the
+// program has: each against a text of constructs read before it (the same
+// tree), and the signs and accents of their own by their codes.
+TEST_F(LaTeXIn, ConstructsReadAsTheirNearestTree) {
+  const struct {
+    const char* id;
+    const char* tex;
+    const char* same;
+  } cases[] = {
+      // plain TeX's infix fractions, in every kind of group
+      {"over", "{a \\over b}+c", "\\frac{a}{b}+c"},
+      {"over-top", "a+b \\over c", "\\frac{a+b}{c}"},
+      {"over-left", "\\left( x \\over y \\right)", "\\left( \\frac{x}{y} \\right)"},
+      {"over-cells", "\\begin{matrix} a\\over b & c \\\\ d & e \\end{matrix}",
+       "\\begin{matrix} \\frac{a}{b} & c \\\\ d & e \\end{matrix}"},
+      {"over-lines", "$a\\over b$ \\[c \\over d\\]", "$\\frac{a}{b}$ \\[\\frac{c}{d}\\]"},
+      {"over-nested", "{{a\\over b}\\over c}", "\\frac{\\frac{a}{b}}{c}"},
+      {"choose", "{n \\choose k}", "\\binom{n}{k}"},
+      {"atop", "{a \\atop b}", "\\genfrac{}{}{0pt}{}{a}{b}"},
+      {"above", "{a \\above 1.5pt b}", "\\frac{a}{b}"},
+      {"genfrac-binom", "\\genfrac{(}{)}{0pt}{}{n}{k}", "\\binom{n}{k}"},
+      {"genfrac-bar", "\\genfrac{[}{]}{}{1}{a}{b}", "\\left[\\frac{a}{b}\\right]"},
+      {"binoms", "\\dbinom{n}{k}\\tbinom{a}{b}\\cfrac{1}{2}", "\\binom{n}{k}\\binom{a}{b}\\frac{1}{2}"},
+      // modulo forms
+      {"pmod", "a\\equiv b \\pmod{n}", "a\\equiv b\\quad(\\mathrm{mod}\\,n)"},
+      {"bmod", "a\\bmod b", "a\\,\\mathrm{mod}\\,b"},
+      {"mod-pod", "\\mod{n}\\pod m", "\\quad\\mathrm{mod}\\,n\\quad(m)"},
+      // fences
+      {"lvert", "\\lvert x\\rvert+\\left\\lvert y\\right\\rvert", "|x|+|y|"},
+      {"middle", "\\left( a \\middle| b \\right)", "\\left( a | b \\right)"},
+      {"big", "\\bigl( x \\bigr) \\Bigm| \\biggl[ \\Biggr]", "(x)|[]"},
+      // faces and text
+      {"switches", "{\\rm d}x+{\\bf v}+{\\it y}", "\\mathrm{d}x+\\mathbf{v}+\\mathit{y}"},
+      {"cal-switch", "{\\cal L}x", "\\mathcal{L}x"},
+      {"text-math", "\\text{if $x>0$}", "\\text{if }x>0"},
+      {"faces", "\\mathnormal{x}\\pmb{v}", "x\\boldsymbol{v}"},
+      {"operatorname-star", "\\operatorname*{argmax}_x", "\\operatorname{argmax}_x"},
+      // stacked constructs as a sign with a script, a matrix of lines
+      {"stackrel", "\\stackrel{f}{\\to}\\overset{a}{=}\\underset{b}{=}", "{\\to}^{f}{=}^{a}{=}_{b}"},
+      {"substack", "\\sum_{\\substack{i<n\\\\j<m}}a", "\\sum_{\\begin{matrix}i<n\\\\j<m\\end{matrix}}a"},
+      {"limits", "\\sum\\limits_{i}a+\\int\\nolimits_0 b", "\\sum_{i}a+\\int_0 b"},
+      // lines, matrices and cases
+      {"cr", "a\\cr b", "a\\\\b"},
+      {"row-space", "\\begin{matrix}a\\\\[1ex]b\\end{matrix}", "\\begin{matrix}a\\\\b\\end{matrix}"},
+      {"one-row", "\\begin{pmatrix} a & b \\end{pmatrix}", "\\left( a\\quad b \\right)"},
+      {"one-cell", "\\begin{bmatrix} a \\end{bmatrix}", "\\left[ a \\right]"},
+      {"dcases", "\\begin{dcases} a \\\\ b \\end{dcases}", "\\begin{cases} a \\\\ b \\end{cases}"},
+      {"rcases", "\\begin{rcases} a \\\\ b \\end{rcases}", "\\begin{matrix} a \\\\ b \\end{matrix}\\}"},
+      // styles, blanks and commands passed over
+      {"styles", "\\displaystyle a\\textstyle b\\scriptstyle c\\scriptscriptstyle d", "abcd"},
+      {"spaces", "a\\hspace{1em}b\\hspace*{2pt}c\\kern2pt d\\mkern-3mu e", "a\\,b\\,c\\,d\\,e"},
+      {"ignored", "a\\nonumber\\notag\\label{eq:1}\\qedhere\\nobreak\\allowbreak b", "ab"},
+      // \not over any relation, alphabets and signs as their code points
+      {"not", "a\\not= b\\not\\in c\\not\\leq d\\not\\equiv e",
+       "a\\neq b\\notin c\\nleq d\xE2\x89\xA2 e"},
+      {"alphabets", "\\mathcal{L}\\mathbb{R}\\mathfrak{g}\\mathscr{F}\\mathsf{A}\\mathtt{x1}",
+       "\xE2\x84\x92\xE2\x84\x9D\xF0\x9D\x94\xA4\xE2\x84\xB1\xF0\x9D\x96\xA0\xF0\x9D\x9A\xA1\xF0\x9D\x9F\xB7"},
+      {"alphabet-rest", "\\mathbb{R^n+1}", "\xE2\x84\x9D^n+\xF0\x9D\x9F\x99"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(InitVurk(), 1);
+    const std::string got = Read(c.tex);
+    ASSERT_EQ(InitVurk(), 1);
+    EXPECT_EQ(got, Read(c.same)) << c.id;
+    EXPECT_TRUE(got.rfind("error", 0) != 0 && got.rfind("tree", 0) != 0) << c.id << ": " << got;
+  }
+  // signs beyond the five faces, by their code points; the five faces' own as before
+  ASSERT_EQ(InitVurk(), 1);
+  const std::string signs = Read("\\mapsto\\hbar\\ell\\cdots\\bigcup\\lfloor\\rceil\\langle\\leq\\ldots");
+  EXPECT_EQ(CharItems(), "5:21A6 5:210F 5:2113 5:22EF 5:22C3 5:230A 5:2309 4:E1 4:A3 4:BC");
+  ASSERT_EQ(InitVurk(), 1);
+  EXPECT_EQ(signs, Read("\xE2\x86\xA6\xE2\x84\x8F\xE2\x84\x93\xE2\x8B\xAF\xE2\x8B\x83\xE2\x8C\x8A\xE2\x8C\x89\xE2\x9F\xA8\xE2\x89\xA4\xE2\x80\xA6"));
+  // the accents by their codes
+  ASSERT_EQ(InitVurk(), 1);
+  LaTeXReport r;
+  ASSERT_TRUE(InsertLaTeX("\\tilde{x}\\widetilde{xy}\\breve{a}\\acute{b}\\grave{c}\\ring{d}\\mathring{e}"
+                          "\\overleftarrow{f}\\overleftrightarrow{g}\\underline{h}",
+                          false, &r))
+      << r.Text();
+  EXPECT_TREE_OK();
+  std::vector<unsigned> accents;
+  for (const ItemStruct* it = Formel->FirstLine->FirstItem; it && it->NextItem; it = it->NextItem)
+    if (it->Type == TypeLineAccent) accents.push_back(it->Accent);
+  const std::vector<unsigned> expect = {AccentTilde,     AccentWideTilde, AccentBreve, AccentAcute,
+                                        AccentGrave,     AccentRing,      AccentRing,  AccentLeftArrow,
+                                        AccentLeftRightArrow, AccentUnderline};
+  EXPECT_EQ(accents, expect);
 }
 
 }  // namespace
