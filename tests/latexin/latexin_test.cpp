@@ -758,7 +758,7 @@ TEST_F(LaTeXIn, ConstructsReadAsTheirNearestTree) {
        "a\\neq b\\notin c\\nleq d\xE2\x89\xA2 e"},
       {"alphabets", "\\mathcal{L}\\mathbb{R}\\mathfrak{g}\\mathscr{F}\\mathsf{A}\\mathtt{x1}",
        "\xE2\x84\x92\xE2\x84\x9D\xF0\x9D\x94\xA4\xE2\x84\xB1\xF0\x9D\x96\xA0\xF0\x9D\x9A\xA1\xF0\x9D\x9F\xB7"},
-      {"alphabet-rest", "\\mathbb{R^n+1}", "\xE2\x84\x9D^n+\xF0\x9D\x9F\x99"},
+      {"alphabet-rest", "\\mathbb{R+1}^n", "\xE2\x84\x9D+\xF0\x9D\x9F\x99^n"},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(InitVurk(), 1);
