@@ -6,7 +6,9 @@
 // builders, the window procedures and the macro replay call them.
 #include "editor/Commands.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "display/Calc.h"
 #include "display/Fonts.h"
@@ -179,8 +181,59 @@ void RedrawView() { RequestView(ViewDraw); }
 
 void PlaceCursor() { RequestView(ViewLayout | ViewCaret); }
 
-// Puts the cursor before the item under the point; a click on no item leaves
-// the cursor where it was. Only the size is taken from the hit item.
+LineStruct* TopLevelLine(LineStruct* line) {
+  while (const LineStruct* above = LineAbove(line)) line = const_cast<LineStruct*>(above);
+  return line;
+}
+
+namespace {
+
+// The last item of a line: its end item.
+ItemStruct* EndItem(LineStruct* line) {
+  ItemStruct* item = line->FirstItem;
+  while (item && item->NextItem) item = item->NextItem;
+  return item;
+}
+
+// A point on no item beside the lines: in the height of a top-level line
+// (the boxes of its items and of everything nested in them) and right of all
+// of them, the caret's place is that line's end; left of all of them, its
+// start; below the formula's last line, the formula's end. Null elsewhere.
+ItemStruct* BesideLine(long x, long y, LineStruct** line) {
+  struct Band { LineStruct* line; long left, right, bottom, top; };
+  std::vector<Band> bands;
+  long lowest = 0;
+  LineStruct* lowestLine = nullptr;
+  for (const ItemBox& b : WindowList().boxes) {
+    LineStruct* top = TopLevelLine(b.line);
+    const long left = b.x - static_cast<long>(xSkip);
+    const long right = left + CharWidth(b.item->Font, static_cast<unsigned>(b.item->Size), b.item->Value);
+    const long bottom = EqRecl.yTop + b.y + ySkip, up = bottom + b.height;
+    if (bands.empty() || bands.back().line != top) bands.push_back({top, left, right, bottom, up});
+    Band& band = bands.back();
+    band.left = std::min(band.left, left), band.right = std::max(band.right, right);
+    band.bottom = std::min(band.bottom, bottom), band.top = std::max(band.top, up);
+    if (!lowestLine || bottom < lowest) lowest = bottom, lowestLine = top;
+  }
+  for (const Band& band : bands) {
+    if (y < band.bottom || y >= band.top) continue;
+    *line = band.line;
+    if (x >= band.right) return EndItem(band.line);
+    if (x < band.left) return band.line->FirstItem;
+    return nullptr;
+  }
+  if (lowestLine && !lowestLine->NextLine && y < lowest) {
+    *line = lowestLine;
+    return EndItem(lowestLine);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Puts the cursor before the item under the point, or beside a line's items
+// at its end or start (BesideLine); a click elsewhere leaves the cursor where
+// it was. Only the size is taken from the item.
 void FindCursorPos(unsigned xpos, unsigned ypos) {
   // The boxes of a fresh display list, in the order of the search CheckLine
   // makes (an item's nested lines before its own box), under the view as it
@@ -202,6 +255,8 @@ void FindCursorPos(unsigned xpos, unsigned ypos) {
       break;
     }
   }
+  if (!Line) Item = BesideLine(static_cast<long>(xpos), static_cast<long>(ypos), &Line);
+  if (!Item) Line = nullptr;
   if (Line) {
     CurrentItem = Item;
     CurrentLine = Line;

@@ -38,4 +38,6 @@ void RedrawView();
 // Lays the formula out, scrolls the view to the caret and shows the caret.
 void PlaceCursor();
 void FindCursorPos(unsigned xpos, unsigned ypos);
+// The top-level line holding a line (itself for a top-level line).
+LineStruct* TopLevelLine(LineStruct* line);
 void CheckLine(LineStruct* line, unsigned x, unsigned y);

@@ -30,6 +30,7 @@ void MarkModified() {
 
 void MarkSaved() {
   FormulaModified = false;
+  UndoMarkSaved();
   Changed();
 }
 
@@ -51,8 +52,7 @@ int NewFormula() {
   const int ok = InitVurk();
   GetAllFontWidths();  // InitVurk clears the width tables; the fonts are set up already
   FormulaFileName.clear();
-  FormulaModified = false;
   if (ok) RequestView(ViewLayout | ViewDraw | ViewCaret);
-  Changed();
+  MarkSaved();
   return ok;
 }

@@ -2,6 +2,7 @@
 // format fragments (editor/Select.h).
 #include "editor/Select.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "display/Fonts.h"
@@ -48,6 +49,29 @@ void InsertChain(ItemStruct* first, ItemStruct* last, unsigned n) {
   CurrentLine->NrOfItems += n;
 }
 
+// Moves the sizes of items and of everything nested in them by delta (within
+// Large to Script); an end item's height follows its size. A matrix item
+// itself has no size (0); its cells have.
+void ShiftSizes(ItemStruct* item, ItemStruct* stop, int delta);
+void ShiftLineSizes(LineStruct* line, int delta) {
+  for (; line; line = line->NextLine) ShiftSizes(line->FirstItem, nullptr, delta);
+}
+void ShiftSizes(ItemStruct* item, ItemStruct* stop, int delta) {
+  for (; item && item != stop; item = item->NextItem) {
+    const int size = std::clamp(int(item->Size) + delta, int(SizeLarge), int(SizeScript));
+    if (item->Type != TypeMatrix) item->Size = size;
+    if (item->Type == TypeNone) item->Height = Heights[size];
+    // a matrix's cells are chained from its first cell; other structures
+    // hold up to three separate lines
+    if (item->ItemPtr1) ShiftLineSizes(item->ItemPtr1, delta);
+    if (item->ItemPtr2 && item->Type != TypeMatrix) ShiftLineSizes(item->ItemPtr2, delta);
+    if (item->ItemPtr3) ShiftLineSizes(item->ItemPtr3, delta);
+  }
+}
+
+// A fragment's items are inserted at the caret at the size of the place they
+// land in, as typed ones are: the first item takes the caret's size and the
+// rest (nested structures too) keep their size relative to it.
 bool PasteFragment(const std::string& text, bool* understood) {
   ItemStruct* first;
   ItemStruct* last;
@@ -59,7 +83,10 @@ bool PasteFragment(const std::string& text, bool* understood) {
     return false;
   }
   *understood = true;
-  if (n) InsertChain(first, last, n);
+  if (n) {
+    ShiftSizes(first, last->NextItem, int(CurrentSize) - int(first->Size));
+    InsertChain(first, last, n);
+  }
   return n != 0;
 }
 

@@ -227,10 +227,19 @@ struct Step {
   Caret caret;  // the caret that goes with the region's copies
   Caret other;  // the caret of the state they replace
   size_t bytes;
+  unsigned long id = 0;  // names the formula as the step leaves it (see StateId)
 };
 
 std::deque<Step> undoSteps, redoSteps;
 size_t historyBytes = 0;
+
+// The formula's states the history can reach are named by the step that
+// leads to them (the newest step of the undo list), or by baseId with that
+// list empty: 0 at first, a fresh name after the history is cleared, the
+// name of the oldest step dropped by the memory bound. savedId names the
+// state last saved; ~0 none the history reaches.
+unsigned long nextId = 1, baseId = 0, savedId = 0;
+unsigned long StateId() { return undoSteps.empty() ? baseId : undoSteps.back().id; }
 
 void Drop(std::deque<Step>& steps) {
   for (Step& s : steps) {
@@ -243,6 +252,7 @@ void Drop(std::deque<Step>& steps) {
 void Trim() {
   while (historyBytes > HistoryLimitBytes && !undoSteps.empty()) {
     historyBytes -= undoSteps.front().bytes;
+    baseId = undoSteps.front().id;
     Release(undoSteps.front().region);
     undoSteps.pop_front();
   }
@@ -267,7 +277,8 @@ void Swap(std::deque<Step>& from, std::deque<Step>& to) {
     ClearHistory();
   }
   Accent = 0;
-  FormulaModified = true;
+  // Back at the state last saved (or exported), the formula is unmodified.
+  FormulaModified = StateId() != savedId;
   if (FileStateHook) FileStateHook();
   RequestView(ViewLayout | ViewDraw | ViewCaret);
 }
@@ -553,7 +564,7 @@ EditStep::~EditStep() {
   pending.region.live = Live();
   Drop(redoSteps);
   try {
-    Step s{pending.region, pending.caret, CaretAfter(), BytesOf(pending.region.records)};
+    Step s{pending.region, pending.caret, CaretAfter(), BytesOf(pending.region.records), nextId++};
     undoSteps.push_back(std::move(s));
     historyBytes += undoSteps.back().bytes;
     pending.region = Region{};
@@ -592,8 +603,11 @@ bool CanUndo() { return !undoSteps.empty(); }
 bool CanRedo() { return !redoSteps.empty(); }
 size_t UndoDepth() { return undoSteps.size(); }
 
+void UndoMarkSaved() { savedId = StateId(); }
+
 void ClearHistory() {
   Drop(undoSteps);
   Drop(redoSteps);
   historyBytes = 0;
+  baseId = nextId++;
 }

@@ -42,5 +42,8 @@ bool CanRedo();
 size_t UndoDepth();
 // Drops the whole history (New, Load, releasing the formula).
 void ClearHistory();
+// The formula as it is now is the saved one (a save, an export, New, Load):
+// an Undo or Redo that comes back to it clears the modified mark.
+void UndoMarkSaved();
 // The history's memory bound: the oldest steps go first beyond it.
 extern size_t HistoryLimitBytes;  // 64 MB

@@ -422,9 +422,6 @@ std::string ExportErrorText(const char* txt) {
   return text;
 }
 
-
-bool AskExportPath(const char* title, FILEDLG* dlg) { return AskExportPath(title, nullptr, dlg); }
-
 bool AskExportPath(const char* title, const char* filter, FILEDLG* dlg) {
   *dlg = FILEDLG{};
   dlg->pszIType = filter;

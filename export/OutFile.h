@@ -21,9 +21,9 @@
 #include "platform/pmtypes.h"
 
 // The export's Save-As file dialog, centred on the main dialog, with no initial
-// name and no filter: true with the chosen full path in dlg when it ended with OK.
-bool AskExportPath(const char* title, FILEDLG* dlg);
-// The same with a name filter, "Description (*.ext)" (see FILEDLG::pszIType).
+// name and the format's name filter, "Description (*.ext)" (see
+// FILEDLG::pszIType; a name typed without extension gets .ext): true with the
+// chosen full path in dlg when it ended with OK.
 bool AskExportPath(const char* title, const char* filter, FILEDLG* dlg);
 
 extern FILE* fp;  // the export output stream

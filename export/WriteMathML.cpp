@@ -475,7 +475,7 @@ std::string FormulaToMathML(const FormelStruct& f) {
 
 void SaveAsMathML() {
   FILEDLG dlg{};
-  if (!AskExportPath("Save as MathML file.", &dlg)) return;
+  if (!AskExportPath("Save as MathML file.", "MathML (*.mml)", &dlg)) return;
   std::string text;
   try {
     text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + FormulaToMathML(*Formel);

@@ -191,32 +191,32 @@ ULONG QtMessageBox(HWND, HWND owner, PCSZ text, PCSZ caption, ULONG, ULONG style
 HWND QtFileDlg(HWND, HWND owner, FILEDLG* fd) {
   if (!fd) return 0;
   QString title = QString::fromUtf8(fd->pszTitle ? fd->pszTitle : "");
+  bool save = (fd->fl & FDS_SAVEAS_DIALOG) != 0;
+  // "Description (*.ext)": the filter, and .ext for a name saved without one.
+  const QString filter = QString::fromUtf8(fd->pszIType ? fd->pszIType : "");
+  QString suffix;
+  const int star = filter.lastIndexOf(QStringLiteral("*."));
+  if (save && star >= 0) suffix = filter.mid(star + 1).section(QLatin1Char(')'), 0, 0);
+  auto withSuffix = [&](QString path) {
+    if (!suffix.isEmpty() && !QFileInfo(path).fileName().contains(QLatin1Char('.'))) path += suffix;
+    return path;
+  };
   if (platform::qt::AutoAnswer() || !qApp) {
     headless::FileDlgTitles.push_back(title.toStdString());
     std::string path;
     PopFront(headless::FileAnswers, &path);
     if (path.empty()) fd->lReturn = DID_CANCEL;
-    else TakePath(owner, QString::fromStdString(path), fd);
+    else TakePath(owner, withSuffix(QString::fromStdString(path)), fd);
     return owner ? owner : 1;
   }
-  bool save = (fd->fl & FDS_SAVEAS_DIALOG) != 0;
   QFileDialog dlg(OwnerWidget(owner), title);
   dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (fd->pszOKButton && *fd->pszOKButton) dlg.setLabelText(QFileDialog::Accept, QString::fromUtf8(fd->pszOKButton));
   if (fd->szFullFile[0]) dlg.selectFile(QString::fromLocal8Bit(fd->szFullFile));
-  // "Description (*.ext)": the filter, and .ext for a name saved without one.
-  QString suffix;
-  if (fd->pszIType && *fd->pszIType) {
-    const QString filter = QString::fromUtf8(fd->pszIType);
-    dlg.setNameFilters({filter, QStringLiteral("All files (*)")});
-    const int star = filter.lastIndexOf(QStringLiteral("*."));
-    if (save && star >= 0) suffix = filter.mid(star + 1).section(QLatin1Char(')'), 0, 0);
-  }
+  if (!filter.isEmpty()) dlg.setNameFilters({filter, QStringLiteral("All files (*)")});
   if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
-    QString path = dlg.selectedFiles().first();
-    if (!suffix.isEmpty() && !QFileInfo(path).fileName().contains(QLatin1Char('.'))) path += suffix;
-    TakePath(owner, path, fd);
+    TakePath(owner, withSuffix(dlg.selectedFiles().first()), fd);
   } else {
     fd->lReturn = DID_CANCEL;
   }

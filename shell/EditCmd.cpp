@@ -102,7 +102,9 @@ void PasteCommand() {
 
 void SelectLineCommand() {
   ClearSelection();
-  CursorHome();
+  CurrentLine = TopLevelLine(CurrentLine);
+  CurrentItem = CurrentLine->FirstItem;
+  CurrentSize = static_cast<unsigned>(CurrentItem->Size);
   SelectEnd();
   RequestView(ViewDraw | ViewCaret);
 }

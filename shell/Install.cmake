@@ -6,14 +6,19 @@ include(GNUInstallDirs)
 set(packaging_dir ${CMAKE_SOURCE_DIR}/packaging)
 
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/vurk2.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${packaging_dir}/io.github.vurk2.vurk2.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The manual pages and the metadata carry the project's version and date.
+set(configured_dir ${CMAKE_BINARY_DIR}/configured)
+configure_file(${packaging_dir}/io.github.vurk2.vurk2.metainfo.xml.in ${configured_dir}/io.github.vurk2.vurk2.metainfo.xml @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/man/vurk2.1.in ${configured_dir}/vurk2.1 @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/man/vurk2-batch.1.in ${configured_dir}/vurk2-batch.1 @ONLY)
+install(FILES ${configured_dir}/io.github.vurk2.vurk2.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # gzip -9n: the best compression, no name or time stamp in the file, so that
 # two builds give the same bytes.
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(compressed_dir ${CMAKE_BINARY_DIR}/compressed)
 set(compressed_files)
-foreach(src ${CMAKE_CURRENT_LIST_DIR}/man/vurk2.1 ${CMAKE_CURRENT_LIST_DIR}/man/vurk2-batch.1 ${packaging_dir}/changelog)
+foreach(src ${configured_dir}/vurk2.1 ${configured_dir}/vurk2-batch.1 ${packaging_dir}/changelog)
   get_filename_component(name ${src} NAME)
   add_custom_command(OUTPUT ${compressed_dir}/${name}.gz
                      COMMAND ${CMAKE_COMMAND} -E make_directory ${compressed_dir}

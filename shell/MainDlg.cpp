@@ -101,7 +101,7 @@ bool FileKey(HWND handle, uint8_t code) {
 }
 
 // Ctrl+Z undo (with Shift redo), Ctrl+Y redo, Ctrl+X cut, Ctrl+C copy, Ctrl+V
-// paste, Ctrl+A the caret's line selected, Ctrl+Q Quit with its question; any
+// paste, Ctrl+A all of the caret's top-level line selected, Ctrl+Q Quit with its question; any
 // other Ctrl+letter does nothing.
 void EditKey(HWND handle, uint8_t code, bool shift) {
   switch (code) {
@@ -118,12 +118,14 @@ void EditKey(HWND handle, uint8_t code, bool shift) {
 }
 
 // Shift+Left, Right, Home, End: the selection grows or shrinks with the caret.
+// A selection stays on its line, so Shift+Up and Shift+Down take it to the
+// line's start and end, as Shift+Home and Shift+End do.
 bool SelectKey(uint8_t scan) {
   switch (scan) {
     case 0x4B: SelectLeft(); break;
     case 0x4D: SelectRight(); break;
-    case 0x47: SelectHome(); break;
-    case 0x4F: SelectEnd(); break;
+    case 0x47: case 0x48: SelectHome(); break;
+    case 0x4F: case 0x50: SelectEnd(); break;
     default: return false;
   }
   RequestView(ViewDraw | ViewCaret);
@@ -315,7 +317,7 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       PlaceCursor();
       ProcessKeyboard(0x20, 0, 0);
       ProcessKeyboard(0x08, 0, 0);
-      FormulaModified = false;  // the start-up keys are no edit of the user's
+      MarkSaved();  // the start-up keys are no edit of the user's
       FormulaFileName.clear();
       FileStateHook = UpdateTitle;
       UpdateTitle();

@@ -252,7 +252,7 @@ DlgTemplate AboutTemplate() {
   c.push_back(Text(12, 6, 58, 122, 10, "Credits:", "12.Tms Rmn Bold"));
   c.push_back(Text(13, 10, 49, 118, 8, "The Vurk/2 project", "10.Courier"));
   c.push_back(Text(14, 10, 41, 118, 8, "and its contributors", "10.Courier"));
-  c.push_back(Text(15, 10, 31, 118, 10, Keep(std::string("Version ") + VURK2_VERSION + ", 2024"), "12.Tms Rmn Bold"));
+  c.push_back(Text(15, 10, 31, 118, 10, Keep(std::string("Version ") + VURK2_VERSION + ", " + VURK2_YEAR), "12.Tms Rmn Bold"));
   c.push_back(Text(16, 136, 110, 126, 8, "Contact:", "10.Helv Bold"));
   c.push_back(Text(17, 140, 101, 122, 8, "The Vurk/2 project", "10.System VIO", Blue));
   c.push_back(Text(18, 140, 93, 122, 8, "Report faults and", "10.System VIO", Blue));

@@ -28,11 +28,31 @@ const char* const Usage =
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
-    "Other options go to Qt (for instance -platform wayland).\n"
-    "Formulas are converted without a display by vurk2-batch.\n";
+    "Qt's own options (-platform NAME, -display NAME, -style NAME and the\n"
+    "like) go to Qt. Formulas are converted without a display by vurk2-batch.\n";
 
-// The program's own options taken out of the command line; what is left goes
-// to Qt. Returns -1 to go on, else the exit status (help, version, errors).
+// Qt's command-line options that the program hands on, and whether each takes
+// a value (the next argument).
+struct QtOption {
+  const char* name;
+  bool value;
+};
+const QtOption QtOptions[] = {
+    {"-platform", true}, {"-platformpluginpath", true}, {"-platformtheme", true}, {"-plugin", true},
+    {"-qwindowgeometry", true}, {"-qwindowicon", true}, {"-qwindowtitle", true}, {"-session", true},
+    {"-display", true}, {"-geometry", true}, {"-style", true}, {"-stylesheet", true}, {"-name", true},
+    {"-title", true}, {"-visual", true}, {"-reverse", false}, {"-widgetcount", false}, {"-nograb", false},
+    {"-dograb", false}, {"-sync", false},
+};
+const QtOption* FindQtOption(const char* a) {
+  for (const QtOption& o : QtOptions)
+    if (!std::strcmp(a, o.name) || (a[0] == '-' && !std::strcmp(a + 1, o.name))) return &o;
+  return nullptr;
+}
+
+// The program's own options taken out of the command line; Qt's go to Qt;
+// anything else is an error (the usage, status 2). Returns -1 to go on, else
+// the exit status (help, version, errors).
 int ReadOptions(int argc, char** argv, std::vector<char*>& rest) {
   rest.push_back(argv[0]);
   for (int i = 1; i < argc; ++i) {
@@ -54,7 +74,14 @@ int ReadOptions(int argc, char** argv, std::vector<char*>& rest) {
       SetPrefsPath(file);
       continue;
     }
+    const QtOption* qt = FindQtOption(a);
+    if (!qt) {
+      std::fprintf(stderr, a[0] == '-' ? "vurk2: unknown option '%s'\n" : "vurk2: unexpected argument '%s'\n", a);
+      std::fputs(Usage, stderr);
+      return 2;
+    }
     rest.push_back(argv[i]);
+    if (qt->value && i + 1 < argc) rest.push_back(argv[++i]);
   }
   rest.push_back(nullptr);
   return -1;

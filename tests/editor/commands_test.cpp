@@ -1,6 +1,7 @@
 // Caret placement with the scrolling of the view, and the mouse hit test,
 // on the real layout with a synthetic width table (every code 10 pixels wide,
 // code 0 one pixel) so that positions are plain numbers.
+#include "display/DisplayList.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {
@@ -146,13 +147,47 @@ TEST_F(PlaceTest, ClickOnSuperscript) {
   FindCursorPos(static_cast<unsigned>(left + 2), static_cast<unsigned>(bottom + 3));
   EXPECT_EQ(Dump(), "xScr{2^3.|-}y.");
   EXPECT_EQ(CurrentSize, unsigned(SizeSmall));
-  // Far right of everything: nothing hit.
-  FindCursorPos(600, 470);
+  // Far above everything: nothing hit.
+  FindCursorPos(600, 900);
   EXPECT_EQ(Dump(), "xScr{2^3.|-}y.");
   // On the x of the top-level line.
   FindCursorPos(3, static_cast<unsigned>(480 + top->Ypos + 2));
   EXPECT_EQ(Dump(), "^xScr{23.|-}y.");
   EXPECT_EQ(CurrentSize, 0u);
+  EXPECT_TREE_OK();
+}
+
+// A click on no item beside the lines: right of a line's items (in its
+// height, nested structures included) at that line's end, below the last
+// line at the formula's end.
+TEST_F(PlaceTest, ClickBesideTheLines) {
+  Type("ab\n");
+  F(5);
+  Type("1");
+  Grey(keys::Right);
+  Type("2");
+  Grey(keys::Right);
+  Type("c\nd");
+  ASSERT_EQ(Dump(), "ab./Frac{1,|2,}c./d^.");
+  CalcFormular();
+  LineStruct* first = Formel->FirstLine;
+  LineStruct* second = first->NextLine;
+  auto baseY = [](const LineStruct* l) { return static_cast<unsigned>(480 + l->Ypos); };
+  struct Row { const char* what; unsigned x, y; LineStruct* line; bool atEnd; };
+  const Row rows[] = {
+      {"right of the first line", 500, baseY(first) + 5, first, true},
+      {"right of the fraction's numerator, its line's end", 500, baseY(second) + 12, second, true},
+      {"right of the fraction's denominator", 500, baseY(second) - 12, second, true},
+      {"below the last line", 20, 5, second->NextLine, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    CTRLCursorHome();
+    FindCursorPos(r.x, r.y);
+    EXPECT_EQ(CurrentLine, r.line);
+    EXPECT_EQ(CurrentItem->NextItem, nullptr) << "the line's end";
+    EXPECT_EQ(CurrentSize, 0u);
+  }
   EXPECT_TREE_OK();
 }
 

@@ -322,3 +322,57 @@ TEST_F(UndoTest, HistoryClearedAndBounded) {
 }
 
 }  // namespace
+
+// The modified mark follows the saved state through the history: Undo or
+// Redo back to what was saved (or to a new formula) clears it, any other
+// state sets it; a branch made after an undo leaves the saved state behind
+// for its steps, not for the way back to it.
+TEST_F(UndoTest, ModifiedMarkFollowsTheSavedState) {
+  ASSERT_TRUE(NewFormula());
+  Act([] { Type("a"); });
+  EXPECT_TRUE(FormulaModified);
+  Undo();
+  EXPECT_FALSE(FormulaModified) << "back to the new formula";
+  Redo();
+  EXPECT_TRUE(FormulaModified);
+  MarkSaved();
+  Act([] { Type("b"); });
+  Act([] { Type("c"); });
+  struct Row { const char* what; bool (*step)(); bool modified; };
+  const Row rows[] = {
+      {"one undo", Undo, true},         {"back to the save", Undo, false}, {"before the save", Undo, true},
+      {"redo to the save", Redo, false}, {"redo past it", Redo, true},     {"undo to it", Undo, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(r.step());
+    EXPECT_EQ(FormulaModified, r.modified);
+  }
+  Undo();
+  Act([] { Type("d"); });  // a branch from before the save
+  EXPECT_TRUE(FormulaModified);
+  Undo();
+  EXPECT_TRUE(FormulaModified) << "the state before the save is not the saved one";
+}
+
+// Pasted items take the size of the place they land in, as typed ones do:
+// a piece with a superscript pasted into a superscript is one size smaller
+// throughout, and back on the base line at the base size again.
+TEST_F(UndoTest, PasteTakesTheSizeOfItsPlace) {
+  Act([] { Type("a"); SetSuperScriptSize(); Type("2"); });
+  Act([] { CTRLCursorHome(); SelectEnd(); });
+  ASSERT_TRUE(HasSelection());
+  const std::string piece = CopySelection();
+  const int base = Formel->FirstLine->FirstItem->Size;
+  const int script = Formel->FirstLine->FirstItem->NextItem->ItemPtr1->FirstItem->Size;
+  ASSERT_GT(script, base);
+  Act([] { CTRLCursorEnd(); SetSuperScriptSize(); });
+  const int here = int(CurrentSize);
+  ASSERT_GT(here, base);
+  Act([&] { ASSERT_TRUE(PasteText(piece)); });
+  ItemStruct* a = CurrentLine->FirstItem;
+  EXPECT_EQ(a->Size, here);
+  ASSERT_NE(a->NextItem->ItemPtr1, nullptr);
+  EXPECT_EQ(a->NextItem->ItemPtr1->FirstItem->Size, std::min(here + script - base, int(SizeScript)));
+  EXPECT_TREE_OK();
+}

@@ -32,6 +32,16 @@ out=$(timeout 10 "$app" --config 2>&1); rc=$?
 [ "$rc" = 2 ] || fail "vurk2 --config without a file exited $rc"
 grep -qF "option '--config' needs a file name" <<<"$out" || fail "--config without a file said '$out'"
 
+# An unknown option or a stray argument: the usage on standard error,
+# status 2, no window (Qt's own options, such as -platform, pass).
+for arg in --bogus -bogus stray; do
+  out=$(DISPLAY=:nowhere timeout 10 "$app" $arg 2>err.txt); rc=$?
+  [ "$rc" = 2 ] || fail "vurk2 $arg exited $rc"
+  [ -z "$out" ] || fail "vurk2 $arg wrote to standard output: $out"
+  grep -q "^vurk2: \(unknown option\|unexpected argument\) '$arg'\$" err.txt || fail "vurk2 $arg said: $(head -1 err.txt)"
+  grep -qx 'Usage: vurk2 \[--config FILE\]' err.txt || fail "vurk2 $arg printed no usage"
+done
+
 # A display number with no server behind it (no socket, nothing listening).
 n=97
 while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done

@@ -9,14 +9,17 @@
 # - after "Choose Size" is closed with a click on OK, and while the keys card
 #   (F1) is open or has been given the focus, the next key typed reaches the
 #   formula, and F1 hides the card again;
-# - "Save changes?" and "Choose Size" are painted when they first show.
+# - "Save changes?" and "Choose Size" are painted when they first show;
+# - a click right of a line's end puts the caret at that end, and Ctrl+A
+#   selects the whole line (Ctrl+C copies it, read back by xclip);
+# - Undo back to the new formula takes the title's "*" away.
 # A missing tool or program fails.
 set -u
 build="${VURK2_BUILD_DIR:?}"
 src="${VURK2_SOURCE_DIR:-.}"
 xsession="$(cd "$src" && pwd)/tests/support/xsession.sh"
 app="$build/shell/vurk2"
-for tool in xvfb-run xdotool xwd xprop convert identify compare; do
+for tool in xvfb-run xdotool xclip xwd xprop convert identify compare; do
   command -v $tool >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 [ -x "$app" ] || { echo "FAIL: vurk2 is not built"; exit 1; }
@@ -131,15 +134,36 @@ poll 5 changed_from before.png || fail "with the focus on the keys card the type
 xdotool key F1
 poll 10 eval '! has_window "^OnLine Keys in Vurk/2\$"' || fail "F1 with the focus on the card did not hide it"
 
-# 4. "Save changes?" is painted when it shows.
+# 4. "Save changes?" is painted when it shows; No gives a new formula.
 xdotool windowactivate --sync "$main"; sleep 0.2; xdotool key ctrl+n
-poll 10 has_window '^Unsaved changes$' || fail "New asked no question"
+poll 10 has_window '^Unsaved changes$' || fail "New asked no question (active: $(xdotool getactivewindow getwindowname), windows: $(xdotool search --onlyvisible --name . getwindowname %@ | tr "\n" ","))"
 poll 5 painted "$(window '^Unsaved changes$')" || fail "Save changes? is not painted"
-answer '^Unsaved changes$' Escape
-poll 10 eval '! has_window "^Unsaved changes\$"' || fail "Escape did not cancel the question"
+answer '^Unsaved changes$' n
+poll 10 eval '! has_window "^Unsaved changes\$"' || fail "No did not answer the question"
+
+# 5. A click right of a line's end puts the caret there; Ctrl+A selects the
+# whole line, which Ctrl+C copies (its LaTeX text read back by xclip).
+title() { xdotool getwindowname "$main"; }
+xdotool windowactivate --sync "$main"
+xdotool type ab
+xdotool key Home
+xdotool mousemove --window "$eq" $((W - 60)) 30 click 1
+xdotool windowactivate --sync "$main"
+xdotool type c
+xdotool key ctrl+a ctrl+c
+copied() { [ "$(xclip -selection clipboard -t text/plain -o 2>/dev/null)" = '\[ \mathrm{abc} \]' ]; }
+poll 5 copied || fail "after a click right of the line and Ctrl+A, Ctrl+C copied '$(xclip -selection clipboard -t text/plain -o 2>/dev/null)', not abc"
+# 6. Undo back to the new formula takes the unsaved-changes mark away.
+case "$(title)" in *'*'*) ;; *) fail "typing left no mark in the title: $(title)" ;; esac
+for _ in 1 2 3; do xdotool key ctrl+z; done
+poll 5 eval 'case "$(title)" in *"*"*) false ;; esac' || fail "undo back to the new formula kept the mark: $(title)"
+
+# 7. A new edit: the mark again, and "Save changes?" at Quit.
+xdotool type z
+poll 5 eval 'case "$(title)" in *"*"*) true ;; *) false ;; esac' || fail "an edit after the undo left no mark"
 quit_no
 exit 0
 INNER
 
 XSESSION="$xsession" APP="$app" timeout 240 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash session.sh || exit 1
-echo "vurk2 under openbox: docked by frames, free scrolling, keys after dialogs and the keys card, dialogs painted"
+echo "vurk2 under openbox: docked by frames, free scrolling, keys after dialogs and the keys card, dialogs painted, click beside a line, Ctrl+A, undo to the saved state"

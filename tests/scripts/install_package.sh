@@ -31,9 +31,14 @@ head -1 "$prefix/share/doc/vurk2/copyright" |
 zcat "$prefix/share/doc/vurk2/changelog.gz" >"$tmp/changelog"
 [[ $(dpkg-parsechangelog -l "$tmp/changelog" -S Version) == $("$prefix/bin/vurk2-batch" --version | cut -d' ' -f2) ]] \
   || fail "the changelog's version is not the program's"
+version=$("$prefix/bin/vurk2-batch" --version | cut -d' ' -f2)
+[[ $("$prefix/bin/vurk2" --version) == "vurk2 $version" ]] || fail "vurk2 and vurk2-batch differ in version"
 for page in vurk2.1.gz vurk2-batch.1.gz; do
   gzip -t "$prefix/share/man/man1/$page" || fail "$page is no gzip file"
+  zcat "$prefix/share/man/man1/$page" | head -1 | grep -q "\"Vurk/2 $version\"" || fail "$page is not of version $version"
 done
+grep -q "<release version=\"$version\"" "$prefix/share/metainfo/io.github.vurk2.vurk2.metainfo.xml" ||
+  fail "the metadata's release is not version $version"
 identify -format '%w %h' "$prefix/share/icons/hicolor/48x48/apps/vurk2.png" | grep -qx '48 48' || fail "48 px icon size"
 identify -format '%w %h' "$prefix/share/icons/hicolor/256x256/apps/vurk2.png" | grep -qx '256 256' || fail "256 px icon size"
 

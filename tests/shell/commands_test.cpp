@@ -1,6 +1,8 @@
 // The command table of the main dialog and the equation window: palette
 // toggles, font and size commands, Quit, Save As by format, the menu entries
 // without an action, the popup menu and its failure.
+#include <unistd.h>
+
 #include "display/Fonts.h"
 #include "editor/Commands.h"
 #include "editor/FileOps.h"
@@ -106,19 +108,28 @@ TEST_F(ShellTest, QuitQuestion) {
   EXPECT_FALSE(platform::qt::IsVisible(main));
 }
 
-// Save As by Format: 0 bitmap, 1 EPS, 2 LaTeX, 3 PNG, 4 SVG, 5 PDF (each
-// dialog cancelled here), 7 and above nothing (6, MathML, once its writer is there).
+// Save As by Format: 0 bitmap, 1 EPS, 2 LaTeX, 3 PNG, 4 SVG, 5 PDF, 6 MathML,
+// each writing a name typed without extension with its own; 7 and above
+// nothing.
 TEST_F(ShellTest, SaveAsByFormat) {
-  const char* titles[] = {"Save as bitmap file.", "Save as an EPS file.", "Save as Latex file.",
-                          "Save as a PNG file.",  "Save as an SVG file.", "Save as a PDF file."};
-  for (unsigned f : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u}) {
+  struct Row { const char* title; const char* ext; };
+  const Row rows[] = {{"Save as bitmap file.", ".bmp"}, {"Save as an EPS file.", ".eps"},
+                      {"Save as Latex file.", ".tex"},  {"Save as a PNG file.", ".png"},
+                      {"Save as an SVG file.", ".svg"}, {"Save as a PDF file.", ".pdf"},
+                      {"Save as MathML file.", ".mml"}};
+  Type("x+1");
+  for (unsigned f : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
     SCOPED_TRACE(f);
     Format = f;
     headless::FileDlgTitles.clear();
+    const std::string name = dir + "/f" + std::to_string(f);
+    headless::FileAnswers = {name};
     Command(f % 2 ? main : EqHD, f % 2 ? 108 : 2002);
-    if (f < 6) {
+    if (f < 7) {
       ASSERT_EQ(headless::FileDlgTitles.size(), 1u);
-      EXPECT_EQ(headless::FileDlgTitles[0], titles[f]);
+      EXPECT_EQ(headless::FileDlgTitles[0], rows[f].title);
+      EXPECT_FALSE(testenv::ReadFile(name + rows[f].ext).empty()) << rows[f].ext;
+      EXPECT_NE(access(name.c_str(), F_OK), 0) << "written without extension";
     } else {
       EXPECT_TRUE(headless::FileDlgTitles.empty());
     }

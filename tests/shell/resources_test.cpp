@@ -37,6 +37,9 @@ TEST(ShellResources, TemplatesAndPaletteFaces) {
   const DlgTemplate* main = FindDialogTemplate(DlgMain);
   EXPECT_FALSE(Control(main, 105)->style & CS_DISABLED);  // Load works
   EXPECT_EQ(std::string(Control(main, 144)->text), "MacroList");
+  // About names the build's version and the year of its release.
+  EXPECT_EQ(std::string(Control(FindDialogTemplate(DlgAbout), 15)->text),
+            std::string("Version ") + VURK2_VERSION + ", " + VURK2_YEAR);
 }
 
 // Ruler scales: 640 x 10, a two-pixel line along the bottom, the 7-pixel
