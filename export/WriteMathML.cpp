@@ -2,117 +2,22 @@
 // has its element (mfrac, msqrt/mroot, msub/msup/msubsup, munderover for sums
 // and products, msubsup for integrals, munder for limits, mover for accents,
 // mtable for matrices, stretchy fences for brackets); characters become mi,
-// mn or mo with the mathvariant of their face, symbol-font codes the Unicode
-// characters of the Adobe Symbol encoding. Called by SaveAsMathML (Save As,
+// mn or mo with the mathvariant of their face, symbol-font codes and the
+// signs beyond the five faces the code points of the symbol table. Called by SaveAsMathML (Save As,
 // the batch converter) and by anyone who wants the text (FormulaToMathML).
 #include "export/WriteMathML.h"
 
 #include <new>
 #include <vector>
 
+#include "formula/Symbols.h"
+#include "formula/Utf8.h"
 #include "export/OutFile.h"
 #include "export/WriteEPS.h"
 #include "export/WriteTeX.h"
 #include "platform/pmwin.h"
 
 namespace {
-
-// Unicode of the symbol font's letters "a".."z" and "A".."Z" in its letter
-// order (j, v, J, V are the variant phi, pi, theta and final sigma).
-constexpr char32_t LowerGreek[26] = {0x3B1, 0x3B2, 0x3C7, 0x3B4, 0x3B5, 0x3C6, 0x3B3, 0x3B7, 0x3B9,
-                                     0x3D5, 0x3BA, 0x3BB, 0x3BC, 0x3BD, 0x3BF, 0x3C0, 0x3B8, 0x3C1,
-                                     0x3C3, 0x3C4, 0x3C5, 0x3D6, 0x3C9, 0x3BE, 0x3C8, 0x3B6};
-constexpr char32_t UpperGreek[26] = {0x391, 0x392, 0x3A7, 0x394, 0x395, 0x3A6, 0x393, 0x397, 0x399,
-                                     0x3D1, 0x39A, 0x39B, 0x39C, 0x39D, 0x39F, 0x3A0, 0x398, 0x3A1,
-                                     0x3A3, 0x3A4, 0x3A5, 0x3C2, 0x3A9, 0x39E, 0x3A8, 0x396};
-
-// The Unicode character of a symbol-font sign (Adobe Symbol encoding), or 0
-// for a code with no character of its own (bracket and integral pieces, the
-// radical extender, unassigned codes). ASCII that means itself maps to itself.
-char32_t SymbolChar(unsigned c) {
-  switch (c) {
-    case 0x22: return 0x2200;
-    case 0x24: return 0x2203;
-    case 0x27: return 0x220B;
-    case 0x2A: return 0x2217;
-    case 0x2D: return 0x2212;
-    case 0x40: return 0x2245;
-    case 0x5C: return 0x2234;
-    case 0x5E: return 0x22A5;
-    case 0x60: return 0;
-    case 0x7E: return 0x223C;
-    case 0xA1: return 0x3D2;
-    case 0xA2: return 0x2032;
-    case 0xA3: return 0x2264;
-    case 0xA4: return 0x2044;
-    case 0xA5: return 0x221E;
-    case 0xA6: return 0x192;
-    case 0xA7: return 0x2663;
-    case 0xA8: return 0x2666;
-    case 0xA9: return 0x2665;
-    case 0xAA: return 0x2660;
-    case 0xAB: return 0x2194;
-    case 0xAC: return 0x2190;
-    case 0xAD: return 0x2191;
-    case 0xAE: return 0x2192;
-    case 0xAF: return 0x2193;
-    case 0xB0: return 0xB0;
-    case 0xB1: return 0xB1;
-    case 0xB2: return 0x2033;
-    case 0xB3: return 0x2265;
-    case 0xB4: return 0xD7;
-    case 0xB5: return 0x221D;
-    case 0xB6: return 0x2202;
-    case 0xB7: return 0x2022;
-    case 0xB8: return 0xF7;
-    case 0xB9: return 0x2260;
-    case 0xBA: return 0x2261;
-    case 0xBB: return 0x2248;
-    case 0xBC: return 0x2026;
-    case 0xBD: return 0x2223;
-    case 0xBE: return 0x23AF;
-    case 0xBF: return 0x21B5;
-    case 0xC0: return 0x2135;
-    case 0xC1: return 0x2111;
-    case 0xC2: return 0x211C;
-    case 0xC3: return 0x2118;
-    case 0xC4: return 0x2297;
-    case 0xC5: return 0x2295;
-    case 0xC6: return 0x2205;
-    case 0xC7: return 0x2229;
-    case 0xC8: return 0x222A;
-    case 0xC9: return 0x2283;
-    case 0xCA: return 0x2287;
-    case 0xCB: return 0x2284;
-    case 0xCC: return 0x2282;
-    case 0xCD: return 0x2286;
-    case 0xCE: return 0x2208;
-    case 0xCF: return 0x2209;
-    case 0xD0: return 0x2220;
-    case 0xD1: return 0x2207;
-    case 0xD2: case 0xE2: return 0xAE;
-    case 0xD3: case 0xE3: return 0xA9;
-    case 0xD4: case 0xE4: return 0x2122;
-    case 0xD5: return 0x220F;
-    case 0xD6: return 0x221A;
-    case 0xD7: return 0x22C5;
-    case 0xD8: return 0xAC;
-    case 0xD9: return 0x2227;
-    case 0xDA: return 0x2228;
-    case 0xDB: return 0x21D4;
-    case 0xDC: return 0x21D0;
-    case 0xDD: return 0x21D1;
-    case 0xDE: return 0x21D2;
-    case 0xDF: return 0x21D3;
-    case 0xE0: return 0x25CA;
-    case 0xE1: return 0x27E8;
-    case 0xE5: return 0x2211;
-    case 0xF1: return 0x27E9;
-    case 0xF2: return 0x222B;
-    default: break;
-  }
-  return c >= 0x20 && c < 0x7F ? c : 0;
-}
 
 // A character as UTF-8, XML's specials escaped.
 void Put(std::string& out, char32_t c) {
@@ -123,16 +28,7 @@ void Put(std::string& out, char32_t c) {
     case '"': out += "&quot;"; return;
     default: break;
   }
-  if (c < 0x80) {
-    out += (char)c;
-  } else if (c < 0x800) {
-    out += (char)(0xC0 | (c >> 6));
-    out += (char)(0x80 | (c & 0x3F));
-  } else {
-    out += (char)(0xE0 | (c >> 12));
-    out += (char)(0x80 | ((c >> 6) & 0x3F));
-    out += (char)(0x80 | (c & 0x3F));
-  }
+  EncodeUtf8(c, &out);
 }
 
 // The mathvariant attribute of a text face for an element whose default is
@@ -163,14 +59,32 @@ bool IsBracketSign(char32_t c) {
   }
 }
 
+// The element of a sign beyond the five faces: a math alphabet's letter mi
+// and its digit mn; from the table, ordinary signs mi and the rest mo.
+const char* CodePointTag(char32_t c) {
+  MathAlphabet a;
+  char ch;
+  if (AlphabetOf(c, &a, &ch)) return ch >= '0' && ch <= '9' ? "mn" : "mi";
+  const SymbolEntry* e = SymbolForCodePoint(c);
+  return e && e->cls == AtomClass::Ord ? "mi" : "mo";
+}
+
 // One token element: mi for letters, mn for digits, mo for the rest.
 std::string Token(char32_t c, unsigned font) {
   std::string out;
-  const char* tag = IsLetter(c) || (c >= 0x391 && c <= 0x3D6) ? "mi" : IsDigit(c) ? "mn" : "mo";
+  const char* tag = font == FontUnicode ? CodePointTag(c)
+                    : IsLetter(c) || (c >= 0x391 && c <= 0x3D6) ? "mi"
+                    : IsDigit(c) ? "mn"
+                                 : "mo";
   const bool mi = tag[1] == 'i';
   out += "<";
   out += tag;
-  if (font == FontGreek) {
+  if (font == FontUnicode) {
+    // The code point carries its face; a single-letter mi would be italic.
+    MathAlphabet a;
+    char ch;
+    if (mi && !(AlphabetOf(c, &a, &ch) && a == MathAlphabet::Italic)) out += " mathvariant=\"normal\"";
+  } else if (font == FontGreek) {
     // Greek capitals are upright in mathematics, lower-case letters italic.
     if (mi && c >= 0x391 && c <= 0x3A9) out += " mathvariant=\"normal\"";
   } else if (tag[1] == 'o') {
@@ -198,16 +112,23 @@ std::string Sub(const LineStruct* line) { return line ? Line(line) : "<mrow/>"; 
 // A missing line or one of its end item alone.
 bool Empty(const LineStruct* line) { return !line || line->NrOfItems <= 1; }
 
+// The code point of a symbol-font code: the symbol table's, its ASCII digits
+// and punctuation as themselves; 0 for the bracket and integral pieces and
+// the radical extender.
+char32_t SymbolFontChar(unsigned c) {
+  if (const SymbolEntry* e = SymbolForItem(FontGreek, c)) return e->cp;
+  return c >= 0x20 && c < 0x7F && c != 0x60 ? c : 0;
+}
+
 // The character of an item, 0 for none: text bytes as ISO Latin-1 (control
-// characters, code 0 and 0x80-0x9F none), symbol-font codes through the
-// Greek tables and SymbolChar.
+// characters, code 0 and 0x80-0x9F none), symbol-font codes as the symbol
+// table's code points (its ASCII digits and punctuation as themselves; the
+// bracket and integral pieces and the radical extender none), code points as
+// they are.
 char32_t ItemChar(const ItemStruct* it) {
+  if (it->Font == FontUnicode) return it->Value;
   const unsigned c = it->Value & 0xFF;
-  if (it->Font == FontGreek) {
-    if (c >= 'a' && c <= 'z') return LowerGreek[c - 'a'];
-    if (c >= 'A' && c <= 'Z') return UpperGreek[c - 'A'];
-    return SymbolChar(c);
-  }
+  if (it->Font == FontGreek) return SymbolFontChar(c);
   if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return 0;
   return c == '-' ? 0x2212 : c;  // a typed hyphen is the minus sign
 }
@@ -321,7 +242,7 @@ std::string MmlLineAccent(const ItemStruct* it) {
 
 // A bracket glyph as a stretchy fence, or "" when the code draws no bracket.
 std::string Fence(unsigned code, unsigned font) {
-  char32_t c = font == FontGreek ? SymbolChar(code) : code;
+  char32_t c = font == FontGreek ? SymbolFontChar(code) : code;
   if (!c || c == ' ' || (font != FontGreek && (code < 0x20 || code >= 0x7F))) return "";
   std::string out = "<mo fence=\"true\" stretchy=\"true\">";
   Put(out, c);

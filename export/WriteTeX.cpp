@@ -22,117 +22,14 @@
 #include <vector>
 
 #include "display/Globals.h"
+#include "formula/Symbols.h"
+#include "formula/Utf8.h"
 #include "platform/pmwin.h"
 #include "export/Embed.h"
 #include "export/OutFile.h"
 #include "export/WriteEPS.h"
 
-// LaTeX names of the symbol font's letters, in its letter order; capitals
-// that look like Latin letters stay Latin, the variant letters (j, v, J, V)
-// take the variant commands.
-const char* const LowerTexGreeks[26] = {
-    "alpha", "beta",    "chi",   "delta", "epsilon", "phi",     "gamma",  "eta", "iota",
-    "varphi", "kappa",  "lambda", "mu",   "nu",      "o",       "pi",     "theta", "rho",
-    "sigma", "tau",     "upsilon", "varpi", "omega", "xi",      "psi",    "zeta"};
-const char* const UpperTexGreeks[26] = {
-    "A", "B", "X", "Delta", "E", "Phi", "Gamma", "H", "I", "vartheta", "K", "Lambda", "M",
-    "N", "O", "Pi", "Theta", "P", "Sigma", "T", "Y", "varsigma", "Omega", "Xi", "Psi", "Z"};
-
 namespace {
-
-// The symbol font's other codes: the math command (with its blank) or the
-// character that means itself; null writes a blank (no standard command:
-// bracket and integral pieces, the carriage-return sign, unassigned codes).
-const char* SymbolSign(unsigned char c) {
-  switch (c) {
-    case 0x22: return "\\forall ";
-    case 0x23: return "\\# ";
-    case 0x24: return "\\exists ";
-    case 0x25: return "\\% ";
-    case 0x26: return "\\& ";
-    case 0x27: return "\\ni ";
-    case 0x2A: return "\\ast ";
-    case 0x40: return "\\cong ";
-    case 0x5C: return "\\therefore ";
-    case 0x5E: return "\\perp ";
-    case 0x5F: return "\\_ ";
-    case 0x60: return " ";  // the radical extender: no sign of its own
-    case 0x7B: return "\\{ ";
-    case 0x7D: return "\\} ";
-    case 0x7E: return "\\sim ";
-    case 0xA1: return "\\Upsilon ";
-    case 0xA2: return "\\prime ";
-    case 0xA3: return "\\leq ";
-    case 0xA4: return "/";
-    case 0xA5: return "\\infty ";
-    case 0xA6: return "f";
-    case 0xA7: return "\\clubsuit ";
-    case 0xA8: return "\\diamondsuit ";
-    case 0xA9: return "\\heartsuit ";
-    case 0xAA: return "\\spadesuit ";
-    case 0xAB: return "\\leftrightarrow ";
-    case 0xAC: return "\\leftarrow ";
-    case 0xAD: return "\\uparrow ";
-    case 0xAE: return "\\rightarrow ";
-    case 0xAF: return "\\downarrow ";
-    case 0xB0: return "^{\\circ} ";
-    case 0xB1: return "\\pm ";
-    case 0xB2: return "\\prime\\prime ";
-    case 0xB3: return "\\geq ";
-    case 0xB4: return "\\times ";
-    case 0xB5: return "\\propto ";
-    case 0xB6: return "\\partial ";
-    case 0xB7: return "\\bullet ";
-    case 0xB8: return "\\div ";
-    case 0xB9: return "\\neq ";
-    case 0xBA: return "\\equiv ";
-    case 0xBB: return "\\approx ";
-    case 0xBC: return "\\ldots ";
-    case 0xBD: return "\\vert ";
-    case 0xBE: return "\\relbar ";
-    case 0xC0: return "\\aleph ";
-    case 0xC1: return "\\Im ";
-    case 0xC2: return "\\Re ";
-    case 0xC3: return "\\wp ";
-    case 0xC4: return "\\otimes ";
-    case 0xC5: return "\\oplus ";
-    case 0xC6: return "\\emptyset ";
-    case 0xC7: return "\\cap ";
-    case 0xC8: return "\\cup ";
-    case 0xC9: return "\\supset ";
-    case 0xCA: return "\\supseteq ";
-    case 0xCB: return "\\not\\subset ";
-    case 0xCC: return "\\subset ";
-    case 0xCD: return "\\subseteq ";
-    case 0xCE: return "\\in ";
-    case 0xCF: return "\\notin ";
-    case 0xD0: return "\\angle ";
-    case 0xD1: return "\\nabla ";
-    case 0xD2: case 0xE2: return "\\circledR ";
-    case 0xD3: case 0xE3: return "\\mbox{\\copyright} ";
-    case 0xD4: case 0xE4: return "\\mbox{\\texttrademark} ";
-    case 0xD5: return "\\prod ";
-    case 0xD6: return "\\surd ";
-    case 0xD7: return "\\cdot ";
-    case 0xD8: return "\\neg ";
-    case 0xD9: return "\\wedge ";
-    case 0xDA: return "\\vee ";
-    case 0xDB: return "\\Leftrightarrow ";
-    case 0xDC: return "\\Leftarrow ";
-    case 0xDD: return "\\Uparrow ";
-    case 0xDE: return "\\Rightarrow ";
-    case 0xDF: return "\\Downarrow ";
-    case 0xE0: return "\\lozenge ";
-    case 0xE1: return "\\langle ";
-    case 0xE5: return "\\sum ";
-    case 0xF1: return "\\rangle ";
-    case 0xF2: return "\\int ";
-    default: break;
-  }
-  // Printable ASCII that means itself: digits, + - = < > , . / : ; ! ? | ( ) [ ].
-  if (c >= 0x20 && c < 0x7F) return nullptr;
-  return " ";
-}
 
 // True right after a matrix row's \\ and until something other than blanks
 // follows: a [ or * written there would be taken as the row end's optional
@@ -237,12 +134,51 @@ const char* OpeningText(unsigned c) {
   }
 }
 
+// A sign of the symbol table as it is written: the text it names, or its
+// first command and a blank.
+void TexSign(const SymbolEntry& e) {
+  if (e.written) {
+    Text(e.written);
+  } else {
+    Text("\\");
+    Text(std::string(FirstCommand(e)).c_str());
+    Text(" ");
+  }
+}
+
+// A character of a code point: its sign's command, a math alphabet's letter
+// in the alphabet's command (\mathcal{L}), any other character as its UTF-8
+// form in an \mbox.
+void TexCodePoint(unsigned cp) {
+  scripted = false;
+  if (const SymbolEntry* e = SymbolForItem(FontUnicode, cp)) return TexSign(*e);
+  MathAlphabet a;
+  char c;
+  if (AlphabetOf(cp, &a, &c)) {
+    Text("\\");
+    Text(AlphabetCommand(a));
+    Text("{");
+    RawByte((unsigned char)c);
+    Text("}");
+    return;
+  }
+  if (!IsUnicodeScalar(cp) || cp < 0x20) return;
+  std::string utf8;
+  EncodeUtf8(cp, &utf8);
+  Text("\\mbox{");
+  Text(utf8.c_str());
+  Text("}");
+}
+
 // Character: the glyph in its face, inside \dot or \ddot when it carries a
 // dot accent.
 void TexChar(ItemStruct* item) {
   const char* accent = item->Accent == AccentDot ? "\\dot{" : item->Accent == AccentDoubleDot ? "\\ddot{" : nullptr;
   if (accent) Text(accent);
-  WriteTex(item->Font, (unsigned char)item->Value);
+  if (item->Font == FontUnicode)
+    TexCodePoint(item->Value);
+  else
+    WriteTex(item->Font, (unsigned char)item->Value);
   if (accent) {
     Text("}");
     scripted = false;
@@ -656,38 +592,43 @@ void WriteTex(long font, unsigned char str) {
     TextByte((unsigned)font, str);
 }
 
-// Letters through the Greek tables (one-letter names as themselves, longer
-// ones as a command and a blank); every other sign through SymbolSign. The
-// degree sign is a superscript, with an empty base after a script.
+// A symbol-font code through the symbol table: its sign's command or text
+// (a capital that looks Latin as the Latin letter), its ASCII punctuation as
+// the text faces' (LaTeX's specials escaped); codes of no sign as
+// themselves when they are printable ASCII, else (bracket and integral
+// pieces, the radical extender) a blank. The degree sign is a superscript,
+// with an empty base after a script.
 void WriteGreek(unsigned char str) {
-  const char* name = nullptr;
-  if (str >= 'a' && str <= 'z') name = LowerTexGreeks[str - 'a'];
-  if (str >= 'A' && str <= 'Z') name = UpperTexGreeks[str - 'A'];
-  if (name) {
-    if (name[0] && !name[1]) {
-      Text(name);
-    } else {
-      Text("\\");
-      Text(name);
-      Text(" ");
-    }
-    scripted = false;
-    return;
-  }
   if (str == 0) {
     Text(" ");
     return;
   }
-  const char* sign = SymbolSign(str);
-  if (str == 0xB0) EmptyBaseIfScripted();
-  if (sign)
-    Text(sign);
-  else
-    RawByte(str);
-  if (str == 0xB0)
-    scripted = true;
-  else if (!sign || std::strcmp(sign, " ") != 0)
+  const SymbolEntry* e = SymbolForItem(FontGreek, str);
+  // The face's ASCII punctuation is the text faces' sign, written as they write it.
+  if (e && e->font != FontGreek) {
+    if (const char* esc = EscapedSpecial(str))
+      Text(esc);
+    else
+      RawByte(str);
     scripted = false;
+    return;
+  }
+  if (e && (e->written || e->latex[0])) {
+    if (str == 0xB0) EmptyBaseIfScripted();
+    TexSign(*e);
+    const bool blank = e->written && std::strcmp(e->written, " ") == 0;
+    if (str == 0xB0)
+      scripted = true;
+    else if (!blank)
+      scripted = false;
+    return;
+  }
+  if (str >= 0x20 && str < 0x7F && str != 0x60) {
+    RawByte(str);
+    scripted = false;
+  } else {
+    Text(" ");
+  }
 }
 
 void WriteTexParentes(unsigned char str) {

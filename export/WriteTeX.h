@@ -17,5 +17,3 @@ void WriteTexParentes(unsigned char str);
 // MathML writers set such a run as the function's name.
 bool IsFunctionName(const std::string& run);
 
-extern const char* const LowerTexGreeks[26];
-extern const char* const UpperTexGreeks[26];

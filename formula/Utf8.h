@@ -1,10 +1,12 @@
-// The one UTF-8 decoder of the program: the key scripts, the LaTeX reader,
-// the JSON dump and the tests read UTF-8 text through it. It takes exactly
+// The one UTF-8 decoder (and encoder) of the program: the key scripts, the
+// LaTeX reader, the JSON dump and the tests read UTF-8 text through it, the
+// LaTeX and MathML writers write code points through EncodeUtf8. It takes exactly
 // the well-formed sequences of RFC 3629: no overlong forms, no surrogates
 // (U+D800 to U+DFFF), nothing above U+10FFFF.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // Reads the code point that starts at s[*pos] into *cp and moves *pos past
@@ -49,4 +51,23 @@ inline bool IsUtf8(std::string_view s) {
   for (size_t i = 0; i < s.size();)
     if (!DecodeUtf8(s, &i, &cp)) return false;
   return true;
+}
+
+// Appends the UTF-8 form of code point cp (at most U+10FFFF) to *out.
+inline void EncodeUtf8(char32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    *out += (char)cp;
+  } else if (cp < 0x800) {
+    *out += (char)(0xC0 | (cp >> 6));
+    *out += (char)(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out += (char)(0xE0 | (cp >> 12));
+    *out += (char)(0x80 | ((cp >> 6) & 0x3F));
+    *out += (char)(0x80 | (cp & 0x3F));
+  } else {
+    *out += (char)(0xF0 | (cp >> 18));
+    *out += (char)(0x80 | ((cp >> 12) & 0x3F));
+    *out += (char)(0x80 | ((cp >> 6) & 0x3F));
+    *out += (char)(0x80 | (cp & 0x3F));
+  }
 }

@@ -1,4 +1,6 @@
-// Every sign of the symbol table beyond the five faces drawn in each output:
+// The symbol table's signs in the writers: every sign's code point in the
+// MathML, every sign's LaTeX compiled by latex; and every sign of the table
+// beyond the five faces drawn in each output:
 // ink where the sign stands in the bitmap, in the smooth picture the PNG is
 // drawn from, and in Ghostscript's 300 dpi rendering of the EPS (where the
 // sign is a filled outline); a layout width of its own. One Ghostscript run
@@ -21,7 +23,9 @@
 #include "export/Cairo.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
+#include "export/WriteMathML.h"
 #include "formula/Symbols.h"
+#include "formula/Utf8.h"
 #include "platform/pmwin.h"
 #include "support/env.h"
 #include "support/treebuild.h"
@@ -164,6 +168,81 @@ TEST_F(Signs, EverySignHasInkInEveryOutput) {
     SCOPED_TRACE(signs[i]->name);
     EXPECT_GT(PbmInk(dir + "/eps" + std::to_string(i + 1) + ".pbm"), 20) << "EPS";
   }
+}
+
+// UTF-8 of a code point.
+std::string Utf8(char32_t c) {
+  std::string out;
+  EncodeUtf8(c, &out);
+  return out;
+}
+
+// Every sign of the symbol face and beyond it: its code point in a token
+// element of the MathML (XML's specials escaped).
+TEST_F(Signs, EverySignsCodePointInTheMathML) {
+  size_t n = 0;
+  const SymbolEntry* all = AllSymbols(&n);
+  for (size_t i = 0; i < n; i++) {
+    const SymbolEntry& e = all[i];
+    if (e.font == FontNormal) continue;  // text characters: the text writer's
+    SCOPED_TRACE(e.name);
+    tb::Install({tb::Line({tb::Char(e.code, SizeLarge, e.font)})});
+    const std::string mml = FormulaToMathML(*Formel);
+    const std::string c = e.cp == '&' ? "&amp;" : e.cp == '<' ? "&lt;" : e.cp == '>' ? "&gt;" : Utf8(e.cp);
+    const bool inToken = mml.find(">" + c + "</mi>") != std::string::npos ||
+                         mml.find(">" + c + "</mo>") != std::string::npos;
+    EXPECT_TRUE(inToken) << mml;
+    tb::Clear();
+  }
+  // A math alphabet's letter is an mi, its digit an mn, both upright as the code point says.
+  tb::Install({tb::Line({tb::Char(0x211D, SizeLarge, FontUnicode), tb::Char(0x1D7D9, SizeLarge, FontUnicode),
+                         tb::Char(0x21A6, SizeLarge, FontUnicode)})});
+  const std::string mml = FormulaToMathML(*Formel);
+  EXPECT_NE(mml.find("<mi mathvariant=\"normal\">\xe2\x84\x9d</mi>"), std::string::npos) << mml;
+  EXPECT_NE(mml.find("<mn>\xf0\x9d\x9f\x99</mn>"), std::string::npos) << mml;
+  EXPECT_NE(mml.find("<mo>\xe2\x86\xa6</mo>"), std::string::npos) << mml;
+}
+
+// The LaTeX of every sign with a command, and of every alphabet's letters,
+// compiles with latex in an article that loads the packages the header
+// names: one document, each sign after an x, in groups of a line each.
+TEST_F(Signs, EverySignsLaTeXCompiles) {
+  const bool ci = std::getenv("CI") != nullptr;
+  if (!Have("latex")) {
+    if (ci) FAIL() << "latex is needed (scripts/install-deps.sh)";
+    GTEST_SKIP() << "latex missing";
+  }
+  size_t n = 0;
+  const SymbolEntry* all = AllSymbols(&n);
+  tb::Items items;
+  std::vector<LineStruct*> lines;
+  for (size_t i = 0; i < n; i++) {
+    if (all[i].font == FontNormal) continue;
+    items.push_back(tb::Char('x', SizeLarge, FontItalic));
+    items.push_back(tb::Char(all[i].code, SizeLarge, all[i].font));
+    if (items.size() >= 40) lines.push_back(tb::Line(items)), items.clear();
+  }
+  for (MathAlphabet a : {MathAlphabet::Script, MathAlphabet::DoubleStruck, MathAlphabet::Fraktur,
+                         MathAlphabet::SansSerif, MathAlphabet::Monospace, MathAlphabet::Bold}) {
+    for (char c : std::string("ABCLRZaz19"))
+      if (char32_t cp = AlphabetCodePoint(a, c)) items.push_back(tb::Char(cp, SizeLarge, FontUnicode));
+  }
+  lines.push_back(tb::Line(items));
+  tb::Install(lines);
+  const std::string tex = TexFragmentText();
+  EXPECT_NE(tex.find("\\mapsto "), std::string::npos);
+  EXPECT_NE(tex.find("\\mathcal{L}"), std::string::npos);
+  EXPECT_NE(tex.find("\\mathfrak{a}"), std::string::npos);
+  const std::string dir = testenv::ScratchDir("signs_latex");
+  {
+    std::ofstream doc(dir + "/signs.tex", std::ios::binary);
+    doc << "\\documentclass{article}\\usepackage{amsmath}\\usepackage{amssymb}\\begin{document}\n"
+        << tex << "\n\\end{document}\n";
+  }
+  int st = 0;
+  const std::string out = Shell("cd '" + dir + "' && latex -interaction=nonstopmode -halt-on-error signs.tex 2>&1", &st);
+  EXPECT_EQ(st, 0) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
+  EXPECT_EQ(out.find("Missing character"), std::string::npos);
 }
 
 }  // namespace

@@ -294,17 +294,38 @@ TEST_F(TexTest, EmptyBasesAfterScripts) {
   Formular = {nullptr, 0};
 }
 
-// The two tables, row by row in the symbol font's letter order.
-TEST_F(TexTest, GreekTables) {
+// The symbol font's letters, row by row in its letter order: a name of one
+// letter as that letter, a longer one as its command and a blank.
+TEST_F(TexTest, GreekLetters) {
   const char* lower[26] = {"alpha", "beta", "chi",  "delta",   "epsilon", "phi",   "gamma", "eta",   "iota",
                            "varphi", "kappa", "lambda", "mu",  "nu",      "o",     "pi",    "theta", "rho",
                            "sigma", "tau",  "upsilon", "varpi", "omega", "xi",    "psi",   "zeta"};
   const char* upper[26] = {"A", "B", "X", "Delta", "E", "Phi", "Gamma", "H", "I", "vartheta", "K", "Lambda", "M",
                            "N", "O", "Pi", "Theta", "P", "Sigma", "T", "Y", "varsigma", "Omega", "Xi", "Psi", "Z"};
-  for (int k = 0; k < 26; k++) {
-    EXPECT_STREQ(LowerTexGreeks[k], lower[k]) << char('a' + k);
-    EXPECT_STREQ(UpperTexGreeks[k], upper[k]) << char('A' + k);
+  for (int k = 0; k < 52; k++) {
+    const char* name = k < 26 ? lower[k] : upper[k - 26];
+    const std::string want = name[1] ? std::string("\\") + name + " " : name;
+    EXPECT_EQ(Items({C(k < 26 ? 'a' + k : 'A' + k - 26, FontGreek)}), want) << name;
+    Formular = {nullptr, 0};
   }
+}
+
+// Signs beyond the five faces: their first command, a math alphabet's letter
+// in its alphabet's command, another character in an \mbox.
+TEST_F(TexTest, CodePoints) {
+  const std::pair<unsigned, const char*> rows[] = {
+      {0x21A6, "\\mapsto "},      {0x22EF, "\\cdots "},     {0x226A, "\\ll "},
+      {0x3DD, "\\digamma "},      {0x2262, "\\not\\equiv "}, {0x2112, "\\mathcal{L}"},
+      {0x211D, "\\mathbb{R}"},    {0x1D524, "\\mathfrak{g}"}, {0x1D7D9, "\\mathbb{1}"},
+      {0x1D5BA, "\\mathsf{a}"},   {0x3B1, "\\mbox{\xce\xb1}"},
+  };
+  for (const auto& [cp, want] : rows) {
+    EXPECT_EQ(Items({C(cp, FontUnicode)}), want) << cp;
+    Formular = {nullptr, 0};
+  }
+  // A script after a sign belongs to it.
+  EXPECT_EQ(Items({C(0x2113, FontUnicode), S(TypeScript, L({C('2')}), nullptr)}), "\\ell ^{2} ");
+  Formular = {nullptr, 0};
 }
 
 // Display brackets per top-level line.

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "export/WriteTeX.h"
+#include "formula/Symbols.h"
 #include "macros/LaTeXIn.h"
 #include "macros/Macro.h"
 #include "tests/editor/editor_fixture.h"
@@ -83,11 +84,11 @@ void SigItem(const ItemStruct* it, std::string& out) {
     unsigned v = it->Value, font = it->Font;
     if (v == 0 || v == ' ') return;
     if (font == FontGreek) {
-      const char* name = v >= 'a' && v <= 'z' ? LowerTexGreeks[v - 'a'] : v >= 'A' && v <= 'Z' ? UpperTexGreeks[v - 'A'] : nullptr;
-      if (name && !name[1]) {
-        v = static_cast<unsigned char>(name[0]);
+      const SymbolEntry* e = (v >= 'a' && v <= 'z') || (v >= 'A' && v <= 'Z') ? SymbolForItem(FontGreek, v) : nullptr;
+      if (e && e->written && !e->written[1]) {
+        v = static_cast<unsigned char>(e->written[0]);
         font = FontItalic;
-      } else if (!name && v > 0x20 && v < 0x7F && !GreekAsciiCommand(v)) {
+      } else if (!e && v > 0x20 && v < 0x7F && !GreekAsciiCommand(v)) {
         font = FontNormal;
       }
     }
@@ -279,8 +280,10 @@ TEST_F(LaTeXIn, BracketsKeepTheirGlyphs) {
 // The writer's own Greek names read back as the letters they were written for.
 TEST_F(LaTeXIn, WritersGreekNamesReadBack) {
   for (int k = 0; k < 52; ++k) {
-    const char* name = k < 26 ? LowerTexGreeks[k] : UpperTexGreeks[k - 26];
-    if (!name[1]) continue;
+    const SymbolEntry* e = SymbolForItem(FontGreek, k < 26 ? 'a' + k : 'A' + k - 26);
+    ASSERT_TRUE(e);
+    if (e->written) continue;
+    const std::string name(FirstCommand(*e));
     ASSERT_EQ(InitVurk(), 1);
     ASSERT_TRUE(InsertLaTeX(std::string("\\") + name, false, nullptr)) << name;
     ItemStruct* it = Formel->FirstLine->FirstItem;
