@@ -119,6 +119,19 @@ void PlaceCaret(const Caret& c) {
   CurrentSize = c.size;
 }
 
+// The caret as the last recorded step left it, with the formula's edit count
+// then: typing a run opens a step a key, and counting the caret's place from
+// its line's start at each one made the run cost the square of its length.
+// It holds while the caret and the edit count are as they were (an undo or
+// redo, which exchanges records, and a cleared history forget it).
+struct KnownCaret {
+  bool valid = false;
+  const LineStruct* line = nullptr;
+  const ItemStruct* item = nullptr;
+  unsigned long edits = 0;
+  Caret caret;
+} known;
+
 // ---- the two kinds of region ----------------------------------------------
 
 // What a step puts back: `count` copies (a chain of items, or of top-level
@@ -266,6 +279,7 @@ void Swap(std::deque<Step>& from, std::deque<Step>& to) {
   historyBytes -= s.bytes;
   ClearSelection();
   Exchange(Formular, s.region);
+  known.valid = false;
   PlaceCaret(s.caret);
   std::swap(s.caret, s.other);
   s.bytes = BytesOf(s.region.records);
@@ -308,8 +322,14 @@ struct Pending {
 // announcement, before anything changes.
 void TakeCaret() {
   pending.caretTaken = true;
-  pending.caret.line = PathOf(pending.caretLine);
-  pending.caret.item = IndexOf(pending.caretLine, pending.caretItem);
+  if (known.valid && known.line == pending.caretLine && known.item == pending.caretItem &&
+      known.edits == pending.edits) {
+    pending.caret.line = known.caret.line;
+    pending.caret.item = known.caret.item;
+  } else {
+    pending.caret.line = PathOf(pending.caretLine);
+    pending.caret.item = IndexOf(pending.caretLine, pending.caretItem);
+  }
   pending.caret.font = pending.caretFont;
   pending.caret.size = pending.caretSize;
 }
@@ -483,6 +503,13 @@ unsigned IndexIn(LineStruct* line, ItemStruct* item) {
   return IndexOf(line, item);
 }
 
+// The number of items from first to last along their line, both counted.
+unsigned Span(const ItemStruct* first, const ItemStruct* last) {
+  unsigned n = 1;
+  for (const ItemStruct* it = first; it && it != last; it = it->NextItem) ++n;
+  return n;
+}
+
 // The caret after the action; on the region's own line its path is known.
 Caret CaretAfter() {
   if (pending.region.items && CurrentLine == pending.line) {
@@ -505,8 +532,13 @@ Caret CaretAfter() {
 }
 }  // namespace
 
+// Once the step holds the whole formula, an announcement needs no place: a
+// paste whose typing builds a structure and goes on in its line announces
+// thousands of items there, and counting each one's place from the line's
+// start made the paste cost the square of its length.
 void UndoTouchInsert(LineStruct* line, ItemStruct* before) {
   Announce([&] {
+    if (WholeFormula()) return;
     const unsigned i = IndexIn(line, before);
     CoverItems(line, i, i, before->PrevItem);
   });
@@ -514,8 +546,9 @@ void UndoTouchInsert(LineStruct* line, ItemStruct* before) {
 
 void UndoTouchItems(LineStruct* line, ItemStruct* first, ItemStruct* last) {
   Announce([&] {
+    if (WholeFormula()) return;
     const unsigned a = IndexIn(line, first);
-    CoverItems(line, a, first == last ? a + 1 : IndexOf(line, last) + 1, first->PrevItem);
+    CoverItems(line, a, a + Span(first, last), first->PrevItem);
   });
 }
 
@@ -565,6 +598,7 @@ EditStep::~EditStep() {
   Drop(redoSteps);
   try {
     Step s{pending.region, pending.caret, CaretAfter(), BytesOf(pending.region.records), nextId++};
+    known = {true, CurrentLine, CurrentItem, FormulaEdits, s.other};
     undoSteps.push_back(std::move(s));
     historyBytes += undoSteps.back().bytes;
     pending.region = Region{};
@@ -606,6 +640,7 @@ size_t UndoDepth() { return undoSteps.size(); }
 void UndoMarkSaved() { savedId = StateId(); }
 
 void ClearHistory() {
+  known.valid = false;
   Drop(undoSteps);
   Drop(redoSteps);
   historyBytes = 0;

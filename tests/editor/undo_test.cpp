@@ -2,8 +2,8 @@
 // edit sequences undone step by step give back every earlier tree and caret,
 // redone give every later one; with allocations failing, a failed edit leaves
 // no step and every undo leaves a sound tree; cut and paste at the same place
-// is the identity; copy and paste of every structure, into a sub-line and a
-// matrix cell; the selection's limits; New and Load clear the history.
+// is the identity; copy and paste of every structure (and of plain text),
+// into a sub-line and a matrix cell; the selection's limits; New and Load clear the history.
 #include <random>
 
 #include "editor/FileOps.h"
@@ -43,6 +43,12 @@ class UndoTest : public EditorTest {
         }
         break;
       case 4: if (!LocalClipboard.empty() && treecheck::Records() < 200) PasteText(LocalClipboard); break;
+      case 5: {  // plain text of any bytes, typed in by the paste: one step of many items
+        std::string text(1 + rng() % 24, ' ');
+        for (char& c : text) c = static_cast<char>(rng());
+        if (treecheck::Records() < 200) PasteText(text);
+        break;
+      }
       default: randomedit::Event(rng); break;
     }
   }
@@ -149,6 +155,37 @@ TEST_F(UndoTest, SelectionLimits) {
   Act([] { ProcessKeyboard(0xE0, keys::Del, 0); });
   EXPECT_EQ(Dump(), "^bScr{2.|-}.");
   EXPECT_TREE_OK();
+}
+
+// A long paste of plain text is one step wherever it goes: arbitrary bytes
+// (which build structures and move the caret into their lines as they are
+// typed) pasted into a subscript, undone, give back the formula and caret
+// before; redone, the formula after. The step's places are counted along
+// the line as the paste goes, so a wrong count shows here.
+TEST_F(UndoTest, LongPlainPasteIsOneStep) {
+  for (unsigned seed : {7u, 8u, 9u}) {
+    SCOPED_TRACE(seed);
+    ASSERT_EQ(NewFormula(), 1);
+    Type("ab");
+    F(2);
+    Type("cd");
+    Grey(keys::Left);
+    std::mt19937 rng(seed);
+    std::string text(3000, ' ');
+    for (char& c : text) c = static_cast<char>(rng());
+    const std::string before = State();
+    const size_t depth = UndoDepth();
+    Act([&] { PasteText(text); });
+    ASSERT_TREE_OK();
+    const std::string after = State();
+    ASSERT_EQ(UndoDepth(), depth + 1);
+    ASSERT_TRUE(Undo());
+    ASSERT_TREE_OK();
+    EXPECT_EQ(State(), before);
+    ASSERT_TRUE(Redo());
+    ASSERT_TREE_OK();
+    EXPECT_EQ(State(), after);
+  }
 }
 
 // Cut then Paste at the same place is the same tree; Copy and Paste of every
