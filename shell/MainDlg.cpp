@@ -88,9 +88,10 @@ void RunAbout(HWND owner) {
   ActivateMain();
 }
 
-// Ctrl+S, Ctrl+O, Ctrl+N; false for any other key.
+// Ctrl+S, Ctrl+O, Ctrl+N, Ctrl+E; false for any other key.
 bool FileKey(HWND handle, uint8_t code) {
   switch (code) {
+    case 0x05: ExportCommand(); break;
     case 0x13: SaveFormulaCommand(handle); break;
     case 0x0F: LoadFormulaCommand(handle); break;
     case 0x0E: NewFormulaCommand(handle); break;
@@ -158,7 +159,7 @@ MRESULT MainKey(HWND handle, MPARAM parm1, MPARAM parm2) {
     ScrollEqView(0, vkey == VK_PAGEUP ? -page : page);
     return 0;
   }
-  // Ctrl+S, Ctrl+O and Ctrl+N (their control characters): the file commands.
+  // Ctrl+S, Ctrl+O, Ctrl+N and Ctrl+E (their control characters): the file commands.
   if ((flags & KC_CTRL) && (flags & KC_CHAR) && FileKey(handle, low)) return 0;
   // Ctrl with any other letter: the edit commands, or nothing (no control
   // character goes into the formula).
@@ -226,6 +227,10 @@ MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow) {
       return 0;
     case 2005:
       SaveFormulaCommand(handle);
+      PlaceCursorIfRunning();
+      return 0;
+    case 2006:
+      ExportCommand();
       PlaceCursorIfRunning();
       return 0;
     case 3009: UndoCommand(); return 0;

@@ -396,6 +396,33 @@ DlgTemplate LaTeXTemplate() {
   return t;
 }
 
+// Template 17: the Export dialog (shell/ExportDlg.cpp).
+DlgTemplate ExportTemplate() {
+  DlgTemplate t{DlgExport, "Export", 0, 0, 226, 174, FCF_TITLEBAR, "10.Helv", DlgGrey, {}};
+  auto& c = t.controls;
+  c.push_back(Text(11, 8, 158, 58, 8, "Format", "10.Helv", Blue));
+  const char* const formats[] = {"Bitmap(.bmp)", "Encapsulated PS(.eps)", "Latex(.tex)", "PNG picture(.png)",
+                                 "SVG picture(.svg)", "PDF document(.pdf)", "MathML(.mml)"};
+  for (int i = 0; i < 7; ++i) c.push_back(Radio(ULONG(30 + i), 70, 157 - 10 * i, 140, 10, formats[i], i ? 0 : CS_GROUP));
+  c.push_back(Text(12, 8, 86, 58, 8, "Resolution", "10.Helv", Blue));
+  c.push_back(DlgControl{Ctl::Spin, 40, 70, 84, 50, 12, "300", nullptr, 0, RGBNONE, RGBNONE});
+  c.push_back(Text(13, 124, 86, 96, 8, "dpi (72 to 2400)"));
+  c.push_back(Text(14, 8, 70, 58, 8, "Style", "10.Helv", Blue));
+  c.push_back(Radio(50, 70, 69, 60, 10, "Classic", CS_GROUP));
+  c.push_back(Radio(51, 134, 69, 60, 10, "Math"));
+  c.push_back(Text(15, 8, 56, 58, 8, "Point size", "10.Helv", Blue));
+  c.push_back(DlgControl{Ctl::Spin, 41, 70, 54, 50, 12, "10", nullptr, 0, RGBNONE, RGBNONE});
+  c.push_back(Text(16, 124, 56, 96, 8, "pt (Math style)"));
+  c.push_back(Text(17, 8, 40, 58, 8, "PNG background", "10.Helv", Blue));
+  c.push_back(Radio(60, 70, 39, 70, 10, "Transparent", CS_GROUP));
+  c.push_back(Radio(61, 144, 39, 60, 10, "White"));
+  DlgControl go = DialogButton(20, 8, 6, 70, 16, "Export…", "10.Helv");
+  go.style |= CS_DEFAULT;
+  c.push_back(go);
+  c.push_back(DialogButton(21, 84, 6, 70, 16, "Cancel", "10.Helv"));
+  return t;
+}
+
 const std::map<ULONG, DlgTemplate>& Templates() {
   static const std::map<ULONG, DlgTemplate> all = [] {
     std::map<ULONG, DlgTemplate> m;
@@ -404,7 +431,7 @@ const std::map<ULONG, DlgTemplate>& Templates() {
                           TabReachable(IntegralTemplate()), TabReachable(SpecialTemplate()),
                           TabReachable(ArrowTemplate()), TabReachable(VectorTemplate()), AboutTemplate(), OnLineTemplate(), MacroTemplate(),
                           EqTemplate(), StartTemplate(), PrefsTemplate(), SavePrefsTemplate(), MatrixTemplate(),
-                          LaTeXTemplate()})
+                          LaTeXTemplate(), ExportTemplate()})
       m.emplace(t.id, t);
     return m;
   }();
@@ -415,7 +442,7 @@ const std::map<ULONG, DlgTemplate>& Templates() {
 const MenuTemplate& PopUpMenu() {
   static const MenuTemplate menu{
       MenuPopUp,
-      {{"~Files", 1001, {{"New Formular", 2004, {}}, {"Load", 2000, {}}, {"Save", 2005, {}}, {"Save As", 2002, {}}, {nullptr, 0, {}},
+      {{"~Files", 1001, {{"New Formular", 2004, {}}, {"Load", 2000, {}}, {"Save", 2005, {}}, {"Save As", 2002, {}}, {"Export…", 2006, {}}, {nullptr, 0, {}},
                          {"Quit", 2003, {}}}},
        {"~Edit", 1002, {{"Undo", 3009, {}}, {"Redo", 3010, {}}, {nullptr, 0, {}},
                         {"Cut", 3000, {}}, {"Copy", 3001, {}}, {"Paste", 3002, {}}, {"LaTeX…", 3008, {}},

@@ -30,6 +30,7 @@ enum : ULONG {
   DlgSavePrefs = 14,
   DlgMatrix = 15,
   DlgLaTeX = 16,
+  DlgExport = 17,
   MenuPopUp = 2000,
   BmpAbout = 117,
   IconProgram = 1,
@@ -135,6 +136,31 @@ extern PID pid;
 // ---- LaTeXDlg.cpp ---------------------------------------------------------------
 // The "LaTeX…" dialog (template DlgLaTeX): LaTeX math read in at the caret.
 MRESULT latex_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
+
+// ---- ExportDlg.cpp --------------------------------------------------------------
+// The Export dialog's choices, kept among the settings ("export-format",
+// "export-resolution", "export-style", "export-point-size",
+// "export-background"); without them the Save-As preferences' format and
+// resolution and the formula's style.
+struct ExportChoice {
+  unsigned format = 0;       // FormatBitmap .. FormatMathML
+  unsigned resolution = 300; // dots per inch of the bitmap and PNG pictures
+  unsigned style = 0;        // StyleClassic or StyleMath
+  unsigned pointSize = 10;   // the Math style's size of the text, in points
+  bool whiteBackground = false;  // PNG on white instead of transparent
+};
+extern ExportChoice Exporting;
+constexpr long MinExportDpi = 72, MaxExportDpi = 2400;
+constexpr long MinExportPoints = 4, MaxExportPoints = 100;
+void LoadExportChoice();
+void SaveExportChoice();
+// Writes the formula by Exporting, asking for the file (the format's Save-As
+// dialog); the formula's own style and the session's point size stay.
+void WriteExport();
+// The dialog (template DlgExport): 1 for Export, with Exporting set and kept.
+MRESULT export_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
+// The Files menu's "Export…" and Ctrl+E: the dialog, then the export.
+void ExportCommand();
 
 // ---- SmallDlg.cpp ---------------------------------------------------------------
 MRESULT greek1_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);

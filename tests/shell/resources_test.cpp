@@ -16,8 +16,8 @@ const DlgControl* Control(const DlgTemplate* t, ULONG id) {
 }  // namespace
 
 TEST(ShellResources, TemplatesAndPaletteFaces) {
-  for (ULONG id = 1; id <= 16; ++id) EXPECT_NE(FindDialogTemplate(id), nullptr) << id;
-  EXPECT_EQ(FindDialogTemplate(17), nullptr);
+  for (ULONG id = 1; id <= 17; ++id) EXPECT_NE(FindDialogTemplate(id), nullptr) << id;
+  EXPECT_EQ(FindDialogTemplate(18), nullptr);
   // The glyph on a character palette's button is the one its press inserts.
   struct Row { ULONG tmpl; const uint8_t* codes; size_t n; };
   const Row rows[] = {{DlgGreek1, LowerChars.data(), LowerChars.size()},
