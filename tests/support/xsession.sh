@@ -34,14 +34,20 @@ start() {
   eq=$(window '^Eq-Window$')
 }
 
-# The window manager, started once per session; its end with the shell's.
+# The window manager, started once per session (once more if it did not come
+# up: a loaded machine may lose the first start); its end with the shell's.
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 start_wm() {
   command -v openbox >/dev/null 2>&1 || { echo "FAIL: openbox is not installed (scripts/install-deps.sh --test)"; exit 1; }
-  openbox --sm-disable >/dev/null 2>&1 &
-  wm_pid=$!
-  trap 'kill "$wm_pid" 2>/dev/null' EXIT
-  # openbox owns the WM_S0 selection once it manages the screen
-  poll 10 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-    { echo "FAIL: openbox did not start"; exit 1; }
+  wm_log=$(mktemp)  # outside the working directory, which the tests check
+  trap 'kill "$wm_pid" 2>/dev/null; rm -f "$wm_log"' EXIT
+  for _ in 1 2; do
+    openbox --sm-disable >>"$wm_log" 2>&1 &
+    wm_pid=$!
+    poll 15 wm_up && return 0
+    kill "$wm_pid" 2>/dev/null
+  done
+  echo "FAIL: openbox did not start ($(tail -2 "$wm_log"))"
+  exit 1
 }
 start_wm
