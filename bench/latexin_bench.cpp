@@ -1,7 +1,8 @@
 // The LaTeX reader on a long formula: a 2,000-term sum x_{1}+x_{2}+...+x_{2000}
 // read, laid out and drawn at the caret of an empty formula (InsertLaTeX, which
 // ends with one layout pass, the off-screen redraw and the caret placement),
-// and the layout pass alone on the result for comparison. Results and the
+// and the layout pass alone on the result for comparison, and the Math
+// style's layout of the same sum (LayoutMath, display style, 10 pt). Results and the
 // command that reproduces them: bench/README.md.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include "display/Calc.h"
 #include "display/Fonts.h"
 #include "display/Globals.h"
+#include "display/MathLayout.h"
 #include "editor/structs.h"
 #include "macros/LaTeXIn.h"
 
@@ -57,7 +59,21 @@ void BM_LaTeXLayoutOnly(benchmark::State& state) {
   ReleaseFormula();
 }
 
+void BM_MathLayoutOnly(benchmark::State& state) {
+  Start();
+  InitVurk();
+  if (!InsertLaTeX(LongSum(static_cast<int>(state.range(0))), false, nullptr)) state.SkipWithError("no read");
+  MathLayout out;
+  for (auto _ : state) {
+    if (!LayoutMath(*Formel, CurrentMathSettings, &out)) state.SkipWithError("no math font");
+    benchmark::DoNotOptimize(out.width);
+  }
+  state.counters["glyphs"] = static_cast<double>(out.glyphs.size());
+  ReleaseFormula();
+}
+
 BENCHMARK(BM_LaTeXReadAndLayout)->ArgName("terms")->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LaTeXLayoutOnly)->ArgName("terms")->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MathLayoutOnly)->ArgName("terms")->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

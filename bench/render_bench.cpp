@@ -1,12 +1,15 @@
 // One key stroke's worth of work on a large formula: the layout pass followed
 // by the off-screen redraw (CalcFormular + WriteLines(0)), and the layout pass
-// alone, on formulas of about 100, 1,000 and 10,000 items at 100 and 300 dpi.
+// alone, on formulas of about 100, 1,000 and 10,000 items at 100 and 300 dpi;
+// a key stroke in the Math style (the same key and the Math layout of the
+// whole formula after it).
 // Results and the command that reproduces them: bench/README.md.
 #include <benchmark/benchmark.h>
 
 #include "display/Calc.h"
 #include "display/Fonts.h"
 #include "display/Globals.h"
+#include "display/MathLayout.h"
 #include "display/Write.h"
 #include "editor/Commands.h"
 #include "editor/FileOps.h"
@@ -121,6 +124,36 @@ void BM_KeyInWindow(benchmark::State& state) {
 }
 
 BENCHMARK(BM_KeyInWindow)->ArgName("items")->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One key stroke on a large formula of the Math style: the character typed
+// in the middle and taken back, each followed by the Math layout of the
+// whole formula, as the window of that style needs it.
+void BM_MathKey(benchmark::State& state) {
+  Prepare(100);
+  const long items = BuildFormula(state.range(0));
+  Formel->Style = StyleMath;
+  CurrentLine = Formel->FirstLine;
+  for (unsigned i = 0; i < Formel->NrOfLines / 2 && CurrentLine->NextLine; ++i) CurrentLine = CurrentLine->NextLine;
+  CurrentItem = CurrentLine->FirstItem->NextItem;
+  CurrentFont = FontNormal;
+  CurrentSize = SizeLarge;
+  FirstTime = 0;
+  CalcFormular();
+  MathLayout out;
+  for (auto _ : state) {
+    ProcessKeyboard('q', 0, 0);
+    if (!LayoutMath(*Formel, CurrentMathSettings, &out)) state.SkipWithError("no math font");
+    ProcessKeyboard(8, 0, 0);
+    if (!LayoutMath(*Formel, CurrentMathSettings, &out)) state.SkipWithError("no math font");
+  }
+  state.counters["items"] = (double)items;
+  state.counters["per_key_ms"] = benchmark::Counter(2.0 * (double)state.iterations(),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  Formel->Style = StyleClassic;
+  tb::Clear();
+}
+
+BENCHMARK(BM_MathKey)->ArgName("items")->Arg(10000)->Unit(benchmark::kMillisecond);
 // Recording one undo step around a typed character at the end of the last
 // line (then taken back with Backspace): the copy of the caret's top-level
 // line and its neighbours and its place in the history (which stays within

@@ -88,29 +88,31 @@ Sign SignOf(unsigned font, unsigned value) {
 // limits in display style marked.
 struct FunctionName {
   const char* name;
+  unsigned char length;
   bool limits;
 };
 constexpr FunctionName Functions[] = {
-    {"arccos", false}, {"arcsin", false}, {"arctan", false}, {"arg", false},   {"cosh", false}, {"coth", false},
-    {"cos", false},    {"cot", false},    {"csc", false},    {"deg", false},   {"det", true},   {"dim", false},
-    {"exp", false},    {"gcd", true},     {"hom", false},    {"inf", true},    {"ker", false},  {"lg", false},
-    {"liminf", true},  {"limsup", true},  {"lim", true},     {"ln", false},    {"log", false},  {"max", true},
-    {"min", true},     {"Pr", true},      {"sec", false},    {"sinh", false},  {"sin", false},  {"sup", true},
-    {"tanh", false},   {"tan", false}};
+    {"arccos", 6, false}, {"arcsin", 6, false}, {"arctan", 6, false}, {"arg", 3, false},  {"cosh", 4, false},
+    {"coth", 4, false},   {"cos", 3, false},    {"cot", 3, false},    {"csc", 3, false},  {"deg", 3, false},
+    {"det", 3, true},     {"dim", 3, false},    {"exp", 3, false},    {"gcd", 3, true},   {"hom", 3, false},
+    {"inf", 3, true},     {"ker", 3, false},    {"lg", 2, false},     {"liminf", 6, true}, {"limsup", 6, true},
+    {"lim", 3, true},     {"ln", 2, false},     {"log", 3, false},    {"max", 3, true},   {"min", 3, true},
+    {"Pr", 2, true},      {"sec", 3, false},    {"sinh", 4, false},   {"sin", 3, false},  {"sup", 3, true},
+    {"tanh", 4, false},   {"tan", 3, false}};
+
+bool NormalLetter(const ItemStruct* p) {
+  return p->Type == TypeChar && p->Font == FontNormal && !p->Accent && IsAsciiLetter(p->Value);
+}
 
 // The longest function name spelt by normal-face letters from `it` on.
 const FunctionName* FunctionAt(const ItemStruct* it) {
+  if (!NormalLetter(it) || !std::strchr("acdeghiklmPst", (int)it->Value)) return nullptr;
   char run[8];
   size_t n = 0;
-  for (const ItemStruct* p = it; p && n < sizeof run - 1; p = p->NextItem) {
-    if (p->Type != TypeChar || p->Font != FontNormal || p->Accent || !IsAsciiLetter(p->Value)) break;
-    run[n++] = (char)p->Value;
-  }
+  for (const ItemStruct* p = it; p && n < sizeof run - 1 && NormalLetter(p); p = p->NextItem) run[n++] = (char)p->Value;
   const FunctionName* best = nullptr;
-  for (const FunctionName& f : Functions) {
-    const size_t len = std::strlen(f.name);
-    if (len <= n && std::memcmp(run, f.name, len) == 0 && (!best || len > std::strlen(best->name))) best = &f;
-  }
+  for (const FunctionName& f : Functions)
+    if (f.length <= n && std::memcmp(run, f.name, f.length) == 0 && (!best || f.length > best->length)) best = &f;
   return best;
 }
 
@@ -595,6 +597,11 @@ Box Layouter::Line(const LineStruct* line, const Style& st, unsigned open, unsig
     if (atoms[i].glyph && !atoms[i].bigOp && !atoms[i].scripted) boxes[i].w += atoms[i].italic;
 
   Box inner;
+  size_t nGlyphs = 0, nRules = 0, nBoxes = 2 * atoms.size() + 2;
+  for (const Box& b : boxes) nGlyphs += b.glyphs.size(), nRules += b.rules.size(), nBoxes += b.boxes.size();
+  inner.glyphs.reserve(nGlyphs);
+  inner.rules.reserve(nRules);
+  inner.boxes.reserve(nBoxes);
   double x = 0;
   const double mu = Mu(st);
   const double space[4] = {0, 3 * mu, 4 * mu, 5 * mu};

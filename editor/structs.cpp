@@ -16,6 +16,7 @@
 LineStruct* CurrentLine = nullptr;
 ItemStruct* CurrentItem = nullptr;
 unsigned CurrentFont = 0;
+unsigned NewFormulaStyle = StyleClassic;
 unsigned CurrentSize = 0;
 unsigned Accent = 0;
 unsigned FirstTime = 1;
@@ -62,6 +63,7 @@ int InitVurk() {
   CurrentLine = line;
   Formel->FirstLine = line;
   Formel->NrOfLines = 1;
+  Formel->Style = NewFormulaStyle;
   return 1;
 }
 

@@ -13,7 +13,11 @@ extern unsigned CurrentSize;
 extern unsigned Accent;
 extern unsigned FirstTime;
 
-// Builds the empty formula; 1 on success, 0 when memory ran out.
+// The typesetting style every new formula takes (the preference for new
+// formulas; classic unless the shell says otherwise).
+extern unsigned NewFormulaStyle;
+
+// Builds the empty formula, in NewFormulaStyle; 1 on success, 0 when memory ran out.
 int InitVurk();
 // Inserts a new TypeChar item before CurrentItem and makes it CurrentItem.
 void AllocNewItem();

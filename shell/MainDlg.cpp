@@ -289,6 +289,11 @@ MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow) {
       ToggleSmoothDisplay();
       ActivateMain();
       return 0;
+    case 5005:
+    case 5006:
+      ChooseTypesetting(id == 5006 ? StyleMath : StyleClassic);
+      ActivateMain();
+      return 0;
     case 5003:
       // The notice only follows a save that worked; a failed one has shown its box.
       if (SavePreferences())
@@ -311,6 +316,7 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       RegisterKeyWindow(handle);
       OpenPreferences();
       LoadSmoothDisplay();
+      LoadTypesetting();
       InitMainWindow(handle);
       if (!Formel->FirstLine) {
         // No first line (the memory box has been shown): the editor cannot

@@ -455,6 +455,7 @@ const MenuTemplate& PopUpMenu() {
                           {"Greek Font", 122, {}}}},
        {"~Settings", 1004, {{"~Work Prefernces", 5000, {}}, {"~Save Prefernces", 5001, {}},
                             {"~Choose non-symbol font", 5002, {}}, {"S~mooth display", 5004, {}},
+                            {"Typesetting: Classic", 5005, {}}, {"Typesetting: Math", 5006, {}},
                             {nullptr, 0, {}}, {"~Update preference file", 5003, {}}}},
        {nullptr, 0, {}},
        {"~Help", 1005, {}},

@@ -218,6 +218,14 @@ void LoadSmoothDisplay();
 // The Settings entry: the choice flipped, written, the equation window painted again.
 void ToggleSmoothDisplay();
 
+// The typesetting style (Settings, "Typesetting: Classic" and "Typesetting:
+// Math"): the formula's style and the one new formulas take, kept as the
+// setting "typesetting" (classic or math); the Math style's font as
+// "mathfont". The equation window draws the classic layout in both; the
+// exports draw the formula's style.
+void LoadTypesetting();
+void ChooseTypesetting(unsigned style);
+
 // ---- Resources.cpp --------------------------------------------------------------
 class QImage;
 // The program icon at px pixels; transparent corners unless opaque.

@@ -4,13 +4,18 @@
 // ySkip and the caret is drawn over it). Off by default; the choice is kept
 // among the settings beside the configuration file, so vurk2.cfg keeps its
 // 301 bytes. Called by the command table (the Settings entry) and the start-up.
+// The typesetting choice is kept the same way.
 #include <QImage>
 #include <QPainter>
 #include <QPaintDevice>
 
 #include "display/DisplayList.h"
 #include "display/Globals.h"
+#include "display/MathFont.h"
+#include "display/MathLayout.h"
 #include "display/Write.h"
+#include "editor/FileOps.h"
+#include "editor/structs.h"
 #include "export/Cairo.h"
 #include "platform/pmwin_qt.h"
 #include "shell/Shell.h"
@@ -52,6 +57,22 @@ void PaintSmooth(HWND hwnd, QPainter& p, const QRect& region) {
 void LoadSmoothDisplay() {
   SmoothDisplay = Setting("smooth", "0") == "1";
   platform::qt::SetOverlayPainter(PaintSmooth);
+}
+
+void LoadTypesetting() {
+  NewFormulaStyle = Setting("typesetting", "classic") == "math" ? StyleMath : StyleClassic;
+  // The start-up's empty formula was made before the settings were read.
+  if (!FormulaModified && FormulaFileName.empty()) Formel->Style = NewFormulaStyle;
+  const std::string font = Setting("mathfont", CurrentMathSettings.font);
+  if (MathFont::Get(font)) CurrentMathSettings.font = font;
+}
+
+void ChooseTypesetting(unsigned style) {
+  NewFormulaStyle = style;
+  PutSetting("typesetting", style == StyleMath ? "math" : "classic");
+  if (Formel->Style == style) return;
+  Formel->Style = style;
+  MarkModified();
 }
 
 void ToggleSmoothDisplay() {

@@ -291,6 +291,30 @@ TEST_F(ShellTest, EditAndSettingsEntries) {
   Resolution = 100;
 }
 
+// The typesetting entries: the formula takes the style (an edit of it) and
+// new formulas take it too; the choice is kept in the settings and read
+// back at start; the classic entry undoes it all.
+TEST_F(ShellTest, TypesettingEntries) {
+  HWND main = MainDlgHD;
+  Type("x");
+  MarkSaved();
+  Command(main, 5006);
+  EXPECT_EQ(Formel->Style, unsigned(StyleMath));
+  EXPECT_TRUE(FormulaModified);
+  EXPECT_EQ(testenv::ReadFile(PrefsDir() + "/settings"), "typesetting math\n");
+  ASSERT_EQ(NewFormula(), 1);
+  EXPECT_EQ(Formel->Style, unsigned(StyleMath));
+  NewFormulaStyle = StyleClassic;
+  Formel->Style = StyleClassic;
+  LoadTypesetting();
+  EXPECT_EQ(Formel->Style, unsigned(StyleMath)) << "read back at start";
+  Command(main, 5005);
+  EXPECT_EQ(Formel->Style, unsigned(StyleClassic));
+  EXPECT_EQ(testenv::ReadFile(PrefsDir() + "/settings"), "typesetting classic\n");
+  ASSERT_EQ(NewFormula(), 1);
+  EXPECT_EQ(Formel->Style, unsigned(StyleClassic));
+}
+
 // Mouse button 2 opens the popup menu at the pointer; its entry reaches the
 // window that opened it. A menu that cannot be shown is reported.
 TEST_F(ShellTest, PopupMenu) {
