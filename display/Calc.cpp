@@ -405,7 +405,6 @@ void LayoutLine(LineStruct* line, const Units& u) {
 
 }  // namespace
 
-void CalcNewPositions(LineStruct* line) { LayoutLine(line, UnitsOf(ScreenMetrics())); }
 
 // The formula: top-level lines stacked downward from the origin, f between the bottom of one and the top of the next.
 SIZEL LayoutFormel(FormelStruct* formel, const Metrics& metrics) {

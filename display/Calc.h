@@ -12,7 +12,5 @@ extern SIZEL FormelSize;  // the window formula's size at the screen resolution
 // its extents and its offset relative to the line holding it. Returns the
 // formula's width and height.
 SIZEL LayoutFormel(FormelStruct* formel, const Metrics& metrics);
-// One line (and everything in it) at the screen's metrics.
-void CalcNewPositions(LineStruct* line);
 // The window's formula at the screen's metrics: FormelSize and ScreenList.
 void CalcFormular();

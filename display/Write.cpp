@@ -23,7 +23,6 @@ RECTL bmpRecl = {0, 0, 640, 480};
 POINTL ImageOrigin = {0, 0};
 bool ImageIsWhole = true;
 RECTL ViewSelection = {0, 0, 0, 0};
-HPS ihps = 0;
 
 namespace {
 
@@ -214,10 +213,8 @@ RECTL VisiblePart(SIZEL full) {
   return part;
 }
 
-// The formula's image (width rounded up past the next multiple of 8, H0/8 spare rows): the whole of it, or, when
-// it is copied inverted into the window (hps not 0), the part the window shows with a margin; items outside it
-// are not drawn.
-// False after a layout without a window until the list is asked for.
+// Whether ScreenList was built since the last layout: a layout without a
+// window leaves it unbuilt until the list is asked for (WindowList).
 bool ScreenListMade = false;
 
 void BuildScreenList(bool whole) {
@@ -243,8 +240,11 @@ const DisplayList& WindowList() {
   return ScreenList;
 }
 
+// The formula's image (width rounded up past the next multiple of 8, H0/8
+// spare rows): the whole of it, or, when it is copied inverted into the window
+// (hps not 0), the part the window shows with a margin; items outside it are
+// not drawn.
 void WriteLines(unsigned long hps) {
-  ihps = hpsMemory;
   const bool window = hps != 0 && hpsVurk != 0;
   if (window ? !ListCoversView(ScreenList) : !ScreenList.whole) BuildScreenList(!window);
   const SIZEL full = ImageSize(ScreenList);

@@ -9,7 +9,6 @@
 extern RECTL bmpRecl;        // the formula's off-screen image: 0, 0, width, height
 extern POINTL ImageOrigin;   // where in that image the bitmap drawn last starts (0, 0 for the whole)
 extern bool ImageIsWhole;    // the bitmap drawn last holds the whole image
-extern HPS ihps;       // where the screen image is drawn
 
 // Draws a list into the bitmap selected in hps, the list's y = 0 at row top
 // and its x = 0 at column left; with a part (in the list's coordinates), what

@@ -235,9 +235,11 @@ ItemStruct* BesideLine(long x, long y, LineStruct** line) {
 // at its end or start (BesideLine); a click elsewhere leaves the cursor where
 // it was. Only the size is taken from the item.
 void FindCursorPos(unsigned xpos, unsigned ypos) {
-  // The boxes of a fresh display list, in the order of the search CheckLine
-  // makes (an item's nested lines before its own box), under the view as it
-  // stands once pending work is done: the first that holds the point wins.
+  // The boxes of a fresh display list, in hit-test order (an item's nested
+  // lines before its own box, earlier items before later ones), under the
+  // view as it stands once pending work is done: the first that holds the
+  // point wins. An item's box is the table width of its Value code at its
+  // left edge by its Height; the comparisons are unsigned.
   Pending |= ViewLayout;  // a fresh layout, done once with any work still pending
   FlushView();
   Line = nullptr;
@@ -264,43 +266,3 @@ void FindCursorPos(unsigned xpos, unsigned ypos) {
   }
 }
 
-namespace {
-
-// The search behind CheckLine, with the absolute origin of the line above
-// `line` (the line holding its parent item, or the matrix for a cell; 0 for a
-// top-level line) handed down, so that each line's position is summed once.
-void CheckLineAt(LineStruct* line, unsigned x, unsigned y, long aboveX, long aboveY) {
-  for (; line && !Line; line = line->NextLine) {
-    const long lx = aboveX + line->Xpos, ly = aboveY + line->Ypos;
-    ItemStruct* item = line->FirstItem;
-    for (unsigned n = 0; n < line->NrOfItems && item; ++n, item = item->NextItem) {
-      if (item->ItemPtr1) CheckLineAt(item->ItemPtr1, x, y, lx, ly);
-      if (item->ItemPtr2 && item->Type != TypeMatrix) CheckLineAt(item->ItemPtr2, x, y, lx, ly);
-      if (item->ItemPtr3) CheckLineAt(item->ItemPtr3, x, y, lx, ly);
-      if (Line) return;
-      const long left = lx + item->Xpos - static_cast<long>(xSkip);
-      const long right = left + CharWidth(item->Font, static_cast<unsigned>(item->Size), item->Value);
-      const long bottom = EqRecl.yTop + ly - item->Ypos + ySkip;
-      const long top = bottom + item->Height;
-      if (static_cast<unsigned>(left) <= x && x < static_cast<unsigned>(right) && static_cast<unsigned>(bottom) <= y &&
-          y < static_cast<unsigned>(top)) {
-        Line = line;
-        Item = item;
-        return;
-      }
-    }
-  }
-}
-
-}  // namespace
-
-// Depth-first search, first hit wins: an item's nested lines before its own
-// box, earlier items before later ones, a line before the lines chained after
-// it. An item's box is the table width of its Value code at its left edge by
-// its Height; the comparisons are unsigned.
-void CheckLine(LineStruct* line, unsigned x, unsigned y) {
-  if (!line) return;
-  long ax = 0, ay = 0;
-  if (const LineStruct* above = LineAbove(line)) AbsolutePosition(above, &ax, &ay);
-  CheckLineAt(line, x, y, ax, ay);
-}

@@ -40,4 +40,3 @@ void PlaceCursor();
 void FindCursorPos(unsigned xpos, unsigned ypos);
 // The top-level line holding a line (itself for a top-level line).
 LineStruct* TopLevelLine(LineStruct* line);
-void CheckLine(LineStruct* line, unsigned x, unsigned y);

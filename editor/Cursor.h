@@ -1,5 +1,6 @@
-// Cursor movement through the tree, caret placement with scrolling, and the
-// mouse hit test.
+// Cursor movement through the tree: the arrow keys, Home and End, with and
+// without Ctrl. Line and Item hold the result of the mouse hit test
+// (FindCursorPos in editor/Commands.h, which also places the caret).
 #pragma once
 
 #include "display/Globals.h"  // xSkip, ySkip

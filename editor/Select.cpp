@@ -77,9 +77,10 @@ bool PasteFragment(const std::string& text, bool* understood) {
   ItemStruct* last;
   unsigned n;
   std::string error;
+  FileRefusal refusal;
   *understood = false;
-  if (!FragmentFromJson(text, CurrentLine, &first, &last, &n, &error, nullptr, Heights)) {
-    *understood = error.rfind("not a Vurk/2 formula", 0) != 0 && error.rfind("not a JSON text", 0) != 0;
+  if (!FragmentFromJson(text, CurrentLine, &first, &last, &n, &error, nullptr, Heights, &refusal)) {
+    *understood = refusal != FileRefusal::NotJson && refusal != FileRefusal::OtherFormat;
     return false;
   }
   *understood = true;
@@ -173,7 +174,8 @@ bool PasteText(const std::string& text) {
     // A whole formula: its lines' items one after another.
     FormelStruct whole;
     std::string error;
-    if (FormulaFromJson(text, &whole, &error, nullptr, Heights)) {
+    FileRefusal refusal;
+    if (FormulaFromJson(text, &whole, &error, nullptr, Heights, &refusal)) {
       understood = true;
       std::vector<std::string> runs;
       for (const LineStruct* l = whole.FirstLine; l; l = l->NextLine) runs.push_back(FragmentToJson(l->FirstItem, nullptr));
@@ -183,7 +185,7 @@ bool PasteText(const std::string& text) {
         inserted = PasteFragment(run, &ok) || inserted;
         if (!ok) break;
       }
-    } else if (error.rfind("not a JSON text", 0) == 0 || error.rfind("not a Vurk/2 formula", 0) == 0) {
+    } else if (refusal == FileRefusal::NotJson || refusal == FileRefusal::OtherFormat) {
       // Plain text: typed in.
       for (unsigned char c : text)
         if (c >= 0x20) {

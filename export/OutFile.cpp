@@ -34,6 +34,8 @@
 #include "platform/filewrite.h"
 
 
+FILE* fp = nullptr;
+
 const char* const WriteErrorText = "Unable to write file !! The file was not saved.";
 const char* const NoMemoryText = "Not Enough Memory to Proceed";
 bool SyncExportFiles = true;

@@ -157,6 +157,10 @@ ExportStatus WriteBitmapFile(const char* path, unsigned dpi) {
   }
 }
 
+void SaveError(const char* txt) {
+  WinMessageBox(HWND_DESKTOP, MainDlgHD, ExportErrorText(txt).c_str(), "Save Error:", 0, MB_OK | MB_ERROR);
+}
+
 void SaveAsWith(const char* title, const char* filter, ExportStatus (*write)(const char*)) {
   FILEDLG dlg{};
   if (!AskExportPath(title, filter, &dlg)) return;

@@ -3,8 +3,12 @@
 
 #include "export/OutFile.h"
 
-// A Save-As command: the file dialog with its title and name filter, then
-// write(path); a failure shows its message in the "Save Error:" box.
+// The "Save Error:" box: the text, then the file and the system's reason when
+// the output layer has one.
+void SaveError(const char* txt);
+// The Save-As flow of every export: the file dialog with its title and name
+// filter, then write(path); a failure shows its message in the "Save Error:"
+// box.
 void SaveAsWith(const char* title, const char* filter, ExportStatus (*write)(const char*));
 // The Save-As dialog's bitmap export at SaveRes: the file, or the "Save Error:" box.
 void SaveAsBitmap();

@@ -3,7 +3,7 @@
 // fixed header and prolog, one block of drawing commands per top-level line,
 // and the trailer. It follows the screen renderer primitive by primitive, with
 // PostScript text instead of drawing calls. Reached through SaveAs and the
-// batch converter; SaveError here is the message box of all three writers.
+// batch converter.
 //
 // Prolog additions. The prolog's first `mk` looks its font up as /PSFont,
 // which nothing defines (an interpreter then scales Courier). Right after it
@@ -45,7 +45,6 @@
 #include "export/OutFile.h"
 #include "export/Savers.h"
 
-FILE* fp = nullptr;
 
 namespace {
 
@@ -439,11 +438,6 @@ void WritePrologue(const char* path, unsigned year, unsigned month, unsigned day
 
 }  // namespace
 
-// The text, then the file and the system's reason when the output layer has one.
-void SaveError(const char* txt) {
-  WinMessageBox(HWND_DESKTOP, MainDlgHD, ExportErrorText(txt).c_str(), "Save Error:", 0, MB_OK | MB_ERROR);
-}
-
 ExportStatus WriteEPSFile(const char* path) {
   if (Formel->Style == StyleMath) return WriteMathEPSFile(path);
   if (!OpenExportFile(path)) return {false, ExportErrorText("Unable to open file !!")};
@@ -474,15 +468,3 @@ void WriteEPSPrologue(const char* path, unsigned year, unsigned month, unsigned 
   WritePrologue(path, year, month, day, family, list);
 }
 
-void WriteEPSPrologue(const char* path, unsigned year, unsigned month, unsigned day) {
-  DisplayList window;
-  window.metrics = ScreenMetrics();
-  window.size = FormelSize;
-  WriteEPSPrologue(path, year, month, day, window);
-}
-
-void WriteEPSLines() {
-  DisplayList list;
-  BuildDisplayList(*Formel, ScreenMetrics(), FormelSize, &list);
-  PaintEPS(list);
-}

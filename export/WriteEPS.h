@@ -8,19 +8,12 @@
 #include "editor/structs.h"
 #include "export/OutFile.h"
 
-extern FILE* fp;  // the export output stream shared by the EPS and LaTeX writers
-
-void SaveError(const char* txt);
 // The Save-As dialog's EPS export: the file, or the "Save Error:" box.
 void SaveAsEPS();
 // The window's formula laid out at 360 dpi (a copy; the window's layout stays)
 // and written to path.
 ExportStatus WriteEPSFile(const char* path);
-// The body and trailer of the window's formula as it is laid out now.
-void WriteEPSLines();
 // The body and trailer of any display list.
 void PaintEPS(const DisplayList& list);
-// The header and prolog for a display list's bounding box, or for the
-// window's formula as it is laid out now.
+// The header and prolog for a display list's bounding box.
 void WriteEPSPrologue(const char* path, unsigned year, unsigned month, unsigned day, const DisplayList& list);
-void WriteEPSPrologue(const char* path, unsigned year, unsigned month, unsigned day);

@@ -13,7 +13,7 @@
 #include "formula/Symbols.h"
 #include "formula/Utf8.h"
 #include "export/OutFile.h"
-#include "export/WriteEPS.h"
+#include "export/Savers.h"
 #include "export/WriteTeX.h"
 #include "platform/pmwin.h"
 
@@ -394,20 +394,17 @@ std::string FormulaToMathML(const FormelStruct& f) {
   return out + "</math>\n";
 }
 
-void SaveAsMathML() {
-  FILEDLG dlg{};
-  if (!AskExportPath("Save as MathML file.", "MathML (*.mml)", &dlg)) return;
+ExportStatus WriteMathMLFile(const char* path) {
   std::string text;
   try {
     text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + FormulaToMathML(*Formel);
   } catch (const std::bad_alloc&) {
-    SaveError("Not Enough Memory to Proceed");
-    return;
+    return {false, NoMemoryText};
   }
-  if (!OpenExportFile(dlg.szFullFile)) {
-    SaveError("Unable to open file !!");
-    return;
-  }
+  if (!OpenExportFile(path)) return {false, ExportErrorText("Unable to open file !!")};
   OutBytes(text.data(), text.size());
-  if (!CloseExportFile()) SaveError(WriteErrorText);
+  if (!CloseExportFile()) return {false, ExportErrorText(WriteErrorText)};
+  return {};
 }
+
+void SaveAsMathML() { SaveAsWith("Save as MathML file.", "MathML (*.mml)", WriteMathMLFile); }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "export/OutFile.h"
 #include "formula/Formula.h"
 
 // The whole formula as one UTF-8 `<math display="block">` element (no XML
@@ -11,7 +12,9 @@
 // rows for several. Reads the tree only; needs no layout.
 std::string FormulaToMathML(const FormelStruct& f);
 
-// The MathML export: the Save-As dialog "Save as MathML file.", then the XML
-// declaration and FormulaToMathML of the formula in the window, written
-// through the export output file (replaced only when every write succeeded).
+// The XML declaration and FormulaToMathML of the formula in the window, to
+// path through the export output (replaced only when every write succeeded).
+ExportStatus WriteMathMLFile(const char* path);
+// The MathML export: the Save-As dialog "Save as MathML file.", then
+// WriteMathMLFile; a failure in the "Save Error:" box.
 void SaveAsMathML();

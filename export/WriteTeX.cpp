@@ -27,7 +27,7 @@
 #include "platform/pmwin.h"
 #include "export/Embed.h"
 #include "export/OutFile.h"
-#include "export/WriteEPS.h"
+#include "export/Savers.h"
 
 namespace {
 
@@ -502,13 +502,8 @@ void TextByte(unsigned font, unsigned char c) {
 
 }  // namespace
 
-void SaveAsTEX() {
-  FILEDLG dlg{};
-  if (!AskExportPath("Save as Latex file.", "LaTeX fragment (*.tex)", &dlg)) return;
-  if (!OpenExportFile(dlg.szFullFile)) {
-    SaveError("Unable to open file !!");
-    return;
-  }
+ExportStatus WriteTeXFile(const char* path) {
+  if (!OpenExportFile(path)) return {false, ExportErrorText("Unable to open file !!")};
   Text("%\n");
   Text("% This file is created by Vurk/2 \n");
   Text("%\n");
@@ -520,8 +515,11 @@ void SaveAsTEX() {
   Text("\n\n\n");
   WriteTexLines();
   Text("\n\n\n\n");
-  if (!CloseExportFile()) SaveError(WriteErrorText);
+  if (!CloseExportFile()) return {false, ExportErrorText(WriteErrorText)};
+  return {};
 }
+
+void SaveAsTEX() { SaveAsWith("Save as Latex file.", "LaTeX fragment (*.tex)", WriteTeXFile); }
 
 void WriteTexLines() {
   WinShowCursor(EqHD, FALSE);

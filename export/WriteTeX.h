@@ -5,6 +5,11 @@
 
 #include "editor/structs.h"
 
+#include "export/OutFile.h"
+
+// The header comments, the carried formula and the fragment, to path.
+ExportStatus WriteTeXFile(const char* path);
+// The Save-As dialog's LaTeX export: the file, or the "Save Error:" box.
 void SaveAsTEX();
 void WriteTexLines();
 void WriteTexLine(LineStruct* line);

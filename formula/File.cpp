@@ -243,12 +243,17 @@ class ObjectCounter : public nlohmann::detail::json_sax_dom_parser<Json> {
 
 struct Reader {
   std::string error;
+  FileRefusal kind = FileRefusal::None;  // of the error
   std::vector<std::string> unknown;  // paths of skipped fields
   const unsigned char* heights = nullptr;
   unsigned items = 0;
 
-  bool Fail(const std::string& where, const std::string& what) {
-    if (error.empty()) error = where.empty() ? what : where + ": " + what;
+  bool Fail(const std::string& where, const std::string& what) { return Fail(FileRefusal::Damaged, where, what); }
+  bool Fail(FileRefusal k, const std::string& where, const std::string& what) {
+    if (error.empty()) {
+      error = where.empty() ? what : where + ": " + what;
+      kind = k;
+    }
     return false;
   }
 
@@ -292,7 +297,7 @@ struct Reader {
 
   ItemStruct* NewRecordItem() {
     ItemStruct* it = NewItemQuiet();
-    if (!it) Fail("", "not enough memory");
+    if (!it) Fail(FileRefusal::NoMemory, "", "not enough memory");
     return it;
   }
 
@@ -321,7 +326,7 @@ struct Reader {
     }
     LineStruct* line = NewLineQuiet();
     if (!line) {
-      Fail("", "not enough memory");
+      Fail(FileRefusal::NoMemory, "", "not enough memory");
       return nullptr;
     }
     ItemStruct* last = nullptr;
@@ -565,28 +570,28 @@ struct Reader {
     if (text.size() > MaxFileBytes) return Fail("", "larger than " + std::to_string(MaxFileBytes >> 20) + " MB");
     if (BracketDepth(text, JsonLevelsAllowed) > JsonLevelsAllowed) return Fail("", DepthText);
     const size_t nul = text.find('\0');
-    if (nul != std::string::npos) return Fail("", "not a JSON text (error at byte " + std::to_string(nul + 1) + ")");
+    if (nul != std::string::npos) return Fail(FileRefusal::NotJson, "", "not a JSON text (error at byte " + std::to_string(nul + 1) + ")");
     ObjectCounter sax(*j);
     try {
       if (Json::sax_parse(text, &sax)) return true;
     } catch (const std::bad_alloc&) {
       Drain(*j);
-      return Fail("", "not enough memory");
+      return Fail(FileRefusal::NoMemory, "", "not enough memory");
     } catch (const std::exception&) {
       Drain(*j);
-      return Fail("", "not a JSON text");
+      return Fail(FileRefusal::NotJson, "", "not a JSON text");
     }
     Drain(*j);
-    if (sax.errorByte) return Fail("", "not a JSON text (error at byte " + std::to_string(sax.errorByte) + ")");
+    if (sax.errorByte) return Fail(FileRefusal::NotJson, "", "not a JSON text (error at byte " + std::to_string(sax.errorByte) + ")");
     return Fail("", "more than " + std::to_string(MaxFileItems) + " items");
   }
 
   // The envelope: the format name, a version this reader can read (a newer one
   // with a warning).
   bool Header(const Json& j, const char* format, std::vector<std::string>* warnings) {
-    if (!j.is_object()) return Fail("", "not a Vurk/2 formula (no \"format\")");
+    if (!j.is_object()) return Fail(FileRefusal::OtherFormat, "", "not a Vurk/2 formula (no \"format\")");
     auto f = j.find("format");
-    if (f == j.end() || !f->is_string() || *f != format) return Fail("", std::string("not a Vurk/2 formula (\"format\" is not \"") + format + "\")");
+    if (f == j.end() || !f->is_string() || *f != format) return Fail(FileRefusal::OtherFormat, "", std::string("not a Vurk/2 formula (\"format\" is not \"") + format + "\")");
     long long version;
     if (!Number(j, "version", "", 1, 1000000, "a format version", &version)) return false;
     if (version > FileFormatVersion && warnings)
@@ -679,7 +684,7 @@ std::string FragmentToJson(const ItemStruct* first, const ItemStruct* stop) {
 }
 
 bool FormulaFromJson(const std::string& text, FormelStruct* out, std::string* error, std::vector<std::string>* warnings,
-                     const unsigned char* heights) {
+                     const unsigned char* heights, FileRefusal* refusal) {
   *out = {nullptr, 0};
   Reader r;
   r.heights = heights;
@@ -720,14 +725,15 @@ bool FormulaFromJson(const std::string& text, FormelStruct* out, std::string* er
         built.Style = StyleMath;
     }
   } catch (const std::bad_alloc&) {
-    ok = r.Fail("", "not enough memory");
+    ok = r.Fail(FileRefusal::NoMemory, "", "not enough memory");
   } catch (const std::exception&) {
-    ok = r.Fail("", "not a Vurk/2 formula");
+    ok = r.Fail(FileRefusal::OtherFormat, "", "not a Vurk/2 formula");
   }
   Drain(j);
   if (!ok) {
     ReleaseFormel(&built);
     if (error) *error = r.error;
+    if (refusal) *refusal = r.kind;
     return false;
   }
   r.Warn(warnings);
@@ -737,7 +743,7 @@ bool FormulaFromJson(const std::string& text, FormelStruct* out, std::string* er
 
 bool FragmentFromJson(const std::string& text, LineStruct* holder, ItemStruct** first, ItemStruct** last,
                       unsigned* count, std::string* error, std::vector<std::string>* warnings,
-                      const unsigned char* heights) {
+                      const unsigned char* heights, FileRefusal* refusal) {
   *first = *last = nullptr;
   *count = 0;
   Reader r;
@@ -774,7 +780,7 @@ bool FragmentFromJson(const std::string& text, LineStruct* holder, ItemStruct** 
       }
     }
   } catch (const std::bad_alloc&) {
-    ok = r.Fail("", "not enough memory");
+    ok = r.Fail(FileRefusal::NoMemory, "", "not enough memory");
   } catch (const std::exception&) {
     ok = r.Fail("", "not a Vurk/2 fragment");
   }
@@ -786,6 +792,7 @@ bool FragmentFromJson(const std::string& text, LineStruct* holder, ItemStruct** 
       head = next;
     }
     if (error) *error = r.error;
+    if (refusal) *refusal = r.kind;
     return false;
   }
   r.Warn(warnings);

@@ -77,6 +77,16 @@ constexpr unsigned MaxFileItems = 100000;  // items and end items together
 // MaxFileBytes.
 std::string FileLimitError(const FormelStruct& formel, size_t textBytes);
 
+// What kind of text a reader refused, for callers that treat other texts
+// their own way (a paste types a text that is no JSON or not this format).
+enum class FileRefusal {
+  None,
+  NotJson,      // not a JSON text at all
+  OtherFormat,  // JSON, but not this format
+  Damaged,      // this format, with something wrong or beyond the limits
+  NoMemory,
+};
+
 // The whole formula as a .vurk text (indented, ending in a newline); compact
 // gives one line without blanks, for embedding.
 std::string FormulaToJson(const FormelStruct& formel, bool compact = false);
@@ -85,8 +95,10 @@ std::string FormulaToJson(const FormelStruct& formel, bool compact = false);
 // left empty on failure). `heights` (four size heights, or null for 0) gives
 // the end items their height. On failure *error says what is wrong; warnings
 // (may be null) receive what was skipped.
+// refusal (may be null) receives the kind of a refusal.
 bool FormulaFromJson(const std::string& text, FormelStruct* out, std::string* error,
-                     std::vector<std::string>* warnings, const unsigned char* heights = nullptr);
+                     std::vector<std::string>* warnings, const unsigned char* heights = nullptr,
+                     FileRefusal* refusal = nullptr);
 
 // A run of items of one line, from `first` up to but not including `stop`
 // (null: to the end item, which is never part of a fragment):
@@ -99,7 +111,7 @@ std::string FragmentToJson(const ItemStruct* first, const ItemStruct* stop);
 // `holder`. Nesting counts from holder's depth. Released with ReleaseItem.
 bool FragmentFromJson(const std::string& text, LineStruct* holder, ItemStruct** first, ItemStruct** last,
                       unsigned* count, std::string* error, std::vector<std::string>* warnings,
-                      const unsigned char* heights = nullptr);
+                      const unsigned char* heights = nullptr, FileRefusal* refusal = nullptr);
 
 // Base64 (RFC 4648, with padding) for the formula carried inside exports.
 std::string Base64Encode(const std::string& bytes);

@@ -1,6 +1,7 @@
-// The batch converter vurk2-batch: replays typed keys, structure commands and
-// markup through the editor's own operations on a window-less editor, then
-// writes what it built (EPS, LaTeX, BMP, and a JSON dump of the tree with its
+// The batch converter vurk2-batch: replays typed keys, structure commands,
+// markup, LaTeX and loaded files through the editor's own operations on a
+// window-less editor, then writes what it built (EPS, LaTeX, MathML, BMP,
+// PNG, SVG, PDF, the .vurk file, and a JSON dump of the tree with its
 // layout). It is how a user scripts formula images and how the end-to-end
 // tests drive the whole system. It reads and writes no configuration file.
 //
@@ -748,20 +749,6 @@ HWND NoDialog(HWND, HWND, PFNWP, HMODULE, ULONG, void*) { return 1; }
 BOOL NoDismiss(HWND, ULONG) { return TRUE; }
 BOOL NoMenu(HWND, HWND, HWND, LONG, LONG, LONG, ULONG) { return TRUE; }
 
-// An export through its file dialog, answered with the path; a "Save Error:"
-// box means the file was not written.
-bool RunDialogExport(const Output& out, void (*save)()) {
-  const size_t boxes = headless::Boxes.size();
-  headless::FileAnswers.assign(1, out.path);
-  save();
-  const bool asked = headless::FileAnswers.empty();
-  headless::FileAnswers.clear();
-  for (size_t i = boxes; i < headless::Boxes.size(); ++i)
-    if (headless::Boxes[i].title == "Save Error:") return Fail(1, out.path + " was not written");
-  if (!asked) return Fail(1, out.path + " was not written");
-  return true;
-}
-
 // Runs one export; its status says whether the file was written, and a
 // failure is printed as the editor's "Save Error:" box would show it.
 bool RunExport(const Output& out, const Options& o) {
@@ -772,8 +759,8 @@ bool RunExport(const Output& out, const Options& o) {
     case Export::Pdf: status = WritePDFFile(out.path.c_str()); break;
     case Export::Eps: status = WriteEPSFile(out.path.c_str()); break;
     case Export::Bmp: status = WriteBitmapFile(out.path.c_str(), SaveRes); break;
-    case Export::Tex: return RunDialogExport(out, SaveAsTEX);
-    case Export::MathML: return RunDialogExport(out, SaveAsMathML);
+    case Export::Tex: status = WriteTeXFile(out.path.c_str()); break;
+    case Export::MathML: status = WriteMathMLFile(out.path.c_str()); break;
     case Export::Vurk: {
       std::string error;
       return SaveFormulaFile(out.path, &error) || Fail(1, error);
