@@ -303,6 +303,52 @@ TEST_F(LaTeXIn, MacrosRoundTrip) {
   }
 }
 
+// Generated from the symbol table: every command of every sign reads as the
+// sign, stored as the table says (\sum, \prod and \int as their structures),
+// and the LaTeX written for it reads back to the same tree; so does each math
+// alphabet's letter.
+TEST_F(LaTeXIn, EverySignOfTheTableRoundTrips) {
+  size_t n = 0;
+  const SymbolEntry* all = AllSymbols(&n);
+  for (size_t i = 0; i < n; i++) {
+    const SymbolEntry& e = all[i];
+    if (e.font == FontNormal) continue;  // the text faces' characters and escapes
+    std::string names = e.latex;
+    for (size_t at = 0; at < names.size();) {
+      size_t end = names.find(' ', at);
+      if (end == std::string::npos) end = names.size();
+      const std::string name = names.substr(at, end - at);
+      at = end + 1;
+      ASSERT_EQ(InitVurk(), 1);
+      LaTeXReport r;
+      ASSERT_TRUE(InsertLaTeX("x\\" + name + " y", false, &r)) << name << ": " << r.Text();
+      const ItemStruct* it = Formel->FirstLine->FirstItem->NextItem;
+      ASSERT_TRUE(it) << name;
+      // The sum, product and integral signs make their structures.
+      const bool op = e.font == FontGreek && (e.code == GlyphSumma || e.code == GlyphProduct);
+      const bool integral = e.font == FontGreek && e.code == GlyphIntegral;
+      EXPECT_EQ(it->Type, (unsigned)(op ? TypeSumma : integral ? TypeIntegral : TypeChar)) << name;
+      if (!op && !integral) {
+        EXPECT_EQ(it->Font, e.font) << name;
+        EXPECT_EQ(it->Value, e.code) << name;
+      }
+      RoundTrip("\\" + name);
+    }
+  }
+  for (const char* tex : {"\\mathcal{L}", "\\mathbb{R}", "\\mathfrak{g}", "\\mathscr{F}", "\\mathsf{a}",
+                          "\\mathtt{z}", "\\mathbb{1}"}) {
+    ASSERT_EQ(InitVurk(), 1);
+    LaTeXReport r;
+    ASSERT_TRUE(InsertLaTeX(tex, false, &r)) << tex << ": " << r.Text();
+    const ItemStruct* it = Formel->FirstLine->FirstItem;
+    EXPECT_EQ(it->Font, (unsigned)FontUnicode) << tex;
+    MathAlphabet a;
+    char c;
+    EXPECT_TRUE(AlphabetOf(it->Value, &a, &c)) << tex;
+    RoundTrip(tex);
+  }
+}
+
 // Every structure once, nested, over two lines, built with the keyboard and
 // the builders.
 TEST_F(LaTeXIn, EveryStructureRoundTrips) {
