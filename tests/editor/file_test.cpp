@@ -188,6 +188,7 @@ TEST_F(FileTest, CodePointsSurviveSaveAndLoadAsVersionTwo) {
   EXPECT_NE(plain.find("\"version\":1,"), std::string::npos) << plain;
   EXPECT_NE(FragmentToJson(Formular.FirstLine->FirstItem, nullptr).find("\"version\":1,"), std::string::npos);
   // ℒ at the top level and ⋯ in a fraction's numerator.
+  ReleaseFormel(&Formular);
   tb::Install({tb::Line({tb::Char(0x2112, SizeLarge, FontUnicode),
                          tb::Fraction(tb::Line({tb::Char(0x22EF, SizeLarge, FontUnicode)}), tb::Line({tb::Char('2')}))})});
   const std::string text = FormulaToJson(Formular, true);
