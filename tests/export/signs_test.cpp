@@ -1,10 +1,9 @@
 // The symbol table's signs in the writers: every sign's code point in the
 // MathML, every sign's LaTeX compiled by latex; and every sign of the table
-// beyond the five faces drawn in each output:
-// ink where the sign stands in the bitmap, in the smooth picture the PNG is
-// drawn from, and in Ghostscript's 300 dpi rendering of the EPS (where the
-// sign is a filled outline); a layout width of its own. One Ghostscript run
-// serves all the signs.
+// beyond the five faces drawn in each output: ink in the screen image, the
+// bitmap, the PNG, and in Ghostscript's 300 dpi rendering of the EPS (where
+// the sign is a filled outline); a layout width of its own. One Ghostscript
+// run serves all the signs.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -26,6 +25,7 @@
 #include "export/WriteMathML.h"
 #include "formula/Symbols.h"
 #include "formula/Utf8.h"
+#include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 #include "support/env.h"
 #include "support/treebuild.h"
@@ -100,6 +100,18 @@ long BmpInk(const std::string& path) {
   return ink;
 }
 
+// Ink pixels (the darker colour) of a one-bit bitmap: the screen image.
+long ScreenInk(HBITMAP hbm) {
+  platform::BitmapView v;
+  if (!platform::ViewBitmap(hbm, &v)) return -1;
+  auto lum = [](const RGB& c) { return c.bRed + c.bGreen + c.bBlue; };
+  const int inkIndex = lum(v.colors[1]) < lum(v.colors[0]) ? 1 : 0;
+  long ink = 0;
+  for (int y = 0; y < v.height; y++)
+    for (int x = 0; x < v.width; x++) ink += ((v.bits[(size_t)y * v.stride + x / 8] >> (7 - x % 8)) & 1) == inkIndex;
+  return ink;
+}
+
 class Signs : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -128,8 +140,8 @@ class Signs : public ::testing::Test {
   }
 };
 
-// Each sign alone between two letters: a width of its own, ink in the
-// bitmap, the PNG's picture and the EPS as Ghostscript draws it.
+// Each sign alone: a width of its own, ink in the screen image, the bitmap,
+// the PNG and the EPS as Ghostscript draws it.
 TEST_F(Signs, EverySignHasInkInEveryOutput) {
   const bool ci = std::getenv("CI") != nullptr;
   if (!Have("gs")) {
@@ -147,6 +159,7 @@ TEST_F(Signs, EverySignHasInkInEveryOutput) {
     CalcFormular();
     WriteLines(0);
     EXPECT_GT(Formel->FirstLine->FirstItem->Width, 0) << "no width";
+    EXPECT_GT(ScreenInk(bmpMemory), 5) << "screen image";
     const std::string base = dir + "/" + std::to_string(i);
     ASSERT_TRUE(WriteBitmapFile((base + ".bmp").c_str(), 300).ok);
     EXPECT_GT(BmpInk(base + ".bmp"), 20) << "bitmap";
