@@ -174,6 +174,7 @@ void LayoutLim(ItemStruct* it, Extent& e, const Units& u) {
 }
 
 // Matrix: cells left-aligned in columns (2d in from both sides, 4d between), rows sharing a base line (2d between), the block centred on the axis H/2 up, 4d room above and below.
+// Aligned equations (Accent MatrixAligned): columns right- and left-aligned by turns, no gap inside a pair.
 void LayoutMatrix(ItemStruct* it, Extent& e, const Units& u) {
   constexpr unsigned N = 10;  // the per-row and per-column tables
   const unsigned R = it->Value, C = it->Parentes;
@@ -193,22 +194,27 @@ void LayoutMatrix(ItemStruct* it, Extent& e, const Units& u) {
       mh[slot(r)] = Max(mh[slot(r)], cell->Height);
       yt[slot(r)] = Max(yt[slot(r)], cell->Ytop);
     }
-  int width = 0, height = 0;
-  for (unsigned c = 0; c < cols; ++c) width += mw[c];
+  const bool aligned = it->Accent == MatrixAligned;
+  // The gap before column c: 4d, none before the left half of an aligned pair.
+  auto gap = [&](unsigned c) { return aligned && c % 2 == 1 ? 0 : 4 * u.d; };
+  int width = 0, height = 0, cw[N] = {0};
+  for (unsigned c = 0; c < cols; ++c) width += mw[c] + (c > 0 ? gap(c) : 0);
   for (unsigned r = 0; r < rows; ++r) height += mh[r];
-  // The cells, 4d between columns and the 2d margin on both sides.
-  it->Width = width + 4 * u.d * (cols > 0 ? (int)cols - 1 : 0) + 4 * u.d;
+  for (unsigned c = 0; c < cols; ++c) cw[c] = mw[c];
+  // The cells, the gaps between columns and the 2d margin on both sides.
+  it->Width = width + 4 * u.d;
   it->Height = height + 2 * u.d * (int)rows;
 
   // Right edge of each column and bottom of each row, from the matrix's left and top.
-  for (unsigned c = 1; c < cols; ++c) mw[c] = mw[c] + mw[c - 1] + 4 * u.d;
+  for (unsigned c = 1; c < cols; ++c) mw[c] = mw[c] + mw[c - 1] + gap(c);
   for (unsigned r = 1; r < rows; ++r) mh[r] = mh[r] + mh[r - 1] + 2 * u.d;
   const int T = it->Height / 2 + H / 2;
   cell = it->ItemPtr1;
   for (unsigned c = 0; c < C && cell; ++c)
     for (unsigned r = 0; r < R && cell; ++r, cell = cell->NextLine) {
       const unsigned cs = slot(c), rs = slot(r);
-      cell->Xpos = cs == 0 ? X + 2 * u.d : X + 4 * u.d + mw[cs - 1];
+      cell->Xpos = cs == 0 ? X + 2 * u.d : X + (aligned ? 2 * u.d + gap(cs) : 4 * u.d) + mw[cs - 1];
+      if (aligned && cs % 2 == 0) cell->Xpos += cw[cs] - cell->Width;  // right-aligned
       cell->Ypos = rs == 0 ? T - yt[0] : T - mh[rs - 1] - yt[rs] - 2 * u.d;
     }
   e.ymin = it->Height / 2 - H / 2 + 4 * u.d;

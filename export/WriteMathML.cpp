@@ -185,8 +185,9 @@ std::string MmlLim(const ItemStruct* it) {
          "</mrow>";
 }
 
-// Matrix: an mtable of left-aligned cells; the cell chain runs column by
-// column, so the cell of row r and column c is number c * rows + r.
+// Matrix: an mtable of left-aligned cells (aligned equations right and left
+// by turns); the cell chain runs column by column, so the cell of row r and
+// column c is number c * rows + r.
 std::string MmlMatrix(const ItemStruct* it) {
   const unsigned rows = it->Value, cols = it->Parentes;
   if (rows == 0 || cols == 0 || rows > 10 || cols > 10) return "";
@@ -194,12 +195,18 @@ std::string MmlMatrix(const ItemStruct* it) {
   for (const LineStruct* cell = it->ItemPtr1; cell && cells.size() < rows * cols; cell = cell->NextLine)
     cells.push_back(cell);
   if (cells.size() != rows * cols) return "";
-  std::string out = "<mtable columnalign=\"left\">";
+  // Aligned equations: right and left by turns, no space inside a pair.
+  const bool aligned = it->Accent == MatrixAligned;
+  auto align = [&](unsigned c) { return aligned && c % 2 == 0 ? "right" : "left"; };
+  std::string out = "<mtable columnalign=\"";
+  for (unsigned c = 0; c < (aligned ? cols : 1); c++) out += std::string(c ? " " : "") + align(c);
+  out += aligned ? "\" columnspacing=\"0em 1em\">" : "\">";
   for (unsigned r = 0; r < rows; r++) {
     out += "<mtr>";
-    // Each cell left-aligned for renderers that take no columnalign (MathML Core).
+    // Each cell aligned for renderers that take no columnalign (MathML Core).
     for (unsigned c = 0; c < cols; c++)
-      out += "<mtd columnalign=\"left\" style=\"text-align:left\">" + Sub(cells[c * rows + r]) + "</mtd>";
+      out += std::string("<mtd columnalign=\"") + align(c) + "\" style=\"text-align:" + align(c) + "\">" +
+             Sub(cells[c * rows + r]) + "</mtd>";
     out += "</mtr>";
   }
   return out + "</mtable>";

@@ -277,8 +277,9 @@ void TexLim(ItemStruct* item) {
   Text("}");
 }
 
-// Matrix: an array of left-aligned columns (as laid out), cells in row order
-// separated by &, rows by \\; the cell chain runs column by column.
+// Matrix: an array of left-aligned columns (as laid out), or aligned
+// equations as aligned; cells in row order separated by &, rows by \\; the
+// cell chain runs column by column.
 void TexMatrix(ItemStruct* item) {
   unsigned rows = item->Value, cols = item->Parentes;
   if (rows == 0 || cols == 0 || rows > 10 || cols > 10) return;
@@ -289,9 +290,14 @@ void TexMatrix(ItemStruct* item) {
     if (cell->NextLine) cell = cell->NextLine;
   }
   if (cells.size() != rows * cols) return;
-  Text("\\begin{array}{");
-  for (unsigned c = 0; c < cols; c++) Text("l");
-  Text("} ");
+  const bool aligned = item->Accent == MatrixAligned;
+  if (aligned) {
+    Text("\\begin{aligned} ");
+  } else {
+    Text("\\begin{array}{");
+    for (unsigned c = 0; c < cols; c++) Text("l");
+    Text("} ");
+  }
   for (unsigned r = 0; r < rows; r++) {
     if (r) {
       Text("\\\\ ");
@@ -302,7 +308,7 @@ void TexMatrix(ItemStruct* item) {
       WriteTexLine(cells[c * rows + r]);
     }
   }
-  Text("\\end{array} ");
+  Text(aligned ? "\\end{aligned} " : "\\end{array} ");
 }
 
 // Script: ^{superscript} and _{subscript} where present, then a blank. A

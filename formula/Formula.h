@@ -121,6 +121,11 @@ enum : unsigned {
   AccentUnderline = 15,      // a bar under the whole sub-line
 };
 
+// A matrix item's Accent: 0 for the matrix of the editor (cells left-aligned
+// in their columns), MatrixAligned for aligned equations (LaTeX's aligned):
+// columns right- and left-aligned by turns, no gap inside a right-left pair.
+constexpr unsigned MatrixAligned = 1;
+
 // Whether `acc` is a code a line accent may carry.
 constexpr bool IsLineAccent(unsigned acc) {
   return (acc >= AccentArrow && acc <= AccentCheck) || (acc >= AccentTilde && acc <= AccentUnderline);

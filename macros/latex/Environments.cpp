@@ -32,6 +32,18 @@ const MatrixEnv* FindMatrixEnv(std::string_view name) {
   return nullptr;
 }
 
+// Environments of aligned equations: with rows and & columns a matrix whose
+// columns are right- and left-aligned by turns; without (one row, or no &)
+// they wrap display math as the others do.
+constexpr const char* AlignedEnvs[] = {"aligned", "align", "align*", "alignat", "alignat*", "alignedat", "split",
+                                       "eqnarray", "eqnarray*", "flalign", "flalign*"};
+
+bool IsAlignedEnv(std::string_view name) {
+  for (const char* a : AlignedEnvs)
+    if (name == a) return true;
+  return false;
+}
+
 bool IsWrapper(std::string_view name) {
   for (const char* w : Wrappers)
     if (name == w) return true;
@@ -107,7 +119,18 @@ bool Reader::Begin(const Token& t) {
   if (!EnvName(t, &name)) return false;
   Token whole = t;
   whole.end = i;
-  if (IsWrapper(name)) {
+  if (IsAlignedEnv(name)) {
+    if (name.compare(0, 7, "alignat") == 0 || name == "alignedat") {  // the number of pairs is counted anyway
+      std::string n;
+      RawGroup(&n);
+      whole.end = i;
+    }
+    auto it = pre.shape.find(t.start);
+    const bool table = it != pre.shape.end() && it->second.rows >= MatrixMinRows &&
+                       it->second.rows <= MatrixMaxRows && it->second.cols >= 2 && it->second.cols <= MatrixMaxCols;
+    if (table) return AlignedEquations(whole, name, it->second);
+  }
+  if (IsWrapper(name) || IsAlignedEnv(name)) {
     if (!OpenDisplay(whole, name)) return false;
     stack.back().name = name;
     return true;
@@ -172,6 +195,36 @@ bool Reader::Begin(const Token& t) {
   return true;
 }
 
+// Aligned equations: a matrix in the aligned mode; outside any display a
+// display of their own too, as a wrapper is (a second one starts a line).
+bool Reader::AlignedEquations(const Token& whole, const std::string& name, Shape shape) {
+  const bool wrapped = stack.empty();
+  if (wrapped) {
+    if (!OpenDisplay(whole, name)) return false;
+    stack.back().name = name;
+  }
+  Frame f;
+  f.kind = Kind::Matrix;
+  f.name = name;
+  f.where = whole.pos;
+  f.face = face;
+  f.rows = shape.rows;
+  f.cols = shape.cols;
+  f.wrapped = wrapped;
+  const unsigned rows = shape.rows, cols = shape.cols;
+  f.item = Structure(whole, [rows, cols] { CreateRowsColumn(rows, cols); }, &f.holder, &f.size);
+  if (!f.item) return false;
+  f.item->Accent = MatrixAligned;
+  for (LineStruct* cell = f.item->ItemPtr1; cell; cell = cell->NextLine) f.cells.push_back(cell);
+  if (!Cell(f, 0, 0)) {
+    Exit(f.item, f.holder, f.size);
+    return NoMemory(whole);
+  }
+  Enter(f.cells[0]);
+  stack.push_back(std::move(f));
+  return true;
+}
+
 bool Reader::End(const Token& t) {
   std::string name;
   if (!EnvName(t, &name)) return false;
@@ -189,6 +242,8 @@ bool Reader::End(const Token& t) {
     face = m.face;
     if (m.item) Exit(m.item, m.holder, m.size);
     if (m.outer) Exit(m.outer, m.outerHolder, m.outerSize);
+    if (m.wrapped && !stack.empty() && stack.back().kind == Kind::Display && stack.back().closer == name)
+      stack.pop_back();
     if (m.bars) return PlainFence(m.bars == '|' ? "|" : m.bars == '}' ? "\\}" : "\\|", whole);
     return true;
   }

@@ -81,6 +81,7 @@ struct Frame {
   std::string name;    // the command or environment, for messages and matching
   std::string closer;  // Left: the closing delimiter; Display: the closing text
   char bars = 0;       // vmatrix: the bar written after the matrix; rcases: its brace
+  bool wrapped = false;  // aligned equations in a display frame of their own
   Pos where;
   Pos cmd;  // Arg: where its command stands
   std::vector<LineStruct*> cells;
@@ -273,6 +274,7 @@ struct Reader {
 
   // ---- blanks and skipped commands (Spaces.cpp) ----
   bool SkipGroup(const Token& t);
+  bool Tag(const Token& t);
   bool SkipLength(const Token& t);
   void SkipOptional();
 
@@ -283,6 +285,7 @@ struct Reader {
   bool CloseDisplay(const Token& t, const std::string& closer);
   bool EnvName(const Token& t, std::string* name);
   bool Begin(const Token& t);
+  bool AlignedEquations(const Token& whole, const std::string& name, Shape shape);
   bool End(const Token& t);
 };
 

@@ -1,7 +1,7 @@
 // The LaTeX reader's blanks and passed-over commands: spacing commands read
-// as the nearest blanks (lengths given or not), style and numbering commands that change nothing the
-// tree keeps, and \label and \tag skipped with their argument; their entries
-// in the command table.
+// as the nearest blanks (lengths given or not), style and numbering commands
+// that change nothing the tree keeps, \label skipped with its argument and
+// \tag kept as text; their entries in the command table.
 #include "macros/latex/Reader.h"
 
 #include <cctype>
@@ -20,6 +20,21 @@ bool Reader::SkipGroup(const Token&) {
     if (c == '}' && --depth == 0) break;
   }
   return true;
+}
+
+// \tag{..} as its text at the caret, a quad after what stands before it, in
+// parentheses (\tag* without).
+bool Reader::Tag(const Token& t) {
+  const bool star = i < s.size() && s[i] == '*';
+  if (star) Step();
+  std::string label;
+  if (!RawGroup(&label)) return Problem(t, "missing argument of \\tag");
+  std::string text = "  ";
+  if (!star) text += '(';
+  for (char c : label)
+    if (c >= 0x20 && c < 0x7F) text += c;
+  if (!star) text += ')';
+  return PutText(text, t);
 }
 
 // The [..] space after \\.
@@ -63,6 +78,7 @@ bool TextBlank(Reader& r, const Token& t, unsigned) { return r.Put(' ', r.FontFo
 bool Nothing(Reader&, const Token&, unsigned) { return true; }
 bool SkipGroupCmd(Reader& r, const Token& t, unsigned) { return r.SkipGroup(t); }
 bool LengthCmd(Reader& r, const Token& t, unsigned) { return r.SkipLength(t); }
+bool TagCmd(Reader& r, const Token& t, unsigned) { return r.Tag(t); }
 
 constexpr Command Spaces[] = {
     {",", Blanks, 1, InMath}, {":", Blanks, 1, InMath}, {";", Blanks, 1, InMath}, {">", Blanks, 1, InMath},
@@ -79,7 +95,7 @@ constexpr Command Spaces[] = {
     {"middle", Nothing, 0, InMath}, {"scriptscriptstyle", Nothing, 0, InMath}, {"qedhere", Nothing, 0, InMath},
     {"nobreak", Nothing, 0, InMath}, {"allowbreak", Nothing, 0, InMath}, {"hspace", LengthCmd, 0, InMath},
     {"kern", LengthCmd, 0, InMath}, {"mkern", LengthCmd, 0, InMath},
-    {"label", SkipGroupCmd, 0, InMath}, {"tag", SkipGroupCmd, 0, InMath},
+    {"label", SkipGroupCmd, 0, InMath}, {"tag", TagCmd, 0, InMath},
 };
 
 }  // namespace

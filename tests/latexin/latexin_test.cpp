@@ -5,6 +5,7 @@
 // errors: exact message and place, and the formula untouched.
 #include <random>
 
+#include "export/WriteMathML.h"
 #include "export/WriteTeX.h"
 #include "formula/Symbols.h"
 #include "macros/LaTeXIn.h"
@@ -837,6 +838,61 @@ TEST_F(LaTeXIn, ConstructsReadAsTheirNearestTree) {
                                         AccentGrave,     AccentRing,      AccentRing,  AccentLeftArrow,
                                         AccentLeftRightArrow, AccentUnderline};
   EXPECT_EQ(accents, expect);
+}
+
+}  // namespace
+
+namespace {
+
+// Aligned equations: rows and & columns kept as a matrix in the aligned mode,
+// written back as aligned (MathML: columnalign), the tag kept as text; one
+// row or no & stays display lines. (Their layout: tests/scripts/
+// batch_latex_macros.sh, with the real fonts.)
+TEST_F(LaTeXIn, AlignedEquationsKeepTheirColumns) {
+  ASSERT_EQ(InitVurk(), 1);
+  const std::string tagged = Read("\\begin{aligned} a &= b + c & x &= 1 \\\\ d + e &= f \\quad(2) \\end{aligned}");
+  ASSERT_EQ(InitVurk(), 1);
+  ASSERT_EQ(Read("\\begin{align*} a &= b + c & x &= 1 \\\\ d + e &= f \\tag{2} \\end{align*}"), tagged);
+  const ItemStruct* m = Formel->FirstLine->FirstItem;
+  ASSERT_EQ(m->Type, TypeMatrix);
+  EXPECT_EQ(m->Accent, MatrixAligned);
+  EXPECT_EQ(m->Value, 2u);
+  EXPECT_EQ(m->Parentes, 4u);
+  RoundTrip("aligned");
+  const std::string tex = WrittenTex();
+  EXPECT_NE(tex.find("\\begin{aligned}"), std::string::npos) << tex;
+  EXPECT_NE(tex.find("(2)"), std::string::npos) << tex;
+  const std::string mml = FormulaToMathML(Formular);
+  EXPECT_NE(mml.find("<mtable columnalign=\"right left right left\""), std::string::npos) << mml;
+  // the other aligned environments, inside a structure too
+  const struct {
+    const char* id;
+    const char* tex;
+  } aligned[] = {
+      {"aligned-in-brace", "\\left\\{ \\begin{aligned} x &= 1 \\\\ y &= 2 \\end{aligned} \\right."},
+      {"split", "\\begin{equation} \\begin{split} a &= b \\\\ &= c \\end{split} \\end{equation}"},
+      {"alignat", "\\begin{alignat}{2} a &= b & c &= d \\\\ e &= f & g &= h \\end{alignat}"},
+      {"eqnarray", "\\begin{eqnarray} a &=& b \\\\ c &=& d \\end{eqnarray}"},
+  };
+  for (const auto& c : aligned) {
+    ASSERT_EQ(InitVurk(), 1);
+    LaTeXReport r;
+    ASSERT_TRUE(InsertLaTeX(c.tex, false, &r)) << c.id << ": " << r.Text();
+    bool found = false;
+    for (const ItemStruct* it = Formel->FirstLine->FirstItem; it; it = it->NextItem) {
+      if (it->Type == TypeMatrix && it->Accent == MatrixAligned) found = true;
+      for (const LineStruct* l = it->Type == TypeParentes ? it->ItemPtr3 : nullptr; l; l = nullptr)
+        for (const ItemStruct* in = l->FirstItem; in; in = in->NextItem)
+          if (in->Type == TypeMatrix && in->Accent == MatrixAligned) found = true;
+    }
+    EXPECT_TRUE(found) << c.id << ": " << treecheck::Dump();
+    RoundTrip(c.id);
+  }
+  // one row, or no &: display lines as before
+  ASSERT_EQ(InitVurk(), 1);
+  const std::string lines = Read("\\begin{align} a &= b \\end{align}\\begin{gather} c \\\\ d \\end{gather}");
+  ASSERT_EQ(InitVurk(), 1);
+  EXPECT_EQ(lines, Read("a=b\\\\c\\\\d"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 # preamble as it is (packages, page setup, text-mode and @ commands passed
 # over), for --latex and for --list-kind latex alike; --latex-lenient reads
 # what it can and lists the rest on stderr; recursion ends with its message;
+# aligned equations are laid out right and left by turns;
 # a missing preamble file is an error. Every check needs the exit status and
 # the text it expects: an empty output or a failing converter fails it.
 set -u
@@ -70,6 +71,21 @@ err=$("$B" --latex '\def\a{x\a y}\a' --tex "$W/rec.tex" 2>&1)
 [ $? = 1 ] || fail "a recursive macro was read"
 [ "$err" = 'vurk2-batch: --latex: line 1, column 14: macro \a nested deeper than 100 levels' ] ||
   fail "recursion: $err"
+
+# Aligned equations: the right edges of the first column meet, the second
+# column starts there.
+command -v python3 >/dev/null || fail "python3 is not installed"
+"$B" --latex '\begin{align*} a &= b + c \\ d + e &= f \end{align*}' --dump "$W/aligned.json" 2>&1 ||
+  fail "aligned equations: exit $?"
+python3 - "$W/aligned.json" <<'PY' || fail "aligned equations are not aligned"
+import json, sys
+m = json.load(open(sys.argv[1]))["lines"][0]["items"][0]
+c = m["cells"]
+assert m["type"] == 7 and m["accent"] == 1, m
+ends = {c[0]["xpos"] + c[0]["width"], c[1]["xpos"] + c[1]["width"]}
+assert len(ends) == 1 and c[0]["width"] != c[1]["width"], c
+assert c[2]["xpos"] == c[3]["xpos"] == ends.pop(), c
+PY
 
 # A preamble file that is not there.
 err=$("$B" --latex-preamble "$W/none.tex" --latex 'x' --tex "$W/none.out" 2>&1)
