@@ -5,10 +5,7 @@
 # (\R \Z \d \E \abs \norm \bra \ket ...) given by --latex-preamble. Every
 # formula reads; latex compiles it with the same preamble (the corpus itself
 # is sound LaTeX); what vurk2-batch writes back compiles too; and read again
-# it gives the same tree (the dumps agree, layout and all). Formulas holding
-# signs beyond the five faces are read and compiled but not yet compared:
-# the LaTeX writer does not write those signs yet, and the script says how
-# many it left so.
+# it gives the same tree (the dumps agree, layout and all).
 set -u
 B="$VURK2_BUILD_DIR/shell/vurk2-batch"
 W="$VURK2_BUILD_DIR/test-scratch/latexin_notes"
@@ -93,7 +90,7 @@ compile() {  # the name of a .tex body in $W, with the macros or without
   (cd "$W" && latex -interaction=nonstopmode -halt-on-error "$id.tex" >/dev/null 2>&1) ||
     fail "latex rejects $id.tex: $(grep -A3 '^!' "$W/$id.log" | head -5)"
 }
-n=0 compared=0 beyond=0
+n=0 compared=0
 for f in "${formulas[@]}"; do
   n=$((n + 1))
   printf '\\[ %s \\]\n' "$f" >"$W/f$n.src.body"
@@ -103,17 +100,12 @@ for f in "${formulas[@]}"; do
   [ -s "$W/f$n.json" ] && [ -s "$W/f$n.out.tex" ] || fail "formula $n: no output"
   grep -v '^%' "$W/f$n.out.tex" >"$W/f$n.back.body"
   [ -s "$W/f$n.back.body" ] || fail "formula $n: the LaTeX written is empty"
-  if grep -q '"font":5,' "$W/f$n.json"; then
-    beyond=$((beyond + 1))
-    continue
-  fi
   compile "f$n.back" no
   err=$("$B" --latex-file "$W/f$n.out.tex" --dump "$W/f$n.again.json" 2>&1) || fail "formula $n: what we wrote does not read: $err"
   [ -s "$W/f$n.again.json" ] || fail "formula $n: no dump of what we wrote"
   cmp -s "$W/f$n.json" "$W/f$n.again.json" || fail "formula $n: written and read again, the tree differs ($f)"
   compared=$((compared + 1))
 done
-[ "$compared" -ge 25 ] || fail "only $compared formulas compared"
-echo "$n formulas read and compiled, $compared written, compiled and read back to the same tree;" \
-  "$beyond with signs beyond the five faces not yet compared"
+[ "$compared" = "$n" ] || fail "only $compared of $n formulas compared"
+echo "$n formulas read, compiled, written, compiled and read back to the same tree"
 echo ok
