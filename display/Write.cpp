@@ -12,10 +12,14 @@
 // a dot is a square as wide as the strokes are many (at least f).
 #include "display/Write.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "display/Calc.h"
 #include "display/DisplayList.h"
 #include "display/Fonts.h"
 #include "display/Globals.h"
+#include "display/Ink.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 
@@ -176,6 +180,19 @@ void PaintList(const DisplayList& list, HPS hps, int top, int left, const RECTL*
 
 SIZEL ImageSize(const DisplayList& list) {
   return {(list.size.cx | 7) + 1, list.size.cy + list.metrics.H(0) / 8};
+}
+
+RECTL PictureFrame(const DisplayList& list) {
+  const SIZEL image = ImageSize(list);
+  RECTL r = {0, -image.cy, image.cx, 0};
+  const InkBox ink = InkOf(list);
+  if (ink.empty) return r;
+  const int margin = list.metrics.dpimult > 1 ? (int)list.metrics.dpimult : 1;
+  r.xLeft = std::min<LONG>(r.xLeft, (LONG)std::floor(ink.x0) - margin);
+  r.yBottom = std::min<LONG>(r.yBottom, (LONG)std::floor(ink.y0) - margin);
+  r.xRight = std::max<LONG>(r.xRight, (LONG)std::ceil(ink.x1) + margin);
+  r.yTop = std::max<LONG>(r.yTop, (LONG)std::ceil(ink.y1) + margin);
+  return r;
 }
 
 HBITMAP CreateImageBitmap(HPS hps, SIZEL size) {

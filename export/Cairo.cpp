@@ -523,16 +523,14 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
   return CAIRO_STATUS_SUCCESS;
 }
 
-// The page of a vector output in list pixels: the formula's box and every
-// mark outside it, to whole pixels.
+// The page of a vector output in list pixels: the frame of every picture
+// (PictureFrame), so that a PNG at the layout's resolution has its size.
 struct Page {
   double x0, ytop, w, h;  // left edge, top edge (list y, upward), size
 };
 Page PageOf(const DisplayList& list) {
-  InkBox box = InkOf(list);
-  box.Add(0, -list.size.cy, list.size.cx, 0);
-  const double x0 = std::floor(box.x0), x1 = std::ceil(box.x1), y0 = std::floor(box.y0), y1 = std::ceil(box.y1);
-  return {x0, y1, x1 - x0, y1 - y0};
+  const RECTL r = PictureFrame(list);
+  return {(double)r.xLeft, (double)r.yTop, (double)(r.xRight - r.xLeft), (double)(r.yTop - r.yBottom)};
 }
 
 // A Math formula on a vector surface, one unit a point; the page's size
@@ -652,6 +650,7 @@ struct PngJob {
   Scene scene;
   int w = 0, h = 0;
   double scale = 1;    // picture pixels to a layout pixel
+  double dx = 0, dy = 0;  // layout pixels from the scene's origin to the picture's top left corner
   bool white = false;  // on white (grey only), else black on transparent
   unsigned dpi = 0;
   std::string formula;  // carried for Load
@@ -683,7 +682,8 @@ ExportStatus PlanPng(unsigned dpi, bool white, PngJob* job) {
   const double scale = dpi > MaxLayoutRes ? (dpi / 72) / 5.0 : 1.0;
   LaidOutCopy copy(MetricsAt(layoutRes));
   if (!copy.ok) return {false, NoMemoryText};
-  const SIZEL image = ImageSize(copy.list);
+  const RECTL frame = PictureFrame(copy.list);
+  const SIZEL image = FrameSize(frame);
   const long w = Scaled(image.cx, scale), h = Scaled(image.cy, scale);
   // PNG readers take sides to 32767 pixels; the picture is held in memory at 4 bytes a pixel.
   if (w > 32767 || h > 32767 || (unsigned long long)w * h > (1ull << 28))
@@ -691,6 +691,8 @@ ExportStatus PlanPng(unsigned dpi, bool white, PngJob* job) {
   job->w = (int)std::max(1L, w);
   job->h = (int)std::max(1L, h);
   job->scale = scale;
+  job->dx = -frame.xLeft;
+  job->dy = frame.yTop;
   job->white = white;
   job->dpi = dpi;
   MakeScene(copy.list, &job->scene);
@@ -749,6 +751,7 @@ bool DrawAndEncode(const PngJob& job, bool here, std::string* out) {
       C->cairo_paint(cr);
     }
     C->cairo_scale(cr, job.scale, job.scale);
+    C->cairo_translate(cr, job.dx, job.dy);
     if (here) DrawSceneHere(cr, job.scene, true);
     else DrawSceneOnThread(cr, job.scene);
     const bool drawn = C->cairo_status(cr) == CAIRO_STATUS_SUCCESS;

@@ -49,7 +49,7 @@ struct ListImage {
 bool DrawListImageOn(HBITMAP hbm, const DisplayList& list, ListImage* out);
 
 bool DrawListImage(const DisplayList& list, ListImage* out) {
-  HBITMAP hbm = CreateImageBitmap(hpsMemory, ImageSize(list));
+  HBITMAP hbm = CreateImageBitmap(hpsMemory, FrameSize(PictureFrame(list)));
   if (!hbm) return false;
   bool ok = false;
   try {
@@ -63,11 +63,12 @@ bool DrawListImage(const DisplayList& list, ListImage* out) {
 }
 
 bool DrawListImageOn(HBITMAP hbm, const DisplayList& list, ListImage* out) {
-  const SIZEL size = ImageSize(list);
+  const RECTL frame = PictureFrame(list);
+  const SIZEL size = FrameSize(frame);
   GpiSetBitmap(hpsMemory, hbm);
   RECTL all = {0, 0, size.cx, size.cy};
   WinFillRect(hpsMemory, &all, CLR_BACKGROUND);
-  PaintList(list, hpsMemory, size.cy);
+  PaintList(list, hpsMemory, (int)(size.cy - frame.yTop), (int)-frame.xLeft);
   out->params.cbFix = sizeof out->params;
   GpiQueryBitmapParameters(hbm, &out->params);
   if (out->params.cBitCount < 1 || out->params.cBitCount > 8) return false;
@@ -140,7 +141,7 @@ ExportStatus WriteBitmapFile(const char* path, unsigned dpi) {
     } else {
       LaidOutCopy copy(MetricsAt(dpi));
       if (!copy.ok) return {false, NoMemoryText};
-      const SIZEL size = ImageSize(copy.list);
+      const SIZEL size = FrameSize(PictureFrame(copy.list));
       if (size.cx > MaxBitmapSide || size.cy > MaxBitmapSide)
         return {false, "The formula is too large for a bitmap file (more than 65535 pixels) !!"};
       if (!DrawListImage(copy.list, &img)) return {false, NoMemoryText};

@@ -347,11 +347,16 @@ TEST_F(RealTools, EpsMatchesBitmapAndToolsReadBoth) {
     ASSERT_GT(b.Count(), 0);
     // The EPS page is the box of the marks, 4 pixels to the point: its left
     // edge lies llx points right of the formula's, its top ury points above
-    // the formula's bottom (the bitmap has H0/8 = 12 spare rows below).
-    // Both come from the same layout, so the inks must lie over each other
-    // within a few pixels.
+    // the formula's bottom. The bitmap's frame puts the formula's left edge
+    // -xLeft columns in and its top yTop rows down. Both come from the same
+    // layout, so the inks must lie over each other within a few pixels.
     const Box box = EpsBox(ReadFile(eps));
-    const int ox = -(int)(4 * box.x0), oy = (int)(4 * box.y1) - (b.h - 12);
+    LaidOutCopy at300(MetricsAt(300));
+    ASSERT_TRUE(at300.ok);
+    const RECTL frame = PictureFrame(at300.list);
+    ASSERT_EQ(b.w, frame.xRight - frame.xLeft);
+    const int ox = -(int)(4 * box.x0) + (int)frame.xLeft,
+              oy = (int)(4 * box.y1) - (int)(frame.yTop + at300.list.size.cy);
     int dy = 0;
     double best = 0;
     for (int shift = -16; shift <= 16; shift++) {
@@ -476,7 +481,20 @@ TEST_F(RealTools, BitmapSizesAndRefusals) {
     CalcNewResolution();
     GetAllFontWidths();
     CalcFormular();
-    long w = (FormelSize.cx | 7) + 1, h = FormelSize.cy + Heights[0] / 8;
+    // The image of the layout's size, grown where ink would reach its edge
+    // (the 2's ink reaches the last column at 100 dpi).
+    const long imageW = (FormelSize.cx | 7) + 1, imageH = FormelSize.cy + Heights[0] / 8;
+    long w, h;
+    {
+      LaidOutCopy copy(MetricsAt(res));
+      ASSERT_TRUE(copy.ok);
+      const SIZEL frame = FrameSize(PictureFrame(copy.list));
+      w = frame.cx, h = frame.cy;
+    }
+    EXPECT_GE(w, imageW);
+    EXPECT_GE(h, imageH);
+    EXPECT_LE(w, imageW + 2 * (res / 72));
+    EXPECT_LE(h, imageH + 2 * (res / 72));
     Resolution = 100;
     CalcNewResolution();
     GetAllFontWidths();

@@ -3,7 +3,7 @@
 # every palette sign as EPS (Ghostscript renders it, no Courier stand-in), as
 # LaTeX (valid UTF-8; latex compiles all fragments in an article with
 # amsmath and amssymb) and as BMP (ImageMagick identify reads the size the layout at 300
-# dpi gives); an output that cannot be written fails with one line and
+# dpi gives, or a little more where ink needs a margin); an output that cannot be written fails with one line and
 # leaves no file.
 set -u
 B="$VURK2_BUILD_DIR/shell/vurk2-batch"
@@ -58,13 +58,16 @@ for id in "${!keys[@]}"; do
   iconv -f UTF-8 -t UTF-8 "$W/$id.tex" >/dev/null 2>&1 || fail "$id: LaTeX file is not valid UTF-8"
   grep -v '^%' "$W/$id.tex" >>"$doc"
 
-  # BMP: identify reads the size of the layout at 300 dpi.
+  # BMP: identify reads the size of the layout at 300 dpi, grown where ink
+  # lies outside it or would reach its edge (by less than a size height).
   size=$("$B" --keys "$k" --resolution 300 --dump - | grep -o '"formelSize":{"cx":[0-9]*,"cy":[0-9]*}' |
     sed 's/.*"cx":\([0-9]*\),"cy":\([0-9]*\).*/\1 \2/')
   read -r cx cy <<<"$size"
-  want="$(((cx | 7) + 1)) $((cy + 12))"
+  ww=$(((cx | 7) + 1)) wh=$((cy + 12))
   got=$(identify -format '%w %h' "$W/$id.bmp" 2>&1) || fail "$id: identify: $got"
-  [ "$got" = "$want" ] || fail "$id: BMP is $got, layout gives $want"
+  read -r gw gh <<<"$got"
+  [ "$gw" -ge $ww ] && [ "$gw" -le $((ww + 96)) ] && [ "$gh" -ge $wh ] && [ "$gh" -le $((wh + 96)) ] ||
+    fail "$id: BMP is $got, layout gives $ww $wh"
 done
 printf '\\end{document}\n' >>"$doc"
 (cd "$W" && latex -interaction=nonstopmode -halt-on-error all.tex >latex.out 2>&1) ||
