@@ -47,7 +47,8 @@ identify -format '%w %h' "$prefix/share/icons/hicolor/256x256/apps/vurk2.png" | 
 gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=pngmono -r72 -sOutputFile="$tmp/light.png" "$tmp/light.eps" \
   || fail "Ghostscript rejects the EPS"
 [[ -s $tmp/light.png ]] || fail "no raster from Ghostscript"
-"$prefix/bin/vurk2-batch" --help | grep -q -- '--keys' || fail "--help lists the options"
+# (Through a file: grep -q ending the pipe early would fail it under pipefail.)
+"$prefix/bin/vurk2-batch" --help >"$tmp/help.txt" && grep -q -- '--keys' "$tmp/help.txt" || fail "--help lists the options"
 "$prefix/bin/vurk2-batch" --version | grep -q '[0-9]\.[0-9]' || fail "--version"
 
 desktop-file-validate "$prefix/share/applications/vurk2.desktop" || fail "desktop entry"
