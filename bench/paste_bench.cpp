@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "bench/empty_formula.h"
 #include "display/Calc.h"
 #include "display/Fonts.h"
 #include "display/Globals.h"
@@ -21,15 +22,6 @@
 #include "editor/structs.h"
 
 namespace {
-
-void StartEmpty() {
-  Resolution = 100;
-  Ruler = 0;
-  StartHeadless();
-  FirstTime = 1;
-  ProcessKeyboard(0x20, 0, 0);
-  ProcessKeyboard(8, 0, 0);
-}
 
 // A run of letters and digits, as a paste of ordinary text brings, or of
 // arbitrary bytes (a seeded generator), as a paste of a binary file does.
@@ -48,7 +40,7 @@ void Paste(benchmark::State& state, bool subscript, bool bytes = false) {
   const std::string text = Run(state.range(0), bytes);
   for (auto _ : state) {
     state.PauseTiming();
-    StartEmpty();
+    StartEmptyFormula();
     if (subscript) {
       ProcessKeyboard('x', 0, 0);
       ProcessKeyboard(0, 0x3C, 0);  // F2: subscript
@@ -71,7 +63,7 @@ void BM_TypeKeyByKeySubscript(benchmark::State& state) {
   const std::string text = Run(state.range(0), false);
   for (auto _ : state) {
     state.PauseTiming();
-    StartEmpty();
+    StartEmptyFormula();
     ProcessKeyboard('x', 0, 0);
     ProcessKeyboard(0, 0x3C, 0);  // F2: subscript
     FlushView();

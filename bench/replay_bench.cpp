@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "bench/empty_formula.h"
 #include "display/Calc.h"
 #include "display/Fonts.h"
 #include "display/Globals.h"
@@ -19,16 +20,6 @@
 #include "editor/structs.h"
 
 namespace {
-
-// The empty formula after the editor's start-up pair of keys.
-void StartEmpty() {
-  Resolution = 100;
-  Ruler = 0;
-  StartHeadless();
-  FirstTime = 1;
-  ProcessKeyboard(0x20, 0, 0);
-  ProcessKeyboard(8, 0, 0);
-}
 
 // x F2 k Right, joined by +, for k = 1 .. terms: the keys vurk2-batch sends.
 void TypeSum(long terms) {
@@ -45,7 +36,7 @@ void BM_ReplaySum(benchmark::State& state) {
   const long terms = state.range(0);
   for (auto _ : state) {
     state.PauseTiming();
-    StartEmpty();
+    StartEmptyFormula();
     state.ResumeTiming();
     {
       ViewBatch replay;  // as vurk2-batch: the view is brought up to date once, at the end
