@@ -167,7 +167,8 @@ mkdir -p cpus
 for row in "0 1" "0-3 3"; do
   set -- $row
   for o in --png --bmp; do
-    strace -f -qq -e trace=clone,clone3 -o cpus.trace taskset -c "$1" "$B" --list cpus.txt "$o" "cpus/f%02d" ||
+    # (the leak checker of the sanitizer build cannot run under strace)
+    ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=clone,clone3 -o cpus.trace taskset -c "$1" "$B" --list cpus.txt "$o" "cpus/f%02d" ||
       fail "taskset -c $1 $o: status $?"
     [ "$(ls cpus | wc -l)" = 40 ] || fail "taskset -c $1 $o: $(ls cpus | wc -l) files"
     threads=$(grep -c clone cpus.trace)

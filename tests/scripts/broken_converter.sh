@@ -17,7 +17,9 @@ for kind in exit3 silent; do
     silent) printf '#!/bin/sh\nexit 0\n' ;;
   esac >"$tmp/$kind/shell/vurk2-batch"
   chmod +x "$tmp/$kind/shell/vurk2-batch"
-  cp "${VURK2_BUILD_DIR:?}/CMakeCache.txt" "$tmp/$kind/"  # what the scripts read of the build
+  # A plain build as far as the scripts ask, so that none of them stops early
+  # as not applicable to a sanitizer build.
+  echo 'VURK2_SANITIZE:BOOL=OFF' >"$tmp/$kind/CMakeCache.txt"
 done
 checked=0
 for script in "$src"/tests/scripts/*.sh; do
