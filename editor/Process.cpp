@@ -16,6 +16,7 @@
 // Value 0 (and for the script builders' size change, made before allocating).
 #include "editor/Process.h"
 #include "editor/Host.h"
+#include "editor/Palettes.h"
 
 #include <algorithm>
 
@@ -30,16 +31,6 @@
 #include "editor/FileOps.h"
 #include "editor/Select.h"
 #include "editor/Undo.h"
-
-// Palette index -> Symbol-encoding byte.
-const std::array<uint8_t, 24> LowerChars = {0x61, 0x62, 0x67, 0x64, 0x65, 0x7A, 0x68, 0x71, 0x69, 0x6B, 0x6C, 0x6D,
-                                            0x6E, 0x78, 0x6F, 0x70, 0x72, 0x73, 0x74, 0x75, 0x6A, 0x63, 0x79, 0x77};
-const std::array<uint8_t, 24> UpperChars = {0x41, 0x42, 0x47, 0x44, 0x45, 0x5A, 0x48, 0x51, 0x49, 0x4B, 0x4C, 0x4D,
-                                            0x4E, 0x58, 0x4F, 0x50, 0x52, 0x53, 0x54, 0x55, 0x46, 0x43, 0x59, 0x57};
-const std::array<uint8_t, 27> SpecChars = {0x3C, 0x3E, 0x3D, 0x40, 0xBA, 0xBB, 0xB9, 0xB1, 0xA3, 0xB3, 0xC9, 0xCA, 0xCB, 0xCC,
-                                           0xCD, 0xA5, 0xC7, 0xC8, 0xD1, 0xCE, 0xCF, 0xD0, 0xBC, 0xB4, 0x22, 0x24, 0x5C};
-const std::array<uint8_t, 21> ArrowChars = {0xAB, 0xAC, 0xAE, 0xAD, 0xAF, 0xDB, 0xDC, 0xDE, 0xDD, 0xDF, 0xD9,
-                                            0xDA, 0xE1, 0xE0, 0xD3, 0xD7, 0xC0, 0xC2, 0xC1, 0xC3, 0xB6};
 
 void RefuseBeep() { host::Beep(); }
 
@@ -226,45 +217,19 @@ void MakeParentes(int par, bool single) {
   EnterSubLine(item->ItemPtr3, CurrentSize);
 }
 
-// Inserts a character before the caret; the caret stays right of it.
+// Inserts a typed character, or a character palette's sign (types 1 to 4,
+// key1 the button index), before the caret.
 void InsertChar(uint8_t key1, unsigned type) {
-  unsigned value = key1;
-  unsigned font = CurrentFont;
-  if (type >= 1 && type <= 4) {
-    static const uint8_t* const tables[4] = {LowerChars.data(), UpperChars.data(), SpecChars.data(), ArrowChars.data()};
-    static constexpr unsigned sizes[4] = {LowerChars.size(), UpperChars.size(), SpecChars.size(), ArrowChars.size()};
-    if (key1 >= sizes[type - 1]) {  // no such palette symbol
+  if (type >= PaletteLowerGreek && type <= PaletteArrows) {
+    const PaletteSign* sign = PaletteSignAt(type, key1);
+    if (!sign) {  // no such palette symbol
       RefuseBeep();
       return;
     }
-    value = tables[type - 1][key1];
-    font = FontGreek;
+    InsertSign(sign->font, sign->code);
+    return;
   }
-  ItemStruct* item = NewItem();
-  if (!item) return;
-  UndoTouchInsert(CurrentLine, CurrentItem);
-  CurrentLine->NrOfItems++;
-  item->NextItem = CurrentItem;
-  item->PrevItem = CurrentItem->PrevItem;
-  if (CurrentItem->PrevItem)
-    CurrentItem->PrevItem->NextItem = item;
-  else
-    CurrentLine->FirstItem = item;
-  CurrentItem->PrevItem = item;
-  MarkModified();
-  if (Accent != 0) {
-    item->Accent = Accent;
-    Accent = 0;
-  }
-  item->Type = TypeChar;
-  item->Value = value;
-  item->Font = font;
-  item->Width = CharWidth(font, CurrentSize, value);
-  item->Size = static_cast<int>(CurrentSize);
-  item->Ypos = CurrentItem->Ypos;
-  item->Height = Heights[std::min(CurrentSize, 3u)];
-  HideCaret();
-  Show();
+  InsertSign(CurrentFont, key1);
 }
 
 // Enter: an empty line below the current top-level line; never splits a line.
@@ -395,6 +360,36 @@ void FunctionKey(uint8_t key2) {
 }
 
 }  // namespace
+
+// A character item of that font and code before the caret; the caret stays
+// right of it. CurrentFont does not change.
+void InsertSign(unsigned font, unsigned value) {
+  ItemStruct* item = NewItem();
+  if (!item) return;
+  UndoTouchInsert(CurrentLine, CurrentItem);
+  CurrentLine->NrOfItems++;
+  item->NextItem = CurrentItem;
+  item->PrevItem = CurrentItem->PrevItem;
+  if (CurrentItem->PrevItem)
+    CurrentItem->PrevItem->NextItem = item;
+  else
+    CurrentLine->FirstItem = item;
+  CurrentItem->PrevItem = item;
+  MarkModified();
+  if (Accent != 0) {
+    item->Accent = Accent;
+    Accent = 0;
+  }
+  item->Type = TypeChar;
+  item->Value = value;
+  item->Font = font;
+  item->Width = CharWidth(font, CurrentSize, value);
+  item->Size = static_cast<int>(CurrentSize);
+  item->Ypos = CurrentItem->Ypos;
+  item->Height = Heights[std::min(CurrentSize, 3u)];
+  HideCaret();
+  Show();
+}
 
 // Classifies one key event; the first matching row of the table decides.
 void ProcessKeyboard(uint8_t key1, uint8_t key2, unsigned type) {

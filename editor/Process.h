@@ -1,7 +1,6 @@
 // The keyboard and command interpreter and the structure builders.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "editor/structs.h"
@@ -26,11 +25,10 @@ void CreateIntegral();
 void CreateSumma(int type);
 void CreateLim();
 
-// Palette symbol tables: index -> Symbol-encoding byte.
-extern const std::array<uint8_t, 24> LowerChars;
-extern const std::array<uint8_t, 24> UpperChars;
-extern const std::array<uint8_t, 27> SpecChars;
-extern const std::array<uint8_t, 21> ArrowChars;
+// Inserts a character item of that font and code (a FontUnicode code point
+// included) before the caret, as a typed character is inserted: a pending
+// accent goes onto it, CurrentFont stays, the view is laid out and drawn.
+void InsertSign(unsigned font, unsigned value);
 
 // Beep used for every refused edit: 700 Hz, 100 ms.
 void RefuseBeep();

@@ -209,6 +209,10 @@ constexpr ULONG WM_BUTTON1UP = 0x0072;
 constexpr ULONG WM_MOUSEMOVE = 0x0070;  // sent while button 1 is held
 constexpr ULONG WM_BUTTON2DOWN = 0x0074;
 constexpr ULONG WM_CHAR = 0x007A;
+// Our own: a character typed that has no Latin-1 byte (from the keyboard or
+// an input method), sent to the key window after the key's WM_CHAR; the first
+// parameter is its Unicode code point.
+constexpr ULONG WM_UNICHAR = 0x0109;
 
 // Key flags of WM_CHAR (low 16 bits of the first parameter).
 constexpr USHORT KC_CHAR = 0x0001;

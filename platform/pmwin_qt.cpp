@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -141,8 +142,7 @@ class AppFilter : public QObject {
         if (!w || wid == w->widget) return false;  // the dialog widget handles its own
         HWND target = KeyTarget(w->hwnd);
         if (target == w->hwnd) return false;  // a control of the target: native handling
-        MPARAM mp1, mp2;
-        if (TranslateKeyEvent(static_cast<QKeyEvent*>(ev), &mp1, &mp2)) CallProc(target, WM_CHAR, mp1, mp2);
+        DeliverKey(target, static_cast<QKeyEvent*>(ev));
         return true;
       }
       case QEvent::MouseButtonPress:
@@ -525,17 +525,33 @@ const BitmapResource* LookupBitmap(ULONG id) {
 
 DialogWidget::DialogWidget(HWND h, Qt::WindowFlags flags) : QWidget(nullptr, flags), hwnd(h) {
   setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled, true);
   setAttribute(Qt::WA_KeyCompression, false);
 }
 
 // Key strokes that reach the window itself (or that its controls left alone)
 // become WM_CHAR for the key target.
 void DialogWidget::keyPressEvent(QKeyEvent* e) {
-  MPARAM mp1, mp2;
-  if (TranslateKeyEvent(e, &mp1, &mp2)) CallProc(KeyTarget(hwnd), WM_CHAR, mp1, mp2);
+  DeliverKey(KeyTarget(hwnd), e);
   e->accept();
 }
 void DialogWidget::keyReleaseEvent(QKeyEvent* e) { keyPressEvent(e); }
+
+// What an input method commits is typed; its preedit text is its own to show.
+void DialogWidget::inputMethodEvent(QInputMethodEvent* e) {
+  if (!e->commitString().isEmpty()) DeliverText(KeyTarget(hwnd), e->commitString());
+  e->accept();
+}
+
+// The input method's window goes beside the caret.
+QVariant DialogWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (query == Qt::ImCursorRectangle) {
+    QRect r = CaretQtRect();
+    if (!r.isEmpty() && gCaret.hwnd == hwnd) return r;
+  }
+  if (query == Qt::ImEnabled) return true;
+  return QWidget::inputMethodQuery(query);
+}
 
 // Mouse buttons 1 and 2 with the point in window coordinates, y upward.
 void DialogWidget::mousePressEvent(QMouseEvent* e) {
@@ -982,6 +998,13 @@ ULONG WinRemoveSwitchEntry(HSWITCH hsw) { return hsw ? 0 : 1; }
 // ---- Qt-side services -------------------------------------------------------------
 
 namespace platform::qt {
+
+QRect CaretScreenRect() {
+  wq::Win* w = wq::FindWin(wq::gCaret.hwnd);
+  QRect r = wq::CaretQtRect();
+  if (!w || !w->widget || r.isEmpty()) return {};
+  return QRect(w->widget->mapToGlobal(r.topLeft()), r.size());
+}
 
 int PointsToPixels(int points) { return (points * 4 + 1) / 3; }
 

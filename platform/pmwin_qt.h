@@ -86,6 +86,9 @@ void SetScrollBar(HWND hwnd, int bar, int maximum, int page, int position);
 // coordinates, y upward): the whole window without bars.
 RECTL CanvasRect(HWND hwnd);
 int ScrollPosition(HWND hwnd, int bar);
+// The caret's rectangle on the screen (Qt's global coordinates, y down);
+// empty while no window shows a caret or it lies outside its window.
+QRect CaretScreenRect();
 bool ScrollBarShown(HWND hwnd, int bar);
 
 // ---- test hooks -------------------------------------------------------------

@@ -57,6 +57,8 @@ class DialogWidget : public QWidget {
   void moveEvent(QMoveEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void wheelEvent(QWheelEvent*) override;
+  void inputMethodEvent(QInputMethodEvent*) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   bool event(QEvent*) override;
 };
 
@@ -129,6 +131,16 @@ QImage BitmapImage(HBITMAP hbm);
 bool TranslateKeyEvent(const QKeyEvent* e, MPARAM* mp1, MPARAM* mp2);
 bool TranslateKey(int key, Qt::KeyboardModifiers mods, const QString& text, bool release, quint32 scan,
                   MPARAM* mp1, MPARAM* mp2);
+
+// The code point of the character a key press types when it has no Latin-1
+// byte (the text of one character above 0xFF, without Ctrl or Alt), else 0.
+char32_t TypedCodePoint(const QKeyEvent* e);
+// A key event to the key target of a window: WM_CHAR, and WM_UNICHAR when it
+// types a character beyond Latin-1.
+void DeliverKey(HWND target, const QKeyEvent* e);
+// Text an input method commits: WM_CHAR for each Latin-1 character, WM_UNICHAR
+// for each other one.
+void DeliverText(HWND target, const QString& text);
 
 // Screen coordinates: the height used to turn y upward into Qt's y downward.
 int ScreenHeight();

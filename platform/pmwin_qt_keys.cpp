@@ -5,6 +5,8 @@
 // code in bits 24-31) and, in the second, the PC keyboard convention's
 // character code in the low 16 bits and the virtual key in the high 16 bits.
 // Called by the dialog widgets of pmwin_qt.cpp for every key they receive.
+// A character without a Latin-1 byte (π, ≤, ℝ), typed or committed by an
+// input method, arrives as WM_UNICHAR with its code point.
 #include <QKeyEvent>
 
 #include "platform/pmwin_qt_internal.h"
@@ -137,7 +139,8 @@ bool TranslateKey(int key, Qt::KeyboardModifiers mods, const QString& text, bool
       ch = (USHORT)(key - Qt::Key_A + 1);  // Ctrl+letter gives the control character
       flags |= KC_CHAR;
     }
-    // Characters outside Latin-1 have no byte: the scan code alone arrives.
+    // Characters outside Latin-1 have no byte: the scan code alone arrives
+    // here, the character as WM_UNICHAR (DeliverKey).
   }
   BYTE hw = scan > 8 ? (BYTE)(scan - 8) : 0;  // X11 key codes are PC scan codes + 8
   *mp1 = (MPARAM)flags | ((MPARAM)1 << 16) | ((MPARAM)hw << 24);
@@ -149,6 +152,29 @@ bool TranslateKeyEvent(const QKeyEvent* e, MPARAM* mp1, MPARAM* mp2) {
   bool release = e->type() == QEvent::KeyRelease;
   if (release && e->isAutoRepeat()) return false;  // repeats arrive as presses only
   return TranslateKey(e->key(), e->modifiers(), e->text(), release, e->nativeScanCode(), mp1, mp2);
+}
+
+char32_t TypedCodePoint(const QKeyEvent* e) {
+  if (e->type() != QEvent::KeyPress || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return 0;
+  const QList<uint> cps = e->text().toUcs4();
+  return cps.size() == 1 && cps[0] > 0xFF ? char32_t(cps[0]) : 0;
+}
+
+void DeliverKey(HWND target, const QKeyEvent* e) {
+  MPARAM mp1, mp2;
+  if (TranslateKeyEvent(e, &mp1, &mp2)) CallProc(target, WM_CHAR, mp1, mp2);
+  if (char32_t cp = TypedCodePoint(e)) CallProc(target, WM_UNICHAR, MPARAM(cp), 0);
+}
+
+void DeliverText(HWND target, const QString& text) {
+  for (uint cp : text.toUcs4()) {
+    if (cp > 0xFF) {
+      CallProc(target, WM_UNICHAR, MPARAM(cp), 0);
+    } else if (cp >= 0x20 && cp != 0x7F) {
+      CallProc(target, WM_CHAR, MPARAM(KC_CHAR) | (MPARAM(1) << 16), MPARAM(cp));
+      CallProc(target, WM_CHAR, MPARAM(KC_CHAR | KC_KEYUP) | (MPARAM(1) << 16), MPARAM(cp));
+    }
+  }
 }
 
 }  // namespace wq

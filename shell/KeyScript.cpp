@@ -1,13 +1,15 @@
 // The batch converter's key-script reader: a --keys script (UTF-8 text whose
-// '<' starts a key token) into the actions that replay it through the
-// editor's keyboard interpreter and builders. vurk2-batch calls it while it
-// checks its command line, before anything is replayed; the key-script fuzz
-// target calls it on arbitrary bytes.
+// '<' starts a key token, "<\frac>" a backslash command) into the actions
+// that replay it through the editor's keyboard interpreter and builders.
+// vurk2-batch calls it while it checks its command line, before anything is
+// replayed; the key-script fuzz target calls it on arbitrary bytes.
 #include "shell/KeyScript.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "display/Calc.h"
 #include "formula/Utf8.h"
@@ -15,8 +17,10 @@
 #include "editor/Cursor.h"
 #include "editor/Host.h"
 #include "editor/Matrix.h"
+#include "editor/Palettes.h"
 #include "editor/Process.h"
 #include "editor/Select.h"
+#include "editor/Typing.h"
 #include "editor/Undo.h"
 #include "editor/structs.h"
 #include "macros/Macro.h"
@@ -34,13 +38,24 @@ bool Fail(int, const std::string& message) {
   return false;
 }
 
-// Decodes UTF-8 into bytes; characters above U+00FF cannot be typed.
-bool DecodeLatin1(const std::string& utf8, const char* what, std::string* result) {
-  std::string out;
+// Decodes UTF-8 into code points.
+bool DecodeText(const std::string& utf8, const char* what, std::u32string* result) {
+  std::u32string out;
   out.reserve(utf8.size());
   char32_t cp;
   for (size_t i = 0; i < utf8.size();) {
     if (!DecodeUtf8(utf8, &i, &cp)) return Fail(1, std::string("invalid UTF-8 in ") + what);
+    out += cp;
+  }
+  *result = out;
+  return true;
+}
+
+// Code points as bytes; characters above U+00FF cannot be given.
+bool Latin1Part(const std::u32string& cps, const char* what, std::string* result) {
+  std::string out;
+  out.reserve(cps.size());
+  for (char32_t cp : cps) {
     if (cp > 0xFF) {
       char buf[96];
       std::snprintf(buf, sizeof buf, "character U+%04X in %s is not in Latin-1", static_cast<unsigned>(cp), what);
@@ -50,6 +65,11 @@ bool DecodeLatin1(const std::string& utf8, const char* what, std::string* result
   }
   *result = out;
   return true;
+}
+
+bool DecodeLatin1(const std::string& utf8, const char* what, std::string* result) {
+  std::u32string cps;
+  return DecodeText(utf8, what, &cps) && Latin1Part(cps, what, result);
 }
 
 // A whole decimal number within [lo, hi].
@@ -147,6 +167,13 @@ bool KeyToken(const std::string& tok, std::vector<Action>& out) {
     if (!ok) return Fail(1, "bad number '" + tok + "' in " + where());
     return Key(out, static_cast<uint8_t>(std::strtoul(hex.c_str(), nullptr, 16)), 0);
   }
+  // A backslash command, as the equation window's command list runs it.
+  if (tok.size() >= 2 && tok[0] == '\\') {
+    const std::string name = tok.substr(1);
+    const std::vector<TypedCommand> found = MatchCommands(name);
+    if (found.empty() || found[0].name != name) return Fail(1, "unknown command " + where() + " in --keys");
+    return Do(out, [name] { RunCommand(name); });
+  }
   if (tok == "lim") return Do(out, CreateLim);
   if (tok == "sum") return Do(out, [] { CreateSumma(GlyphSumma); });
   if (tok == "prod") return Do(out, [] { CreateSumma(GlyphProduct); });
@@ -172,8 +199,17 @@ bool KeyToken(const std::string& tok, std::vector<Action>& out) {
     return Number(w[1], lo1, hi1, where(), &a) && (!two || Number(w[2], lo2, hi2, where(), &b));
   };
   if (name == "pal") {
-    if (!args(1, 4, 0, 255, true)) return false;
-    return Key(out, static_cast<uint8_t>(b), 0, a);
+    // The character palettes through the interpreter; the later sign
+    // palettes insert their sign as their buttons do (none there: a beep).
+    if (!args(FirstPalette, LastPalette, 0, 255, true)) return false;
+    if (a <= PaletteArrows) return Key(out, static_cast<uint8_t>(b), 0, a);
+    return Do(out, [a, b] {
+      const PaletteSign* sign = PaletteSignAt(a, b);
+      if (sign)
+        InsertSign(sign->font, sign->code);
+      else
+        RefuseBeep();
+    });
   }
   if (name == "acc") {
     if (!args(AccentArrow, AccentUnderline)) return false;
@@ -214,24 +250,34 @@ bool KeyToken(const std::string& tok, std::vector<Action>& out) {
   return Fail(1, "unknown token " + where() + " in --keys");
 }
 
-// A whole --keys script into actions.
+// A whole --keys script into actions. A character beyond Latin-1 is typed
+// as the equation window types it (TypeCodePoint); tokens are Latin-1.
 bool Script(const std::string& utf8, std::vector<Action>& out) {
-  std::string s;
-  if (!DecodeLatin1(utf8, "--keys", &s)) return false;
+  std::u32string s;
+  if (!DecodeText(utf8, "--keys", &s)) return false;
   out.reserve(out.size() + s.size());  // at most one action a character
   for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] > 0xFF) {
+      const char32_t cp = s[i];
+      Do(out, [cp] { TypeCodePoint(cp); });
+      continue;
+    }
     if (s[i] != '<') {
       Key(out, static_cast<uint8_t>(s[i]), 0);
       continue;
     }
     // A bracket token may hold '>' as its character: "<paren >>".
-    size_t end = s.find('>', i + 1);
-    for (const char* name : {"<paren ", "<sparen "}) {
-      const size_t n = std::strlen(name);
+    size_t end = s.find(U'>', i + 1);
+    for (const std::u32string_view name : {U"<paren ", U"<sparen "}) {
+      const size_t n = name.size();
       if (s.compare(i, n, name) == 0 && i + n + 1 < s.size() && s[i + n + 1] == '>') end = i + n + 1;
     }
-    if (end == std::string::npos) return Fail(1, "unterminated token in --keys: " + s.substr(i));
-    if (!KeyToken(s.substr(i + 1, end - i - 1), out)) return false;
+    std::string tok;
+    if (end == std::u32string::npos) {
+      if (!Latin1Part(s.substr(i), "--keys", &tok)) return false;
+      return Fail(1, "unterminated token in --keys: " + tok);
+    }
+    if (!Latin1Part(s.substr(i + 1, end - i - 1), "--keys", &tok) || !KeyToken(tok, out)) return false;
     i = end;
   }
   return true;

@@ -13,6 +13,7 @@
 #include "editor/FileOps.h"
 #include "editor/Process.h"
 #include "editor/Select.h"
+#include "editor/Typing.h"
 #include "editor/Undo.h"
 #include "editor/structs.h"
 #include "export/ClipBrd.h"
@@ -133,6 +134,27 @@ bool SelectKey(uint8_t scan) {
   return true;
 }
 
+// A backslash command being typed takes the keys first (editor/Typing.h):
+// true when it took this one. A modifier key alone or a dead key leaves it as
+// it is; Ctrl or Alt with a key closes it and the key goes on as usual.
+bool CommandKey(USHORT flags, uint8_t low, uint8_t high) {
+  const bool typed = (flags & KC_CHAR) && !(flags & (KC_CTRL | KC_ALT));
+  if (!CommandEntry.open && !(typed && low == '\\' && high == 0)) return false;
+  if (flags & (KC_CTRL | KC_ALT)) {
+    CloseCommandEntry();
+    ShowCommandList();
+    return false;
+  }
+  if (!(flags & KC_CHAR) && (low == 0 && high == 0)) return true;
+  bool took;
+  {
+    EditStep step;  // the command inserted is one undo step
+    took = CommandEntryKey(low, high);
+  }
+  ShowCommandList();
+  return took;
+}
+
 // The key strokes of the main dialog, translated to the interpreter's calls.
 MRESULT MainKey(HWND handle, MPARAM parm1, MPARAM parm2) {
   USHORT flags = SHORT1FROMMP(parm1);
@@ -152,6 +174,7 @@ MRESULT MainKey(HWND handle, MPARAM parm1, MPARAM parm2) {
   }
   if ((flags & KC_VIRTUALKEY) && vkey == VK_F1) ToggleWindow(OnLine, OnLineHD, DlgOnLine, online_func, handle);
   if (flags & KC_KEYUP) return 0;
+  if (CommandKey(flags, low, high)) return 0;
   // PageUp and PageDown move the view by nine tenths of the drawing area's
   // height; the caret stays.
   if ((flags & KC_VIRTUALKEY) && (vkey == VK_PAGEUP || vkey == VK_PAGEDOWN) && !(flags & (KC_CTRL | KC_ALT))) {
@@ -196,6 +219,7 @@ const PaletteRow Palettes[] = {
 
 MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow) {
   if (EqClosed) return 0;
+  if (ToggleSignPalette(id)) return 0;
   if (!fromEqWindow)
     for (const PaletteRow& row : Palettes)
       if (row.command == id) {
@@ -331,6 +355,7 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       MarkSaved();  // the start-up keys are no edit of the user's
       FormulaFileName.clear();
       FileStateHook = UpdateTitle;
+      MatrixCommandHook = CreateMatrix;  // "\matrix" asks for the size
       UpdateTitle();
       return 1;
     case WM_COMMAND:
@@ -340,7 +365,18 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       }
     case WM_CHAR:
       return MainKey(handle, parm1, parm2);
+    case WM_UNICHAR: {
+      // A character beyond Latin-1; a command being typed is taken first.
+      if (EqClosed) return 0;
+      EditStep step;
+      const bool go = !CommandEntry.open || AcceptCommandEntry();
+      ShowCommandList();
+      if (go) TypeCodePoint(char32_t(parm1));
+      return 0;
+    }
     case WM_BUTTON1DOWN:
+      CloseCommandEntry();
+      ShowCommandList();
       ActivateBoth();
       PlaceCursorIfRunning();
       return 0;
@@ -355,6 +391,7 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
         WinSetWindowPos(EqHD, 0, Mainswp.x, Mainswp.y - EqPos.cy, 0, 0, SWP_MOVE);
         WinQueryWindowPos(EqHD, &EqPos);
       }
+      if (CommandEntry.open) ShowCommandList();  // the list follows the caret
       // F9 opens the menu over the dialog where it is now.
       WinQueryWindowPos(handle, &Mainswp);
       PopUpPosition = POINTL{Mainswp.x + Mainswp.cx / 2, Mainswp.y + Mainswp.cy / 2};
@@ -433,6 +470,8 @@ MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       WinValidateRect(handle, nullptr, FALSE);
       return 0;
     case WM_BUTTON1DOWN:
+      CloseCommandEntry();
+      ShowCommandList();
       ActivateBoth();
       if (!FirstTime && !EqClosed) {
         ClearSelection();

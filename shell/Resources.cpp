@@ -15,6 +15,9 @@
 #include <map>
 #include <string>
 
+#include "editor/Palettes.h"
+#include "formula/Formula.h"
+#include "formula/Symbols.h"
 #include "platform/pmres.h"
 #include "shell/Shell.h"
 
@@ -53,36 +56,11 @@ DlgControl DialogButton(ULONG id, LONG x, LONG y, LONG cx, LONG cy, const char* 
   b.style &= ~CS_NOFOCUS;
   return b;
 }
-// The names of the symbol-font glyphs on the buttons, as their tooltips and
-// accessible names say them.
+// The readable name of a symbol-face glyph, as the symbol table gives it:
+// the button's tooltip and accessible name.
 const char* SymbolName(uint8_t code) {
-  static const std::map<uint8_t, const char*> names = {
-      {0x61, "alpha"}, {0x62, "beta"}, {0x67, "gamma"}, {0x64, "delta"}, {0x65, "epsilon"}, {0x7A, "zeta"},
-      {0x68, "eta"}, {0x71, "theta"}, {0x69, "iota"}, {0x6B, "kappa"}, {0x6C, "lambda"}, {0x6D, "mu"},
-      {0x6E, "nu"}, {0x78, "xi"}, {0x6F, "omicron"}, {0x70, "pi"}, {0x72, "rho"}, {0x73, "sigma"},
-      {0x74, "tau"}, {0x75, "upsilon"}, {0x6A, "phi"}, {0x63, "chi"}, {0x79, "psi"}, {0x77, "omega"},
-      {0x41, "capital Alpha"}, {0x42, "capital Beta"}, {0x47, "capital Gamma"}, {0x44, "capital Delta"},
-      {0x45, "capital Epsilon"}, {0x5A, "capital Zeta"}, {0x48, "capital Eta"}, {0x51, "capital Theta"},
-      {0x49, "capital Iota"}, {0x4B, "capital Kappa"}, {0x4C, "capital Lambda"}, {0x4D, "capital Mu"},
-      {0x4E, "capital Nu"}, {0x58, "capital Xi"}, {0x4F, "capital Omicron"}, {0x50, "capital Pi"},
-      {0x52, "capital Rho"}, {0x53, "capital Sigma"}, {0x54, "capital Tau"}, {0x55, "capital Upsilon"},
-      {0x46, "capital Phi"}, {0x43, "capital Chi"}, {0x59, "capital Psi"}, {0x57, "capital Omega"},
-      {0x3C, "less than"}, {0x3E, "greater than"}, {0x3D, "equal"}, {0x40, "congruent"}, {0xBA, "equivalent"},
-      {0xBB, "approximately equal"}, {0xB9, "not equal"}, {0xB1, "plus or minus"}, {0xA3, "less or equal"},
-      {0xB3, "greater or equal"}, {0xC9, "proper superset"}, {0xCA, "superset or equal"}, {0xCB, "not subset"},
-      {0xCC, "proper subset"}, {0xCD, "subset or equal"}, {0xA5, "infinity"}, {0xC7, "intersection"},
-      {0xC8, "union"}, {0xD1, "nabla"}, {0xCE, "element of"}, {0xCF, "not element of"}, {0xD0, "angle"},
-      {0xBC, "ellipsis"}, {0xB4, "multiplication sign"}, {0x22, "for all"}, {0x24, "there exists"},
-      {0x5C, "therefore"}, {0xAB, "arrow left and right"}, {0xAC, "arrow left"}, {0xAE, "arrow right"},
-      {0xAD, "arrow up"}, {0xAF, "arrow down"}, {0xDB, "double arrow left and right"}, {0xDC, "double arrow left"},
-      {0xDE, "double arrow right"}, {0xDD, "double arrow up"}, {0xDF, "double arrow down"}, {0xD9, "logical and"},
-      {0xDA, "logical or"}, {0xE1, "left angle bracket"}, {0xE0, "lozenge"}, {0xD3, "copyright sign"},
-      {0xD7, "dot operator"}, {0xC0, "aleph"}, {0xC2, "real part"}, {0xC1, "imaginary part"},
-      {0xC3, "Weierstrass p"}, {0xB6, "partial differential"}, {0xF2, "integral"}, {0xE5, "sum"},
-      {0xD5, "product"}, {0xD6, "root"}, {0xA2, "prime"}, {0xBE, "bar"},
-  };
-  auto it = names.find(code);
-  return it == names.end() ? nullptr : it->second;
+  const SymbolEntry* e = SymbolForItem(FontGreek, code);
+  return e ? e->name : nullptr;
 }
 
 DlgControl SymbolButton(ULONG id, LONG x, LONG y, LONG cx, LONG cy, uint8_t code, const char* font,
@@ -162,41 +140,53 @@ DlgTemplate TabReachable(DlgTemplate t) {
   return t;
 }
 
+// A character palette's button: the sign of its index on the palette.
+DlgControl PaletteButton(unsigned kind, int i, LONG x, LONG y, const char* font) {
+  const PaletteSign* sign = PaletteSignAt(kind, size_t(i));
+  return SymbolButton(900 + i, x, y, 18, 12, uint8_t(sign->code), font);
+}
+
 // Templates 2 and 3: three columns of eight letters, ids running down each column.
-DlgTemplate GreekTemplate(ULONG id, const char* title, const std::array<uint8_t, 24>& codes) {
-  DlgTemplate t = PaletteFrame(id, title, 62, 100);
+DlgTemplate GreekTemplate(ULONG id, unsigned kind) {
+  DlgTemplate t = PaletteFrame(id, PaletteTitle(kind), 62, 100);
   for (int i = 0; i < 24; ++i)
-    t.controls.push_back(SymbolButton(900 + i, 3 + 19 * (i / 8), 86 - 12 * (i % 8), 18, 12, codes[i], "12.Symbol Set"));
+    t.controls.push_back(PaletteButton(kind, i, 3 + 19 * (i / 8), 86 - 12 * (i % 8), "12.Symbol Set"));
   return t;
 }
 
-constexpr std::array<uint8_t, 24> LowerFaces = {0x61, 0x62, 0x67, 0x64, 0x65, 0x7A, 0x68, 0x71, 0x69, 0x6B, 0x6C, 0x6D,
-                                                0x6E, 0x78, 0x6F, 0x70, 0x72, 0x73, 0x74, 0x75, 0x6A, 0x63, 0x79, 0x77};
-constexpr std::array<uint8_t, 24> UpperFaces = {0x41, 0x42, 0x47, 0x44, 0x45, 0x5A, 0x48, 0x51, 0x49, 0x4B, 0x4C, 0x4D,
-                                                0x4E, 0x58, 0x4F, 0x50, 0x52, 0x53, 0x54, 0x55, 0x46, 0x43, 0x59, 0x57};
-constexpr std::array<uint8_t, 27> SpecialFaces = {0x3C, 0x3E, 0x3D, 0x40, 0xBA, 0xBB, 0xB9, 0xB1, 0xA3,
-                                                  0xB3, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xA5, 0xC7, 0xC8,
-                                                  0xD1, 0xCE, 0xCF, 0xD0, 0xBC, 0xB4, 0x22, 0x24, 0x5C};
-constexpr std::array<uint8_t, 21> ArrowFaces = {0xAB, 0xAC, 0xAE, 0xAD, 0xAF, 0xDB, 0xDC, 0xDE, 0xDD, 0xDF, 0xD9,
-                                                0xDA, 0xE1, 0xE0, 0xD3, 0xD7, 0xC0, 0xC2, 0xC1, 0xC3, 0xB6};
-
 // Template 5: three columns of eight signs and a bottom row of three.
 DlgTemplate SpecialTemplate() {
-  DlgTemplate t = PaletteFrame(DlgSpecial, "Specials", 62, 111);
+  DlgTemplate t = PaletteFrame(DlgSpecial, PaletteTitle(PaletteSpecials), 62, 111);
   for (int i = 0; i < 27; ++i) {
     int col = i < 24 ? i / 8 : i - 24, row = i < 24 ? i % 8 : 8;
-    t.controls.push_back(SymbolButton(900 + i, 3 + 19 * col, 97 - 12 * row, 18, 12, SpecialFaces[i], "12.Symbol Set"));
+    t.controls.push_back(PaletteButton(PaletteSpecials, i, 3 + 19 * col, 97 - 12 * row, "12.Symbol Set"));
   }
   return t;
 }
 
 // Template 6: three columns of five arrows and two rows of three signs.
 DlgTemplate ArrowTemplate() {
-  DlgTemplate t = PaletteFrame(DlgArrow, "Arrows", 62, 88);
+  DlgTemplate t = PaletteFrame(DlgArrow, PaletteTitle(PaletteArrows), 62, 88);
   for (int i = 0; i < 21; ++i) {
     int col = i < 15 ? i / 5 : (i - 15) % 3, row = i < 15 ? i % 5 : 5 + (i - 15) / 3;
     const char* font = (i == 3 || i == 8) ? "10.Symbol Set" : "12.Symbol Set";
-    t.controls.push_back(SymbolButton(900 + i, 3 + 19 * col, 74 - 12 * row, 18, 12, ArrowFaces[i], font));
+    t.controls.push_back(PaletteButton(PaletteArrows, i, 3 + 19 * col, 74 - 12 * row, font));
+  }
+  return t;
+}
+
+// The later sign palettes: rows of `columns` buttons, ids 900 on in the
+// palette's order, each showing its sign as a character of the math face.
+DlgTemplate SignTemplate(ULONG id, unsigned kind, int columns) {
+  const int n = int(PaletteSize(kind)), rows = (n + columns - 1) / columns;
+  DlgTemplate t = PaletteFrame(id, PaletteTitle(kind), LONG(4 + 19 * columns), LONG(4 + 13 * rows));
+  for (int i = 0; i < n; ++i) {
+    const PaletteSign* sign = PaletteSignAt(kind, size_t(i));
+    const char32_t cp = sign->cp;
+    DlgControl b = Button(900 + ULONG(i), 3 + 19 * (i % columns), 2 + 13 * (rows - 1 - i / columns), 18, 12,
+                          Keep(QString::fromUcs4(&cp, 1).toStdString()), "14.TeX Gyre Termes Math");
+    b.tip = sign->name;
+    t.controls.push_back(b);
   }
   return t;
 }
@@ -426,12 +416,15 @@ DlgTemplate ExportTemplate() {
 const std::map<ULONG, DlgTemplate>& Templates() {
   static const std::map<ULONG, DlgTemplate> all = [] {
     std::map<ULONG, DlgTemplate> m;
-    for (DlgTemplate t : {MainTemplate(), TabReachable(GreekTemplate(DlgGreek1, "Lower Greek", LowerFaces)),
-                          TabReachable(GreekTemplate(DlgGreek2, "Upper Greek", UpperFaces)),
+    for (DlgTemplate t : {MainTemplate(), TabReachable(GreekTemplate(DlgGreek1, PaletteLowerGreek)),
+                          TabReachable(GreekTemplate(DlgGreek2, PaletteUpperGreek)),
                           TabReachable(IntegralTemplate()), TabReachable(SpecialTemplate()),
                           TabReachable(ArrowTemplate()), TabReachable(VectorTemplate()), AboutTemplate(), OnLineTemplate(), MacroTemplate(),
                           EqTemplate(), StartTemplate(), PrefsTemplate(), SavePrefsTemplate(), MatrixTemplate(),
-                          LaTeXTemplate(), ExportTemplate()})
+                          LaTeXTemplate(), ExportTemplate(), TabReachable(SignTemplate(DlgAllArrows, PaletteAllArrows, 10)),
+                          TabReachable(SignTemplate(DlgRelations, PaletteRelations, 10)),
+                          TabReachable(SignTemplate(DlgSetsLogic, PaletteSetsLogic, 10)),
+                          TabReachable(SignTemplate(DlgAlphabets, PaletteAlphabets, 13))})
       m.emplace(t.id, t);
     return m;
   }();
@@ -457,6 +450,8 @@ const MenuTemplate& PopUpMenu() {
                             {"~Choose non-symbol font", 5002, {}}, {"S~mooth display", 5004, {}},
                             {"Typesetting: Classic", 5005, {}}, {"Typesetting: Math", 5006, {}},
                             {nullptr, 0, {}}, {"~Update preference file", 5003, {}}}},
+       {"~Palettes", 1008, {{"Arrows and Harpoons", 150, {}}, {"Relations", 151, {}}, {"Sets and Logic", 152, {}},
+                            {"Alphabets", 153, {}}}},
        {nullptr, 0, {}},
        {"~Help", 1005, {}},
        {"~About Vurk/2", 1006, {}},

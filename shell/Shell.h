@@ -31,6 +31,10 @@ enum : ULONG {
   DlgMatrix = 15,
   DlgLaTeX = 16,
   DlgExport = 17,
+  DlgAllArrows = 30,  // the later sign palettes
+  DlgRelations = 31,
+  DlgSetsLogic = 32,
+  DlgAlphabets = 33,
   MenuPopUp = 2000,
   BmpAbout = 117,
   IconProgram = 1,
@@ -109,6 +113,10 @@ void ScrollEqView(LONG dx, LONG dy);
 // grew (a picture that now fits is shown whole).
 void KeepViewOnPicture();
 
+// ---- CommandList.cpp: the list of the backslash command being typed -----------
+// Shows, updates or hides the list to match the command entry (editor/Typing.h).
+void ShowCommandList();
+
 // ---- StartEnd.cpp ---------------------------------------------------------------
 void InitMainWindow(HWND handle);
 void InitWindow(HWND hwnd);
@@ -174,6 +182,10 @@ MRESULT about_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
 MRESULT macro_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
 MRESULT matrix_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
 void PutInMacros(HWND handle);
+// The later sign palettes (arrows and harpoons, relations, sets and logic,
+// alphabets), toggled by the commands 150 to 153 of the Palettes menu; false
+// for any other command.
+bool ToggleSignPalette(ULONG command);
 void CreateMatrix();
 // Moves a window (no resize) so that its centre lies on the centre of area
 // (x + cx/2, y + cy/2; integer halves).

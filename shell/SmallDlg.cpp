@@ -1,4 +1,4 @@
-// The six symbol palettes, the online-keys card, the About dialog, the macro
+// The symbol palettes, the online-keys card, the About dialog, the macro
 // list and the matrix size dialog.
 //
 // The palettes and the card are modeless and toggled by the main dialog's
@@ -13,6 +13,7 @@
 #include "display/Globals.h"
 #include "editor/Commands.h"
 #include "editor/Matrix.h"
+#include "editor/Palettes.h"
 #include "editor/Process.h"
 #include "editor/Undo.h"
 #include "editor/structs.h"
@@ -43,11 +44,11 @@ MRESULT EndOnClose(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
 
 namespace {
 
-enum class Place { LowerGreek, UpperGreek, Integrals, Accents, Specials, Arrows, OnLineKeys };
+enum class Place { LowerGreek, UpperGreek, Integrals, Accents, Specials, Arrows, OnLineKeys, BelowEq };
 
 // The default place of a palette beside the main dialog (screen pixels, y
 // upward); the online-keys card hangs centred below the equation window.
-POINTL DefaultPlace(Place place, const SWP& own) {
+POINTL DefaultPlace(Place place, const SWP& own, int step) {
   const SWP& m = Mainswp;
   switch (place) {
     case Place::LowerGreek: return {m.x - own.cx - 10, m.y - own.cy - 5};
@@ -57,6 +58,7 @@ POINTL DefaultPlace(Place place, const SWP& own) {
     case Place::Specials: return {m.x + m.cx + 10, m.y - own.cy - 10};
     case Place::Arrows: return {m.x + m.cx + 10, m.y + 10};
     case Place::OnLineKeys: return {EqPos.x + EqPos.cx / 2 - own.cx / 2, EqPos.y - own.cy};
+    case Place::BelowEq: return {EqPos.x + 30 * step, EqPos.y - own.cy - 10 - 30 * step};
   }
   return {0, 0};
 }
@@ -86,25 +88,30 @@ bool PaletteKey(MPARAM parm1, MPARAM parm2) {
   }
 }
 
+// The palette being opened, until its first activation.
+HWND OpeningPalette = 0;
+
 // What a palette's button does.
 using Action = void (*)(ULONG id);
 
 // The common procedure of the palettes and the card: remembered or default
 // place, activation handed back to the main dialog, button actions.
-MRESULT PaletteProc(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2, SWP& remembered, Place place, Action act) {
+MRESULT PaletteProc(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2, SWP& remembered, Place place, Action act,
+                    int step = 0) {
   switch (mess) {
     case WM_INITDLG: {
+      OpeningPalette = handle;
       SWP own{}, screen{};
       WinQueryWindowPos(handle, &own);
       WinQueryWindowPos(HWND_DESKTOP, &screen);
       if (Position && remembered.cx != 0 && Reachable(remembered, own, screen)) {
         WinSetWindowPos(handle, 0, remembered.x, remembered.y, 0, 0, SWP_MOVE);
       } else {
-        if (place == Place::OnLineKeys)
+        if (place == Place::OnLineKeys || place == Place::BelowEq)
           WinQueryWindowPos(EqHD, &EqPos);
         else
           WinQueryWindowPos(MainDlgHD, &Mainswp);
-        POINTL at = DefaultPlace(place, own);
+        POINTL at = DefaultPlace(place, own, step);
         WinSetWindowPos(handle, 0, at.x, at.y, 0, 0, SWP_MOVE);
       }
       return TRUE;
@@ -113,8 +120,15 @@ MRESULT PaletteProc(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2, SWP& re
       // Handed straight back to the main dialog, unless the user brought the
       // palette forward from the keyboard: it then keeps the keys until one of
       // its buttons is pressed, Escape closes it or it loses the activation.
-      // The keys card has no buttons and never keeps them.
+      // The keys card has no buttons and never keeps them. The activation the
+      // window manager gives a palette as it opens is not the user's (a palette
+      // opened from the menu by keyboard among them).
       WinQueryWindowPos(handle, &remembered);
+      if (SHORT1FROMMP(parm1) && OpeningPalette == handle) {
+        OpeningPalette = 0;
+        ActivateMain();
+        return 0;
+      }
       if (SHORT1FROMMP(parm1) && act && KeepKeyboard(handle)) return 0;
       ReleaseKeyboard(handle);
       ActivateMain();
@@ -151,6 +165,38 @@ void TypeSymbol(ULONG id) {
     ProcessKeyboard(uint8_t(id - 900), 0, Type);
   }
 }
+
+// A later sign palette inserts its sign itself.
+template <unsigned Kind>
+void InsertPaletteSign(ULONG id) {
+  const PaletteSign* sign = id >= 900 ? PaletteSignAt(Kind, id - 900) : nullptr;
+  if (!sign) return;
+  EditStep step;  // a palette sign is one undo step
+  InsertSign(sign->font, sign->code);
+}
+
+// The later sign palettes: command, template, signs, and the state the six
+// first ones keep in globals (open flag, window, place while the program runs).
+struct SignPalette {
+  ULONG command, tmpl;
+  unsigned char open;
+  HWND hd;
+  SWP place;
+};
+SignPalette SignPalettes[] = {
+    {150, DlgAllArrows, 0, 0, {}},
+    {151, DlgRelations, 0, 0, {}},
+    {152, DlgSetsLogic, 0, 0, {}},
+    {153, DlgAlphabets, 0, 0, {}},
+};
+
+template <size_t N, unsigned Kind>
+MRESULT sign_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
+  return PaletteProc(handle, mess, parm1, parm2, SignPalettes[N].place, Place::BelowEq, InsertPaletteSign<Kind>,
+                     int(N));
+}
+constexpr PFNWP SignProcs[] = {sign_func<0, PaletteAllArrows>, sign_func<1, PaletteRelations>,
+                               sign_func<2, PaletteSetsLogic>, sign_func<3, PaletteAlphabets>};
 
 // The Integrals palette calls the builders directly.
 void IntegralAction(ULONG id) {
@@ -222,6 +268,16 @@ MRESULT about_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
     default:
       return EndOnClose(handle, mess, parm1, parm2);
   }
+}
+
+bool ToggleSignPalette(ULONG command) {
+  for (size_t i = 0; i < std::size(SignPalettes); ++i) {
+    SignPalette& p = SignPalettes[i];
+    if (p.command != command) continue;
+    ToggleWindow(p.open, p.hd, p.tmpl, SignProcs[i], MainDlgHD);
+    return true;
+  }
+  return false;
 }
 
 void PutInMacros(HWND handle) {

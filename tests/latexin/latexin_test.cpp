@@ -5,6 +5,7 @@
 // errors: exact message and place, and the formula untouched.
 #include <random>
 
+#include "editor/Palettes.h"
 #include "export/WriteMathML.h"
 #include "export/WriteTeX.h"
 #include "formula/Symbols.h"
@@ -376,9 +377,9 @@ TEST_F(LaTeXIn, EveryStructureRoundTrips) {
   CreateParentes('['); Type("s"); Grey(keys::Right);
   CreateParentes('{'); Type("t"); Grey(keys::Right);
   CreateSingleParentes('{'); Type("u"); Grey(keys::Right);
-  for (unsigned k = 0; k < SpecChars.size(); ++k) ProcessKeyboard(static_cast<uint8_t>(k), 0, 3);
-  for (unsigned k = 0; k < ArrowChars.size(); ++k) ProcessKeyboard(static_cast<uint8_t>(k), 0, 4);
-  for (unsigned k = 0; k < UpperChars.size(); ++k) ProcessKeyboard(static_cast<uint8_t>(k), 0, 2);
+  for (unsigned k = 0; k < PaletteSize(PaletteSpecials); ++k) ProcessKeyboard(static_cast<uint8_t>(k), 0, 3);
+  for (unsigned k = 0; k < PaletteSize(PaletteArrows); ++k) ProcessKeyboard(static_cast<uint8_t>(k), 0, 4);
+  for (unsigned k = 0; k < PaletteSize(PaletteUpperGreek); ++k) ProcessKeyboard(static_cast<uint8_t>(k), 0, 2);
   RoundTrip("every structure");
 }
 

@@ -26,7 +26,9 @@ expect 1 "vurk2-batch: bad number 'x' in <pal 1 x>" --keys '<pal 1 x>'
 expect 1 "vurk2-batch: bad number '0xZZ' in <0xZZ>" --keys '<0xZZ>'
 expect 1 "vurk2-batch: wrong number of arguments in <matrix 2>" --keys '<matrix 2>'
 expect 1 "vurk2-batch: bad number '18' in <macro 18>" --keys '<macro 18>'
-expect 1 "vurk2-batch: character U+20AC in --keys is not in Latin-1" --keys 'a€'
+expect 1 "vurk2-batch: character U+20AC in --keys is not in Latin-1" --keys 'a€<pal 1 €>'
+expect 1 "vurk2-batch: unknown command <\\nosuch> in --keys" --keys 'a<\nosuch>'
+expect 1 "vurk2-batch: unknown command <\\fr> in --keys" --keys '<\fr>'
 expect 1 "vurk2-batch: bad number '200' for --resolution (100, 150 or 300)" --resolution 200
 expect 1 "vurk2-batch: bad number '72' for --bmp-res (100, 150 or 300)" --bmp-res 72
 expect 2 "vurk2-batch: unknown option '--colour'

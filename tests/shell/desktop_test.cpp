@@ -128,7 +128,8 @@ TEST_F(ShellTest, OffScreenRememberedPlaceGivesDefault) {
 }
 
 // Every button that shows only a glyph or a bare "A" says in words what it is,
-// as its tooltip and its accessible name; a few checked by name.
+// as its tooltip and its accessible name (a sign's name from the symbol
+// table); a few checked by name.
 TEST_F(ShellTest, IconButtonsHaveNames) {
   for (ULONG id : {DlgMain, DlgGreek1, DlgGreek2, DlgIntegral, DlgSpecial, DlgArrow, DlgVector}) {
     const DlgTemplate* t = FindDialogTemplate(id);
@@ -145,8 +146,8 @@ TEST_F(ShellTest, IconButtonsHaveNames) {
   struct Case { ULONG command; HWND* hd; ULONG button; const char* name; };
   const Case cases[] = {
       {101, &Greek1HD, 900, "alpha"},        {113, &IntegralHD, 900, "integral"},
-      {119, &SpecialHD, 906, "not equal"},   {112, &Greek2HD, 923, "capital Omega"},
-      {115, &ArrowHD, 902, "arrow right"},   {109, &VectorHD, 909, "two dots accent"},
+      {119, &SpecialHD, 906, "not equal to"}, {112, &Greek2HD, 923, "capital omega"},
+      {115, &ArrowHD, 902, "rightwards arrow"},   {109, &VectorHD, 909, "two dots accent"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

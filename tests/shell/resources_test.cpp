@@ -2,7 +2,11 @@
 // symbols the interpreter inserts for them, the ruler scales and the menu.
 #include <cmath>
 
-#include "editor/Process.h"
+#include <QString>
+
+#include "editor/Palettes.h"
+#include "formula/Formula.h"
+#include "formula/Symbols.h"
 #include "platform/pmres.h"
 #include "shell/Shell.h"
 #include <gtest/gtest.h>
@@ -17,21 +21,46 @@ const DlgControl* Control(const DlgTemplate* t, ULONG id) {
 
 TEST(ShellResources, TemplatesAndPaletteFaces) {
   for (ULONG id = 1; id <= 17; ++id) EXPECT_NE(FindDialogTemplate(id), nullptr) << id;
+  for (ULONG id = DlgAllArrows; id <= DlgAlphabets; ++id) EXPECT_NE(FindDialogTemplate(id), nullptr) << id;
   EXPECT_EQ(FindDialogTemplate(18), nullptr);
-  // The glyph on a character palette's button is the one its press inserts.
-  struct Row { ULONG tmpl; const uint8_t* codes; size_t n; };
-  const Row rows[] = {{DlgGreek1, LowerChars.data(), LowerChars.size()},
-                      {DlgGreek2, UpperChars.data(), UpperChars.size()},
-                      {DlgSpecial, SpecChars.data(), SpecChars.size()},
-                      {DlgArrow, ArrowChars.data(), ArrowChars.size()}};
+  // The glyph on a character palette's button is the one its press inserts,
+  // its tooltip the sign's name in the symbol table.
+  struct Row { ULONG tmpl; unsigned kind; size_t n; };
+  const Row rows[] = {{DlgGreek1, PaletteLowerGreek, 24}, {DlgGreek2, PaletteUpperGreek, 24},
+                      {DlgSpecial, PaletteSpecials, 27}, {DlgArrow, PaletteArrows, 21}};
   for (const Row& r : rows) {
     const DlgTemplate* t = FindDialogTemplate(r.tmpl);
     ASSERT_EQ(t->controls.size(), r.n);
+    ASSERT_EQ(PaletteSize(r.kind), r.n);
     for (size_t i = 0; i < r.n; ++i) {
       const DlgControl* c = Control(t, ULONG(900 + i));
       ASSERT_NE(c, nullptr);
-      EXPECT_EQ(uint8_t(c->text[0]), r.codes[i]) << r.tmpl << " " << i;
+      const PaletteSign* sign = PaletteSignAt(r.kind, i);
+      EXPECT_EQ(sign->font, FontGreek);
+      EXPECT_EQ(uint8_t(c->text[0]), sign->code) << r.tmpl << " " << i;
       EXPECT_TRUE(c->style & CS_SYMBOL);
+      ASSERT_NE(c->tip, nullptr) << r.tmpl << " " << i;
+      EXPECT_STREQ(c->tip, SymbolForItem(FontGreek, sign->code)->name);
+    }
+  }
+  // The later sign palettes: one button a sign, its face the sign's
+  // character, its tooltip the sign's name.
+  const std::pair<ULONG, unsigned> later[] = {{DlgAllArrows, PaletteAllArrows}, {DlgRelations, PaletteRelations},
+                                              {DlgSetsLogic, PaletteSetsLogic}, {DlgAlphabets, PaletteAlphabets}};
+  for (const auto& [tmpl, kind] : later) {
+    const DlgTemplate* t = FindDialogTemplate(tmpl);
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->title, PaletteTitle(kind));
+    ASSERT_GE(PaletteSize(kind), 20u) << tmpl;
+    ASSERT_EQ(t->controls.size(), PaletteSize(kind));
+    for (size_t i = 0; i < PaletteSize(kind); ++i) {
+      const DlgControl* c = Control(t, ULONG(900 + i));
+      ASSERT_NE(c, nullptr);
+      const PaletteSign* sign = PaletteSignAt(kind, i);
+      const char32_t cp = sign->cp;
+      EXPECT_EQ(std::string(c->text), QString::fromUcs4(&cp, 1).toStdString()) << tmpl << " " << i;
+      ASSERT_NE(c->tip, nullptr);
+      EXPECT_STREQ(c->tip, sign->name);
     }
   }
   const DlgTemplate* main = FindDialogTemplate(DlgMain);
@@ -71,7 +100,7 @@ TEST(ShellResources, RulerScales) {
 TEST(ShellResources, PopupMenu) {
   const MenuTemplate* m = FindMenuTemplate(MenuPopUp);
   ASSERT_NE(m, nullptr);
-  ASSERT_EQ(m->entries.size(), 8u);
+  ASSERT_EQ(m->entries.size(), 9u);
   EXPECT_EQ(m->entries[1].sub.back().id, 3007u);
   EXPECT_STREQ(m->entries[1].sub.back().text, "Copy to ClipBoard");
   ASSERT_EQ(m->entries[3].sub.size(), 8u);  // Settings, with the two typesetting entries before the bar
@@ -81,5 +110,7 @@ TEST(ShellResources, PopupMenu) {
   EXPECT_STREQ(m->entries[3].sub[4].text, "Typesetting: Classic");
   EXPECT_EQ(m->entries[3].sub[5].id, 5006u);
   EXPECT_STREQ(m->entries[3].sub[5].text, "Typesetting: Math");
-  EXPECT_EQ(m->entries[7].id, 1007u);
+  ASSERT_EQ(m->entries[4].sub.size(), 4u);  // the later palettes
+  EXPECT_EQ(m->entries[4].sub[0].id, 150u);
+  EXPECT_EQ(m->entries[8].id, 1007u);
 }
