@@ -37,6 +37,7 @@ void Make() {
   f->setAttribute(Qt::WA_ShowWithoutActivating);
   f->setFrameStyle(QFrame::Box | QFrame::Plain);
   f->setAccessibleName("Commands");
+  f->setWindowTitle("Commands");
   auto* layout = new QVBoxLayout(f);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(1);

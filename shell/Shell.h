@@ -186,6 +186,8 @@ void PutInMacros(HWND handle);
 // alphabets), toggled by the commands 150 to 153 of the Palettes menu; false
 // for any other command.
 bool ToggleSignPalette(ULONG command);
+// The window of such a palette while it is open, else 0.
+HWND SignPaletteWindow(ULONG command);
 void CreateMatrix();
 // Moves a window (no resize) so that its centre lies on the centre of area
 // (x + cx/2, y + cy/2; integer halves).

@@ -9,6 +9,7 @@
 // and the start-up notice share the centring and close handling defined
 // first here.
 #include <algorithm>
+#include <chrono>
 
 #include "display/Globals.h"
 #include "editor/Commands.h"
@@ -88,8 +89,9 @@ bool PaletteKey(MPARAM parm1, MPARAM parm2) {
   }
 }
 
-// The palette being opened, until its first activation.
+// The sign palette being opened, until its first activation, and when.
 HWND OpeningPalette = 0;
+std::chrono::steady_clock::time_point OpenedAt;
 
 // What a palette's button does.
 using Action = void (*)(ULONG id);
@@ -100,7 +102,10 @@ MRESULT PaletteProc(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2, SWP& re
                     int step = 0) {
   switch (mess) {
     case WM_INITDLG: {
-      OpeningPalette = handle;
+      if (place == Place::BelowEq) {
+        OpeningPalette = handle;
+        OpenedAt = std::chrono::steady_clock::now();
+      }
       SWP own{}, screen{};
       WinQueryWindowPos(handle, &own);
       WinQueryWindowPos(HWND_DESKTOP, &screen);
@@ -120,14 +125,16 @@ MRESULT PaletteProc(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2, SWP& re
       // Handed straight back to the main dialog, unless the user brought the
       // palette forward from the keyboard: it then keeps the keys until one of
       // its buttons is pressed, Escape closes it or it loses the activation.
-      // The keys card has no buttons and never keeps them. The activation the
-      // window manager gives a palette as it opens is not the user's (a palette
-      // opened from the menu by keyboard among them).
+      // The keys card has no buttons and never keeps them. A sign palette
+      // opens from the menu: the activation the window manager gives it then,
+      // within a second, is not the user's.
       WinQueryWindowPos(handle, &remembered);
       if (SHORT1FROMMP(parm1) && OpeningPalette == handle) {
         OpeningPalette = 0;
-        ActivateMain();
-        return 0;
+        if (std::chrono::steady_clock::now() - OpenedAt < std::chrono::seconds(1)) {
+          ActivateMain();
+          return 0;
+        }
       }
       if (SHORT1FROMMP(parm1) && act && KeepKeyboard(handle)) return 0;
       ReleaseKeyboard(handle);
@@ -278,6 +285,12 @@ bool ToggleSignPalette(ULONG command) {
     return true;
   }
   return false;
+}
+
+HWND SignPaletteWindow(ULONG command) {
+  for (const SignPalette& p : SignPalettes)
+    if (p.command == command) return p.open ? p.hd : 0;
+  return 0;
 }
 
 void PutInMacros(HWND handle) {
