@@ -19,7 +19,7 @@ src="${VURK2_SOURCE_DIR:-.}"
 xsession="$(cd "$src" && pwd)/tests/support/xsession.sh"
 app="$build/shell/vurk2"
 batch="$build/shell/vurk2-batch"
-for tool in xvfb-run openbox xprop xdotool xwd import convert compare; do
+for tool in xvfb-run xdotool xwd import convert compare; do
   command -v $tool >/dev/null 2>&1 || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 [ -x "$app" ] && [ -x "$batch" ] || { echo "FAIL: vurk2 or vurk2-batch is not built"; exit 1; }
@@ -39,12 +39,7 @@ done
 
 cat >session.sh <<'INNER'
 set -u
-. "$XSESSION"  # fail, poll, window, has_window, running, start
-openbox >openbox.log 2>&1 &
-wm=$!
-trap 'kill $wm 2>/dev/null' EXIT
-poll 30 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window' || fail "openbox did not start"
-sleep 2  # its start-up done before the first window maps
+. "$XSESSION"  # fail, poll, window, has_window, running, start; openbox runs
 # the equation window below its ruler, ink trimmed, equal to a batch picture
 shows() {
   xwd -id "$eq" -silent 2>/dev/null | convert xwd:- -crop +0+10 +repage -colorspace Gray -threshold 50% -trim +repage \
@@ -52,10 +47,6 @@ shows() {
 }
 slowly() { for c in "$@"; do xdotool type --delay 150 "$c"; sleep 0.2; done; }
 start
-# The window manager's frames make the main dialog cover the top of the
-# docked equation window: it moves down out of the way.
-eval "$(xdotool getwindowgeometry --shell "$eq")"
-xdotool windowmove --sync "$eq" "$X" $((Y + 80))
 xdotool windowactivate --sync "$main"
 sleep 0.5
 xdotool type --delay 80 'x\alpha '
@@ -87,7 +78,6 @@ import -window root "$SCRATCH/palette.png"
 # its first button, at the top left
 xdotool mousemove --window "$(window '^Relations$')" 12 12 click 1
 poll 10 shows step4 || fail "the Relations palette's first button did not insert its sign"
-xwd -id "$eq" -silent | convert xwd:- "$SCRATCH/eqfull.png"
 kill "$pid"
 wait "$pid" 2>/dev/null
 exit 0
