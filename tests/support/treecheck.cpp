@@ -54,7 +54,7 @@ struct Checker {
     const ItemStruct* prev = nullptr;
     bool cursorItemHere = false;
     for (const ItemStruct* it = line->FirstItem; it; it = it->NextItem) {
-      if (++count > 1000000) return Fail(path.Str() + ": item chain does not end");
+      ++count;  // a chain that loops back is caught by Visit as an item reached twice
       if (it->PrevItem != prev) return Fail(path.Str() + ": PrevItem link broken at item " + std::to_string(count - 1));
       if (!Visit(it, "item")) return false;
       if (it == CurrentItem) cursorItemHere = true;
