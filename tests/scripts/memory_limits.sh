@@ -9,6 +9,8 @@ set -u
 B="$VURK2_BUILD_DIR/shell/vurk2-batch"
 fail() { echo "FAIL: $*"; exit 1; }
 [ -x "$B" ] || fail "no batch converter at $B"
+# The converter must work at all, in either build, before anything is skipped.
+[ -n "$("$B" --latex 'x' --tex - 2>/dev/null)" ] || fail "the converter writes no LaTeX for x"
 if grep -q '^VURK2_SANITIZE:BOOL=ON' "$VURK2_BUILD_DIR/CMakeCache.txt"; then
   echo "sanitizer build: address space limits do not apply"
   exit 0
