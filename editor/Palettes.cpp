@@ -1,8 +1,8 @@
 // The palettes' signs (see Palettes.h), made once from the symbol table.
 #include "editor/Palettes.h"
 
-#include <array>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 

@@ -2,7 +2,6 @@
 #include "editor/Typing.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cwctype>
 #include <locale.h>
 

@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <array>
 #include <cmath>
 #include <deque>
 #include <map>
