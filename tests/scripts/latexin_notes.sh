@@ -81,6 +81,17 @@ add '\bra{\psi} \hat{A} \ket{\psi}'
 # cases and aligned text
 add '\abs{x} = \begin{cases} x & \text{if $x \ge 0$} \\ -x & \text{otherwise} \end{cases}'
 add '\{ x \in \Q : x^2 < 2 \}'
+# the constructs of older and newer notes
+add '\begin{aligned} (a+b)^2 &= a^2 + 2ab + b^2 \\ &\geq 4ab \end{aligned}'
+add '\mathcal{L}(\theta) = \prod_{i=1}^{n} p(x_i \mid \theta)'
+add '\tilde{x} \not\leq \widetilde{y} \quad \underline{z}'
+add '\lvert x \rvert + \lVert v \rVert + \lceil t \rceil'
+add 'v = \begin{pmatrix} 1 & 0 & -1 \end{pmatrix}'
+add '\operatorname{sgn}(x) = \begin{cases} 1 & x > 0 \\ -1 & x < 0 \end{cases}'
+add 'f \colon A \hookrightarrow B, \quad a \mapsto f(a)'
+add '\bigcup_{i \in I} A_i \subseteq \bigcap_{j} B_j'
+add '\hbar \omega \cdots \ell'
+add 'x_{1}, \ldots, x_{n} \in {\rm I\!R}'
 
 head='\documentclass{article}\usepackage{amsmath}\usepackage{amssymb}\pagestyle{empty}'
 compile() {  # the name of a .tex body in $W, with the macros or without
