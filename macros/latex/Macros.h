@@ -33,7 +33,7 @@ using MacroTable = std::unordered_map<std::string, MacroDef>;
 
 // The limits against macros that call themselves.
 constexpr unsigned MacroMaxDepth = 100;           // expansions open inside one another
-constexpr unsigned long MacroMaxExpansions = 1u << 20;  // expansions in one read
+constexpr unsigned long MacroMaxExpansions = 1u << 16;  // expansions in one read
 
 // Byte offsets of the expanded text back to the text written: runs copied
 // from it map one to one, expansions to the start of their outermost use.

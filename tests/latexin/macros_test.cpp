@@ -69,8 +69,8 @@ TEST_F(LaTeXMacros, UsesReadAsTheirExpansion) {
 // The limits, the malformed definitions and problems inside an expansion:
 // exact message, at the macro's use in the text written.
 TEST_F(LaTeXMacros, ProblemsNameTheirPlaceInTheTextWritten) {
-  std::string huge = "\\def\\a{xxxxxxxxxx}";
-  for (char n = 'b'; n <= 'g'; ++n)
+  std::string huge = "\\def\\a{" + std::string(1000, 'x') + "}";
+  for (char n = 'b'; n <= 'e'; ++n)
     huge += std::string("\\def\\") + n + "{" + [&] {
       std::string ten;
       for (int k = 0; k < 10; ++k) ten += std::string("\\") + char(n - 1);
@@ -82,8 +82,8 @@ TEST_F(LaTeXMacros, ProblemsNameTheirPlaceInTheTextWritten) {
     const char* error;
   } cases[] = {
       {"depth", "a+\\def\\a{x\\a y}\\a", "line 1, column 16: macro \\a nested deeper than 100 levels"},
-      {"loop", "\\def\\a{\\a}\n \\a", "line 2, column 2: more than 1048576 macro expansions"},
-      {"size", huge + "\n\\g", "line 2, column 1: macro expansion longer than 1048576 bytes"},
+      {"loop", "\\def\\a{\\a}\n \\a", "line 2, column 2: more than 65536 macro expansions"},
+      {"size", huge + "\n\\e", "line 2, column 1: macro expansion longer than 1048576 bytes"},
       {"missing-arg", "\\newcommand\\p[1]{#1}x\\p", "line 1, column 22: missing argument of \\p"},
       {"bad-count", "\\newcommand\\p[x]{#1}", "line 1, column 1: \\newcommand takes 0 to 9 arguments"},
       {"no-body", "x\\newcommand\\p", "line 1, column 2: \\newcommand needs its body in braces"},
