@@ -36,7 +36,7 @@ char32_t ItalicLetter(unsigned c) {
   return c >= 'a' ? 0x1D44E + (c - 'a') : 0x1D434 + (c - 'A');
 }
 
-// Greek as TeX sets it: lowercase italic, capitals upright.
+// Greek as TeX sets it: lowercase italic (and the partial sign), capitals upright.
 char32_t MathGreek(char32_t cp) {
   if (cp >= 0x3B1 && cp <= 0x3C9) return 0x1D6FC + (cp - 0x3B1);
   switch (cp) {
@@ -45,14 +45,16 @@ char32_t MathGreek(char32_t cp) {
     case 0x3D5: return 0x1D719;  // phi symbol
     case 0x3F1: return 0x1D71A;  // rho symbol
     case 0x3D6: return 0x1D71B;  // pi symbol
+    case 0x2202: return 0x1D715;  // partial
     default: return cp;
   }
 }
 
 // The sign of a character item in Math style: letters of the normal and
 // italic faces are math italic, of the bold faces bold (upright or italic);
-// digits upright (bold in the bold faces); the hyphen is the minus sign and
-// the asterisk the asterisk operator; lowercase Greek italic.
+// digits upright (bold in the bold faces); the hyphen is the minus sign, the
+// asterisk the asterisk operator and the apostrophe a prime; lowercase Greek
+// italic.
 Sign SignOf(unsigned font, unsigned value) {
   Sign s;
   if (font <= FontBoldItalic && IsAsciiLetter(value)) {
@@ -72,13 +74,16 @@ Sign SignOf(unsigned font, unsigned value) {
   const SymbolEntry* e = SymbolForItem(font, value);
   s.cp = e ? e->cp : font <= FontBoldItalic ? value : 0;
   if (e) s.cls = e->cls;
-  if (s.cp == '-') {
+  if (font <= FontBoldItalic && value == '\'') {
+    s.cp = 0x2032;  // TeX's ' in math: a prime
+    s.cls = AtomClass::Ord;
+  } else if (s.cp == '-') {
     s.cp = 0x2212;
     s.cls = AtomClass::Bin;
   } else if (s.cp == '*') {
     s.cp = 0x2217;
     s.cls = AtomClass::Bin;
-  } else if (font == FontGreek || font == FontUnicode) {
+  } else {
     s.cp = MathGreek(s.cp);
   }
   return s;
@@ -165,6 +170,7 @@ struct Atom {
   const ItemStruct* first = nullptr;  // the items the atom was made of
   const ItemStruct* last = nullptr;
   const ItemStruct* script = nullptr;  // the script item attached
+  std::u32string primes;               // primes after the nucleus, set as the start of its superscript
 };
 
 class Layouter {
@@ -377,6 +383,14 @@ void Layouter::Atoms(const LineStruct* line, const Style& st, std::vector<Atom>&
           break;
         }
         const Sign s = SignOf(it->Font, it->Value);
+        if (s.cp >= 0x2032 && s.cp <= 0x2034 && st.level < 2 && !atoms.empty() && !it->Accent &&
+            !atoms.back().script) {
+          // A prime is a superscript of what it follows, as TeX reads f'.
+          atoms.back().primes += s.cp;
+          atoms.back().scripted = true;
+          atoms.back().last = it;
+          continue;
+        }
         a.cls = s.cls;
         unsigned g = f.Glyph(s.cp, st.ScriptLevel());
         if (!g) g = f.Glyph(s.cp);
@@ -441,10 +455,23 @@ void Layouter::Atoms(const LineStruct* line, const Style& st, std::vector<Atom>&
 // the gap between the two and the cut-in kerns of a glyph base.
 Box Layouter::Scripts(Atom& a, const Style& st) {
   Box& nuc = a.nucleus;
-  const bool hasSup = a.sup && a.sup->NrOfItems > 1;
+  const bool hasSup = (a.sup && a.sup->NrOfItems > 1) || !a.primes.empty();
   const bool hasSub = a.sub && a.sub->NrOfItems > 1;
   Box sup, sub;
-  if (hasSup) sup = Line(a.sup, st.Sup());
+  if (hasSup) {
+    // The primes first, then the superscript's own line.
+    for (char32_t p : a.primes) {
+      const unsigned g = f.Glyph(p, st.Sup().ScriptLevel());
+      Box pb = GlyphBox(g ? g : f.Glyph(p), st.Sup());
+      sup.Put(pb, sup.w, 0);
+      sup.Cover(pb, sup.w, 0);
+    }
+    if (a.sup && a.sup->NrOfItems > 1) {
+      Box rest = Line(a.sup, st.Sup());
+      sup.Put(rest, sup.w, 0);
+      sup.Cover(rest, sup.w, 0);
+    }
+  }
   if (hasSub) sub = Line(a.sub, st.Sub());
   // Each script ends with the space after scripts (inside its box, as in LuaTeX).
   const double space = C(HB_OT_MATH_CONSTANT_SPACE_AFTER_SCRIPT, st);

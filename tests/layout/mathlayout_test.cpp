@@ -150,9 +150,9 @@ TEST_F(MathLayoutTest, GrowsDelimiters) {
 }
 
 // What typing means: letters typed in the default face are math italic (h
-// is Planck's constant), digits upright, the hyphen the minus sign, a run
-// spelling a function name upright in the text face; the bold face forces
-// bold upright letters.
+// is Planck's constant), digits upright, the hyphen the minus sign, the
+// apostrophe a prime, a run spelling a function name upright in the text
+// face; the bold face forces bold upright letters.
 TEST_F(MathLayoutTest, TypedSignsTakeTheirMathMeaning) {
   MathFont& f = Font();
   Type("h1-sinx");
@@ -165,6 +165,14 @@ TEST_F(MathLayoutTest, TypedSignsTakeTheirMathMeaning) {
   EXPECT_EQ(m.glyphs[3].glyph, f.TextGlyph('s'));
   EXPECT_FALSE(m.glyphs[6].text);
   EXPECT_EQ(m.glyphs[6].glyph, f.Glyph(0x1D465));  // italic x
+  // The apostrophe is a prime in the superscript; the partial sign italic.
+  Formula("f'\\partial");
+  const MathLayout p = Layout();
+  ASSERT_EQ(p.glyphs.size(), 3u);
+  EXPECT_EQ(p.glyphs[1].glyph, f.Glyph(0x2032, 1));
+  EXPECT_GT(p.glyphs[1].y, 0);
+  EXPECT_LT(p.glyphs[1].size, p.glyphs[0].size);
+  EXPECT_EQ(p.glyphs[2].glyph, f.Glyph(0x1D715));
   Formula("\\mathbf{x}\\alpha\\Gamma");
   const MathLayout b = Layout();
   ASSERT_EQ(b.glyphs.size(), 3u);
