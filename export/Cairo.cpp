@@ -533,17 +533,15 @@ Page PageOf(const DisplayList& list) {
   return {(double)r.xLeft, (double)r.yTop, (double)(r.xRight - r.xLeft), (double)(r.yTop - r.yBottom)};
 }
 
-// A Math formula on a vector surface, one unit a point; the page's size
-// is to whole points.
-ExportStatus MathVectorBytes(cairo_surface_t* (*make)(cairo_write_func_t, void*, double, double), std::string* out) {
-  MathPage page;
-  if (!MathPageOf(1, &page)) return NoMathFont();
-  Scene scene;
-  MakeMathScene(page, 1, &scene, false);
+// One page w by h points on a vector surface made by make, drawn by draw(cr),
+// its bytes in *out.
+using MakeSurface = cairo_surface_t* (*)(cairo_write_func_t, void*, double, double);
+template <typename Draw>
+ExportStatus PageBytes(MakeSurface make, std::string* out, double w, double h, Draw draw) {
   out->clear();
-  cairo_surface_t* surface = make(AppendBytes, out, std::max(1.0, page.w), std::max(1.0, page.h));
+  cairo_surface_t* surface = make(AppendBytes, out, std::max(1.0, w), std::max(1.0, h));
   cairo_t* cr = C->cairo_create(surface);
-  DrawSceneHere(cr, scene);
+  draw(cr);
   C->cairo_show_page(cr);
   const bool ok = C->cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   C->cairo_destroy(cr);
@@ -552,6 +550,15 @@ ExportStatus MathVectorBytes(cairo_surface_t* (*make)(cairo_write_func_t, void*,
   C->cairo_surface_destroy(surface);
   if (!ok || !finished) return {false, NoMemoryText};
   return {};
+}
+
+// A Math formula on a vector surface, one unit a point.
+ExportStatus MathVectorBytes(MakeSurface make, std::string* out) {
+  MathPage page;
+  if (!MathPageOf(1, &page)) return NoMathFont();
+  Scene scene;
+  MakeMathScene(page, 1, &scene, false);
+  return PageBytes(make, out, page.w, page.h, [&](cairo_t* cr) { DrawSceneHere(cr, scene); });
 }
 
 // An Encapsulated PostScript page: cairo's PostScript surface in EPS mode,
@@ -565,7 +572,7 @@ cairo_surface_t* MakeEps(cairo_write_func_t write, void* closure, double w, doub
 }
 
 // Draws a list on a vector surface made by make for the page's size in points.
-ExportStatus VectorBytes(cairo_surface_t* (*make)(cairo_write_func_t, void*, double, double), std::string* out) {
+ExportStatus VectorBytes(MakeSurface make, std::string* out) {
   if (!HaveCairo()) return NoCairo();
   if (Formel->Style == StyleMath) return MathVectorBytes(make, out);
   LaidOutCopy copy(MetricsAt(VectorRes));
@@ -573,20 +580,11 @@ ExportStatus VectorBytes(cairo_surface_t* (*make)(cairo_write_func_t, void*, dou
   const DisplayList& list = copy.list;
   const double unit = 1.0 / (list.metrics.dpimult ? list.metrics.dpimult : 1);  // points per layout pixel
   const Page page = PageOf(list);
-  out->clear();
-  cairo_surface_t* surface = make(AppendBytes, out, std::max(1.0, page.w * unit), std::max(1.0, page.h * unit));
-  cairo_t* cr = C->cairo_create(surface);
-  C->cairo_scale(cr, unit, unit);
-  C->cairo_translate(cr, -page.x0, page.ytop);
-  PaintCairo(cr, list);
-  C->cairo_show_page(cr);
-  const bool ok = C->cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-  C->cairo_destroy(cr);
-  C->cairo_surface_finish(surface);
-  const bool finished = C->cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-  C->cairo_surface_destroy(surface);
-  if (!ok || !finished) return {false, NoMemoryText};
-  return {};
+  return PageBytes(make, out, page.w * unit, page.h * unit, [&](cairo_t* cr) {
+    C->cairo_scale(cr, unit, unit);
+    C->cairo_translate(cr, -page.x0, page.ytop);
+    PaintCairo(cr, list);
+  });
 }
 
 cairo_surface_t* MakeSvg(cairo_write_func_t write, void* closure, double w, double h) {
