@@ -257,6 +257,34 @@ const DisplayList& WindowList() {
   return ScreenList;
 }
 
+bool ShowPlaceholders = true;
+
+bool IsEmptyPlace(const ItemBox& b) {
+  const LineStruct* l = b.line;
+  return l && b.item && b.item == l->FirstItem && l->NrOfItems == 1 && (l->ParentItem || l->ParentMItem);
+}
+
+RECTL PlaceholderRect(const ItemBox& b) {
+  const int size = b.item->Size >= 0 && b.item->Size < 4 ? b.item->Size : 0;
+  const LONG w = std::max<LONG>(4, Heights[size] * 2 / 5);
+  return {b.x, b.y, b.x + w, b.y + std::max(4, b.height)};
+}
+
+// A dotted rectangle, every other pixel of its edges, for each empty place of
+// the window's list, in list coordinates moved by (left, top) as the image is.
+void DrawPlaceholders(unsigned long hps, int top, int left) {
+  for (const ItemBox& b : ScreenList.boxes) {
+    if (!IsEmptyPlace(b)) continue;
+    const RECTL r = PlaceholderRect(b);
+    auto dot = [&](LONG x, LONG y) {
+      RECTL p = {x + left, y + top, x + left + 1, y + top + 1};
+      WinFillRect(hps, &p, CLR_BLACK);
+    };
+    for (LONG x = r.xLeft; x < r.xRight; x += 2) dot(x, r.yBottom), dot(x, r.yTop - 1);
+    for (LONG y = r.yBottom; y < r.yTop; y += 2) dot(r.xLeft, y), dot(r.xRight - 1, y);
+  }
+}
+
 // The formula's image (width rounded up past the next multiple of 8, H0/8
 // spare rows): the whole of it, or, when it is copied inverted into the window
 // (hps not 0), the part the window shows with a margin; items outside it are
@@ -286,6 +314,7 @@ void WriteLines(unsigned long hps) {
     PaintList(ScreenList, hpsMemory, top, left, nullptr);
   }
 
+  if (window && ShowPlaceholders) DrawPlaceholders(hpsMemory, top, left);
   // The selection inverted in the window's image (the inverted copy of the rectangle onto itself).
   if (window && ViewSelection.xRight > ViewSelection.xLeft && ViewSelection.yTop > ViewSelection.yBottom) {
     const LONG x0 = ViewSelection.xLeft + left, x1 = ViewSelection.xRight + left;

@@ -42,6 +42,15 @@ const DisplayList& WindowList();
 // coordinates (y up, 0 at the formula's top); empty for none. Set by the
 // editing code before it draws.
 extern RECTL ViewSelection;
+// Empty places (an empty numerator, script, root index, limit or matrix
+// cell: a sub-line holding only its end item) are drawn in the window as
+// dotted boxes while this is on (the default); never in an export.
+extern bool ShowPlaceholders;
+bool IsEmptyPlace(const ItemBox& b);
+// The box of an empty place in list coordinates: at its end item, the item's
+// height by two fifths of its size's height.
+RECTL PlaceholderRect(const ItemBox& b);
+void DrawPlaceholders(unsigned long hps, int top, int left);
 
 void WriteLines(unsigned long hps);
 void PaintRoutine(unsigned long hwnd);

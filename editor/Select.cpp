@@ -52,15 +52,15 @@ void InsertChain(ItemStruct* first, ItemStruct* last, unsigned n) {
 // Moves the sizes of items and of everything nested in them by delta (within
 // Large to Script); an end item's height follows its size. A matrix item
 // itself has no size (0); its cells have.
-void ShiftSizes(ItemStruct* item, ItemStruct* stop, int delta);
+void ShiftSizes(ItemStruct* item, ItemStruct* stop, int delta, bool wholeLine);
 void ShiftLineSizes(LineStruct* line, int delta) {
-  for (; line; line = line->NextLine) ShiftSizes(line->FirstItem, nullptr, delta);
+  for (; line; line = line->NextLine) ShiftSizes(line->FirstItem, nullptr, delta, true);
 }
-void ShiftSizes(ItemStruct* item, ItemStruct* stop, int delta) {
+void ShiftSizes(ItemStruct* item, ItemStruct* stop, int delta, bool wholeLine) {
   for (; item && item != stop; item = item->NextItem) {
     const int size = std::clamp(int(item->Size) + delta, int(SizeLarge), int(SizeScript));
     if (item->Type != TypeMatrix) item->Size = size;
-    if (item->Type == TypeNone) item->Height = Heights[size];
+    if (wholeLine && !item->NextItem && item->Height != 0) item->Height = Heights[size];  // the end item
     // a matrix's cells are chained from its first cell; other structures
     // hold up to three separate lines
     if (item->ItemPtr1) ShiftLineSizes(item->ItemPtr1, delta);
@@ -85,7 +85,7 @@ bool PasteFragment(const std::string& text, bool* understood) {
   }
   *understood = true;
   if (n) {
-    ShiftSizes(first, last->NextItem, int(CurrentSize) - int(first->Size));
+    ShiftSizes(first, last->NextItem, int(CurrentSize) - int(first->Size), false);
     InsertChain(first, last, n);
   }
   return n != 0;

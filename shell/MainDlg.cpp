@@ -318,6 +318,10 @@ MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow) {
       ChooseTypesetting(id == 5006 ? StyleMath : StyleClassic);
       ActivateMain();
       return 0;
+    case 5007:
+      TogglePlaceholders();
+      ActivateMain();
+      return 0;
     case 5003:
       // The notice only follows a save that worked; a failed one has shown its box.
       if (SavePreferences())
@@ -341,6 +345,7 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       OpenPreferences();
       LoadSmoothDisplay();
       LoadTypesetting();
+      LoadPlaceholders();
       InitMainWindow(handle);
       if (!Formel->FirstLine) {
         // No first line (the memory box has been shown): the editor cannot

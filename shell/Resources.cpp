@@ -448,6 +448,7 @@ const MenuTemplate& PopUpMenu() {
        {"~Settings", 1004, {{"~Work Prefernces", 5000, {}}, {"~Save Prefernces", 5001, {}},
                             {"~Choose non-symbol font", 5002, {}}, {"S~mooth display", 5004, {}},
                             {"Typesetting: Classic", 5005, {}}, {"Typesetting: Math", 5006, {}},
+                            {"Show ~empty places", 5007, {}},
                             {nullptr, 0, {}}, {"~Update preference file", 5003, {}}}},
        {"~Palettes", 1008, {{"Arrows and Harpoons", 150, {}}, {"Relations", 151, {}}, {"Sets and Logic", 152, {}},
                             {"Alphabets", 153, {}}}},

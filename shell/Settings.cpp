@@ -8,6 +8,9 @@
 #include <map>
 #include <string>
 
+#include "display/Globals.h"
+#include "display/Write.h"
+#include "editor/Commands.h"
 #include "platform/filewrite.h"
 #include "shell/Prefs.h"
 #include "shell/Shell.h"
@@ -61,4 +64,17 @@ bool PutSetting(const std::string& key, const std::string& value) {
   std::string text;
   for (const auto& [k, v] : Values) text += k + " " + v + "\n";
   return platform::ReplaceFileWhole(SettingsFile(), text, 0666 & ~platform::CurrentUmask());
+}
+
+bool NoPlaceholdersThisSession = false;
+
+void LoadPlaceholders() { ShowPlaceholders = !NoPlaceholdersThisSession && Setting("placeholders", "1") != "0"; }
+
+void TogglePlaceholders() {
+  ShowPlaceholders = !ShowPlaceholders;
+  PutSetting("placeholders", ShowPlaceholders ? "1" : "0");
+  if (EqHD && !EqClosed) {
+    RedrawView();
+    WinInvalidateRect(EqHD, nullptr, FALSE);
+  }
 }

@@ -222,6 +222,14 @@ long SettingNumber(const std::string& key, long fallback, long lo, long hi);
 // could not be written.
 bool PutSetting(const std::string& key, const std::string& value);
 
+// The empty places' boxes (ShowPlaceholders), kept as the setting
+// "placeholders" (1 or 0, on without it); `vurk2 --no-placeholders` turns
+// them off for the session without changing the setting.
+extern bool NoPlaceholdersThisSession;
+void LoadPlaceholders();
+// The Settings entry: the choice flipped, kept, the window drawn again.
+void TogglePlaceholders();
+
 // ---- Smooth.cpp -----------------------------------------------------------------
 // The smooth display (Settings, "Smooth display"): 1 while on, kept as the
 // setting "smooth" (1 or 0).

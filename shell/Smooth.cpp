@@ -7,6 +7,7 @@
 // The typesetting choice is kept the same way.
 #include <QImage>
 #include <QPainter>
+#include <QPen>
 #include <QPaintDevice>
 
 #include "display/DisplayList.h"
@@ -25,7 +26,8 @@ unsigned SmoothDisplay = 0;
 namespace {
 
 // The formula's part of the equation window within region, black on white,
-// with the selection's rectangle inverted as in the one-bit image.
+// with the empty places' boxes and the selection's rectangle inverted as in
+// the one-bit image.
 void PaintSmooth(HWND hwnd, QPainter& p, const QRect& region) {
   if (!SmoothDisplay || hwnd != EqHD || EqClosed || !p.device()) return;
   const int H = p.device()->height();
@@ -42,6 +44,17 @@ void PaintSmooth(HWND hwnd, QPainter& p, const QRect& region) {
     return;
   img.setDevicePixelRatio(dpr);
   p.drawImage(r.topLeft(), img);
+  if (ShowPlaceholders) {
+    p.save();
+    p.setClipRect(r);
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    for (const ItemBox& b : ScreenList.boxes)
+      if (IsEmptyPlace(b)) {
+        const RECTL e = PlaceholderRect(b);
+        p.drawRect(QRect(dx + e.xLeft, dy - e.yTop, e.xRight - e.xLeft - 1, e.yTop - e.yBottom - 1));
+      }
+    p.restore();
+  }
   const RECTL& sel = ViewSelection;
   if (sel.xRight > sel.xLeft && sel.yTop > sel.yBottom) {
     p.save();

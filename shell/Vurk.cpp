@@ -20,11 +20,12 @@
 namespace {
 
 const char* const Usage =
-    "Usage: vurk2 [--config FILE]\n"
+    "Usage: vurk2 [--config FILE] [--no-placeholders]\n"
     "The Vurk/2 WYSIWYG formula editor.\n"
     "\n"
     "  --config FILE   read and save the preferences in FILE instead of\n"
     "                  $XDG_CONFIG_HOME/vurk2/vurk2.cfg (~/.config/vurk2/vurk2.cfg)\n"
+    "  --no-placeholders  draw no boxes for the empty places this session\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
@@ -60,6 +61,10 @@ int ReadOptions(int argc, char** argv, std::vector<char*>& rest) {
     if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
       std::fputs(Usage, stdout);
       return 0;
+    }
+    if (!std::strcmp(a, "--no-placeholders")) {
+      NoPlaceholdersThisSession = true;
+      continue;
     }
     if (!std::strcmp(a, "--version")) {
       std::printf("vurk2 %s\n", VURK2_VERSION);

@@ -22,8 +22,8 @@ for opt in --help --version; do
   [ "$rc" = 0 ] || fail "vurk2 $opt exited $rc ($(cat err.txt))"
   [ ! -s err.txt ] || fail "vurk2 $opt wrote to standard error: $(cat err.txt)"
   case $opt in
-    --help) [ "$(head -1 <<<"$out")" = "Usage: vurk2 [--config FILE]" ] || fail "help begins '$(head -1 <<<"$out")'"
-            for w in --config --help --version vurk2-batch; do grep -qF -- "$w" <<<"$out" || fail "--help lacks $w"; done ;;
+    --help) [ "$(head -1 <<<"$out")" = "Usage: vurk2 [--config FILE] [--no-placeholders]" ] || fail "help begins '$(head -1 <<<"$out")'"
+            for w in --config --no-placeholders --help --version vurk2-batch; do grep -qF -- "$w" <<<"$out" || fail "--help lacks $w"; done ;;
     --version) [[ "$out" =~ ^vurk2\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "version '$out'" ;;
   esac
 done
@@ -39,7 +39,7 @@ for arg in --bogus -bogus stray; do
   [ "$rc" = 2 ] || fail "vurk2 $arg exited $rc"
   [ -z "$out" ] || fail "vurk2 $arg wrote to standard output: $out"
   grep -q "^vurk2: \(unknown option\|unexpected argument\) '$arg'\$" err.txt || fail "vurk2 $arg said: $(head -1 err.txt)"
-  grep -qx 'Usage: vurk2 \[--config FILE\]' err.txt || fail "vurk2 $arg printed no usage"
+  grep -qx 'Usage: vurk2 \[--config FILE\] \[--no-placeholders\]' err.txt || fail "vurk2 $arg printed no usage"
 done
 
 # A display number with no server behind it (no socket, nothing listening).

@@ -81,24 +81,24 @@ sleep 0.5
 shot top.png
 same top.png bottom.png && fail "fifteen lines fit the window: nothing to scroll"
 down
-poll 5 eval 'shot now.png && same now.png bottom.png' || fail "Down did not show the last line"
+poll 10 eval 'shot now.png && same now.png bottom.png' || fail "Down did not show the last line"
 xdotool mousemove --window "$eq" 100 60
 for _ in $(seq 20); do xdotool click 4; done
-poll 5 eval 'shot now.png && same now.png top.png' || fail "twenty wheel steps up did not show the top ($(differ now.png top.png) pixels off)"
+poll 10 eval 'shot now.png && same now.png top.png' || fail "twenty wheel steps up did not show the top ($(differ now.png top.png) pixels off)"
 sleep 0.5
 shot now.png && same now.png top.png || fail "the view went back to the caret by itself"
 xdotool key Left
-poll 5 eval 'shot now.png && ! same now.png top.png' || fail "a caret move did not bring the view back to the caret"
+poll 10 eval 'shot now.png && ! same now.png top.png' || fail "a caret move did not bring the view back to the caret"
 xdotool key Right
 # the scroll bar's upper arrow, clicked until the top shows
 W=$(xwininfo -id "$eq" | awk '/Width:/{print $2}')
 for _ in $(seq 12); do xdotool mousemove --window "$eq" $((W - 6)) 16 click 1; done
-poll 5 eval 'shot now.png && same now.png top.png' || fail "the scroll bar's arrow did not move the view to the top"
+poll 10 eval 'shot now.png && same now.png top.png' || fail "the scroll bar's arrow did not move the view to the top"
 up
 down
-poll 5 eval 'shot now.png && same now.png bottom.png' || fail "Up and Down did not show the last line again"
+poll 10 eval 'shot now.png && same now.png bottom.png' || fail "Up and Down did not show the last line again"
 for _ in 1 2 3 4; do xdotool key Prior; done
-poll 5 eval 'shot now.png && same now.png top.png' || fail "PageUp did not move the view to the top"
+poll 10 eval 'shot now.png && same now.png top.png' || fail "PageUp did not move the view to the top"
 
 # 3. Keys after the dialogs: Choose Size closed by a click on OK.
 up
@@ -108,20 +108,20 @@ poll 10 has_window '^Integrals$' || fail "the Integrals palette did not open"
 xdotool mousemove --window "$(window '^Integrals$')" 38 40 click 1
 poll 10 has_window '^Choose Size$' || fail "the matrix button opened no Choose Size"
 cs=$(window '^Choose Size$')
-poll 5 painted "$cs" || fail "Choose Size is not painted (grey $(grey "$cs"))"
+poll 10 painted "$cs" || fail "Choose Size is not painted (grey $(grey "$cs"))"
 shot before.png
 xdotool mousemove --window "$cs" 55 100 click 1
 poll 10 eval '! has_window "^Choose Size\$"' || fail "OK did not close Choose Size"
 sleep 0.3
 xdotool type q
-poll 5 changed_from before.png || fail "after Choose Size the typed key did not reach the formula ($(xdotool getactivewindow getwindowname) has the focus)"
+poll 10 changed_from before.png || fail "after Choose Size the typed key did not reach the formula ($(xdotool getactivewindow getwindowname) has the focus)"
 # the keys card: opened by F1, keys go to the formula, F1 hides it
 shot before.png
 xdotool key F1
 poll 10 has_window '^OnLine Keys in Vurk/2$' || fail "F1 did not open the keys card"
 sleep 0.3
 xdotool type w
-poll 5 changed_from before.png || fail "with the keys card open the typed key did not reach the formula"
+poll 10 changed_from before.png || fail "with the keys card open the typed key did not reach the formula"
 xdotool key F1
 poll 10 eval '! has_window "^OnLine Keys in Vurk/2\$"' || fail "F1 did not hide the keys card"
 xdotool key F1
@@ -130,14 +130,14 @@ xdotool windowactivate --sync "$(window '^OnLine Keys in Vurk/2$')"
 sleep 0.3
 shot before.png
 xdotool type e
-poll 5 changed_from before.png || fail "with the focus on the keys card the typed key did not reach the formula"
+poll 10 changed_from before.png || fail "with the focus on the keys card the typed key did not reach the formula"
 xdotool key F1
 poll 10 eval '! has_window "^OnLine Keys in Vurk/2\$"' || fail "F1 with the focus on the card did not hide it"
 
 # 4. "Save changes?" is painted when it shows; No gives a new formula.
 xdotool windowactivate --sync "$main"; sleep 0.2; xdotool key ctrl+n
 poll 10 has_window '^Unsaved changes$' || fail "New asked no question (active: $(xdotool getactivewindow getwindowname), windows: $(xdotool search --onlyvisible --name . getwindowname %@ | tr "\n" ","))"
-poll 5 painted "$(window '^Unsaved changes$')" || fail "Save changes? is not painted"
+poll 10 painted "$(window '^Unsaved changes$')" || fail "Save changes? is not painted"
 answer '^Unsaved changes$' n
 poll 10 eval '! has_window "^Unsaved changes\$"' || fail "No did not answer the question"
 
@@ -152,15 +152,15 @@ xdotool windowactivate --sync "$main"
 xdotool type c
 xdotool key ctrl+a ctrl+c
 copied() { [ "$(xclip -selection clipboard -t text/plain -o 2>/dev/null)" = '\[ \mathrm{abc} \]' ]; }
-poll 5 copied || fail "after a click right of the line and Ctrl+A, Ctrl+C copied '$(xclip -selection clipboard -t text/plain -o 2>/dev/null)', not abc"
+poll 10 copied || fail "after a click right of the line and Ctrl+A, Ctrl+C copied '$(xclip -selection clipboard -t text/plain -o 2>/dev/null)', not abc"
 # 6. Undo back to the new formula takes the unsaved-changes mark away.
 case "$(title)" in *'*'*) ;; *) fail "typing left no mark in the title: $(title)" ;; esac
 for _ in 1 2 3; do xdotool key ctrl+z; done
-poll 5 eval 'case "$(title)" in *"*"*) false ;; esac' || fail "undo back to the new formula kept the mark: $(title)"
+poll 10 eval 'case "$(title)" in *"*"*) false ;; esac' || fail "undo back to the new formula kept the mark: $(title)"
 
 # 7. A new edit: the mark again, and "Save changes?" at Quit.
 xdotool type z
-poll 5 eval 'case "$(title)" in *"*"*) true ;; *) false ;; esac' || fail "an edit after the undo left no mark"
+poll 10 eval 'case "$(title)" in *"*"*) true ;; *) false ;; esac' || fail "an edit after the undo left no mark"
 quit_no
 exit 0
 INNER

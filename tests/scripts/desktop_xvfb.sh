@@ -87,7 +87,7 @@ typed() { [ "$(ink_width)" -gt 4 ] 2>/dev/null; }
 
 # 1. The old file is taken over; the working directory is left alone.
 export XDG_CONFIG_HOME="$PWD/../config"
-start
+start --no-placeholders  # the window is compared with batch pictures
 new="$XDG_CONFIG_HOME/vurk2/vurk2.cfg"
 poll 10 test -s "$new" || fail "nothing was saved in the user directory"
 cmp -s "$new" old.cfg || fail "the user directory's file is not the old one's values"
@@ -152,7 +152,7 @@ ink_top() { convert "$1" -crop +0+12 +repage -colorspace Gray -threshold 50% -ne
 whole() { shot big.png && convert big.png -crop +0+10 +repage -colorspace Gray -threshold 50% -trim +repage big_ink.png &&
   [ "$(compare -metric AE big_ink.png "$FRAC" null: 2>&1)" = 0 ]; }
 cp dpi300.cfg ../dpi300.cfg
-start --config "$PWD/../dpi300.cfg"
+start --no-placeholders --config "$PWD/../dpi300.cfg"
 eval "$(xdotool getwindowgeometry --shell "$main")"; main_size="${WIDTH}x$HEIGHT"
 eval "$(xdotool getwindowgeometry --shell "$eq")"; start_size="${WIDTH}x$HEIGHT"
 xdotool windowfocus --sync "$main"

@@ -71,7 +71,7 @@ clip_all() {
     xclip -selection clipboard -t text/plain -o >clip.txt
 }
 
-start
+start --no-placeholders  # the window is compared with batch pictures
 cfg="$XDG_CONFIG_HOME/vurk2/vurk2.cfg"
 poll 10 test -s "$cfg" || fail "start-up wrote no configuration file"
 cfg_before=$(md5sum <"$cfg"; stat -c '%i %y' "$cfg")

@@ -86,7 +86,7 @@ question() {
   poll 10 no_window '^Unsaved changes$' || fail "$1: the question stayed open"
 }
 
-start
+start --no-placeholders  # the window is compared with batch pictures
 base=$(title)
 
 xdotool windowfocus --sync "$main"

@@ -10,6 +10,7 @@
 #include "display/DisplayList.h"
 #include "display/Globals.h"
 #include "display/Write.h"
+#include "export/Savers.h"
 #include "platform/pmwin.h"
 #include "shell/Shell.h"
 #include "editor/structs.h"
@@ -426,4 +427,36 @@ TEST_F(ShellTest, SmoothDisplayEntry) {
   smooth = platform::qt::WindowImage(EqHD);
   expectOverlap(sharp, smooth);
   Command(main, 5004);
+}
+
+// Empty places: an empty numerator and denominator show dotted boxes in the
+// window while the Settings entry is on (the default), none once it is
+// turned off (kept as "placeholders 0"); a bitmap export is the same either
+// way.
+TEST_F(ShellTest, EmptyPlacesShownOnTheScreenOnly) {
+  auto dark = [](const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); y++)
+      for (int x = 0; x < img.width(); x++) n += qGray(img.pixel(x, y)) < 128;
+    return n;
+  };
+  ASSERT_TRUE(ShowPlaceholders);
+  Key(Qt::Key_F5);
+  const std::string with = dir + "/with.bmp", without = dir + "/without.bmp";
+  ASSERT_TRUE(WriteBitmapFile(with.c_str(), 100).ok);
+  auto picture = [&] {  // without the caret
+    platform::qt::ProcessEvents();
+    WinShowCursor(EqHD, FALSE);
+    return platform::qt::WindowImage(EqHD);
+  };
+  const int shown = dark(picture());
+  Command(main, 5007);
+  EXPECT_FALSE(ShowPlaceholders);
+  EXPECT_EQ(testenv::ReadFile(PrefsDir() + "/settings"), "placeholders 0\n");
+  const int hidden = dark(picture());
+  EXPECT_GT(shown, hidden + 8) << "two dotted boxes";
+  ASSERT_TRUE(WriteBitmapFile(without.c_str(), 100).ok);
+  EXPECT_EQ(testenv::ReadFile(with), testenv::ReadFile(without));
+  Command(main, 5007);
+  EXPECT_TRUE(ShowPlaceholders);
 }

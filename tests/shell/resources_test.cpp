@@ -103,13 +103,17 @@ TEST(ShellResources, PopupMenu) {
   ASSERT_EQ(m->entries.size(), 9u);
   EXPECT_EQ(m->entries[1].sub.back().id, 3007u);
   EXPECT_STREQ(m->entries[1].sub.back().text, "Copy to ClipBoard");
-  ASSERT_EQ(m->entries[3].sub.size(), 8u);  // Settings, with the two typesetting entries before the bar
+  // Settings, with the two typesetting entries and "Show ~empty places"
+  // before the bar
+  ASSERT_EQ(m->entries[3].sub.size(), 9u);
   EXPECT_EQ(m->entries[3].sub[3].id, 5004u);
   EXPECT_STREQ(m->entries[3].sub[3].text, "S~mooth display");
   EXPECT_EQ(m->entries[3].sub[4].id, 5005u);
   EXPECT_STREQ(m->entries[3].sub[4].text, "Typesetting: Classic");
   EXPECT_EQ(m->entries[3].sub[5].id, 5006u);
   EXPECT_STREQ(m->entries[3].sub[5].text, "Typesetting: Math");
+  EXPECT_EQ(m->entries[3].sub[6].id, 5007u);
+  EXPECT_STREQ(m->entries[3].sub[6].text, "Show ~empty places");
   ASSERT_EQ(m->entries[4].sub.size(), 4u);  // the later palettes
   EXPECT_EQ(m->entries[4].sub[0].id, 150u);
   EXPECT_EQ(m->entries[8].id, 1007u);
