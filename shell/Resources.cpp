@@ -430,17 +430,18 @@ const std::map<ULONG, DlgTemplate>& Templates() {
   return all;
 }
 
-// Menu 2000: the popup menu of the main dialog and the equation window.
+// Menu 2000: the popup menu of the main dialog and the equation window; an
+// entry's key follows its text after a tab, shown in the menu's key column.
 const MenuTemplate& PopUpMenu() {
   static const MenuTemplate menu{
       MenuPopUp,
-      {{"~Files", 1001, {{"New Formular", 2004, {}}, {"Load", 2000, {}}, {"Save", 2005, {}}, {"Save As", 2002, {}}, {"Export…", 2006, {}}, {nullptr, 0, {}},
-                         {"Quit", 2003, {}}}},
-       {"~Edit", 1002, {{"Undo", 3009, {}}, {"Redo", 3010, {}}, {nullptr, 0, {}},
-                        {"Cut", 3000, {}}, {"Copy", 3001, {}}, {"Paste", 3002, {}}, {"LaTeX…", 3008, {}},
+      {{"~Files", 1001, {{"New Formular\tCtrl+N", 2004, {}}, {"Load\tCtrl+O", 2000, {}}, {"Save\tCtrl+S", 2005, {}}, {"Save As", 2002, {}}, {"Export…\tCtrl+E", 2006, {}}, {nullptr, 0, {}},
+                         {"Quit\tCtrl+Q", 2003, {}}}},
+       {"~Edit", 1002, {{"Undo\tCtrl+Z", 3009, {}}, {"Redo\tCtrl+Y", 3010, {}}, {nullptr, 0, {}},
+                        {"Cut\tCtrl+X", 3000, {}}, {"Copy\tCtrl+C", 3001, {}}, {"Paste\tCtrl+V", 3002, {}}, {"LaTeX…", 3008, {}},
                         {nullptr, 0, {}},
-                        {"SuperScript", 3003, {}}, {"SubScript", 3004, {}}, {"Fraction", 3005, {}},
-                        {"Root", 3006, {}}, {nullptr, 0, {}}, {"Copy to ClipBoard", 3007, {}}}},
+                        {"SuperScript\tF3", 3003, {}}, {"SubScript\tF2", 3004, {}}, {"Fraction\tF5", 3005, {}},
+                        {"Root\tF4", 3006, {}}, {nullptr, 0, {}}, {"Copy to ClipBoard", 3007, {}}}},
        {"~Styles", 1003, {{"Large", 129, {}}, {"Normalsize", 128, {}}, {"Small", 127, {}},
                           {"Scriptsize", 126, {}}, {nullptr, 0, {}}, {"Normal Font", 110, {}},
                           {"Bold Font", 116, {}}, {"Italic Font", 121, {}}, {"BoldItalic Font", 123, {}},
@@ -455,7 +456,7 @@ const MenuTemplate& PopUpMenu() {
        {nullptr, 0, {}},
        {"~Help", 1005, {}},
        {"~About Vurk/2", 1006, {}},
-       {"~Online keys", 1007, {}}}};
+       {"~Online keys\tF1", 1007, {}}}};
   return menu;
 }
 

@@ -117,4 +117,8 @@ TEST(ShellResources, PopupMenu) {
   ASSERT_EQ(m->entries[4].sub.size(), 4u);  // the later palettes
   EXPECT_EQ(m->entries[4].sub[0].id, 150u);
   EXPECT_EQ(m->entries[8].id, 1007u);
+  EXPECT_STREQ(m->entries[8].text, "~Online keys\tF1");
+  // The entries with keys show them.
+  EXPECT_STREQ(m->entries[0].sub[0].text, "New Formular\tCtrl+N");
+  EXPECT_STREQ(m->entries[1].sub[0].text, "Undo\tCtrl+Z");
 }
