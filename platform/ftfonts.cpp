@@ -76,6 +76,13 @@ struct Face {
   FT_Face ft = nullptr;
   FT_Face outline = nullptr;  // the second face of platform::OutlineFace, opened on first use
   std::map<std::pair<int, int>, FT_Size> sizes;
+  // Outline boxes in font units by code, as platform::GlyphInkBox found them
+  // (ok false: the code has no outline); the layout asks for them at every pass.
+  struct Ink {
+    bool ok;
+    FT_BBox box;
+  };
+  std::unordered_map<unsigned, Ink> inks;
 };
 
 // A resolved face name: which loaded face serves it, and whether exactly.
@@ -745,13 +752,24 @@ bool FaceSource(HPS hps, LONG lcid, std::string* file, int* index, unsigned code
 
 bool GlyphInkBox(HPS hps, LONG lcid, unsigned code, double w, double h, double* x0, double* y0, double* x1,
                  double* y1) {
-  const unsigned gi = GlyphIndex(hps, lcid, code);
-  FT_Face ft = OutlineFace(hps, lcid, code);
-  // Font units need no size set on the face (the drawing library owns its size).
-  if (!gi || !ft || !ft->units_per_EM || FT_Load_Glyph(ft, gi, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP)) return false;
-  if (ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE || ft->glyph->outline.n_points == 0) return false;
-  FT_BBox box;
-  FT_Outline_Get_BBox(&ft->glyph->outline, &box);
+  Face* f = FaceOfFont(hps, lcid, code);
+  if (!f) return false;
+  FT_Face ft = f->outline ? f->outline : OutlineFace(hps, lcid, code);
+  if (!ft || !ft->units_per_EM) return false;
+  auto it = f->inks.find(code);
+  if (it == f->inks.end()) {
+    // Font units need no size set on the face (the drawing library owns its size).
+    Face::Ink ink{false, {}};
+    const unsigned gi = GlyphIndex(hps, lcid, code);
+    if (gi && !FT_Load_Glyph(ft, gi, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) &&
+        ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE && ft->glyph->outline.n_points != 0) {
+      FT_Outline_Get_BBox(&ft->glyph->outline, &ink.box);
+      ink.ok = true;
+    }
+    it = f->inks.emplace(code, ink).first;
+  }
+  if (!it->second.ok) return false;
+  const FT_BBox& box = it->second.box;
   const double sx = w / ft->units_per_EM, sy = h / ft->units_per_EM;
   *x0 = box.xMin * sx;
   *x1 = box.xMax * sx;
