@@ -36,9 +36,11 @@ void GoBefore(ItemStruct* item, LineStruct* line) {
   CurrentItem = item;
 }
 
-// Typing continues in the style of the text at the caret.
+// Typing continues in the style of the text at the caret; a sign of a code
+// point carries its face in the sign itself, so typing after it continues in
+// the normal face.
 void TakeStyle() {
-  CurrentFont = CurrentItem->Font;
+  CurrentFont = CurrentItem->Font == FontUnicode ? FontNormal : CurrentItem->Font;
   CurrentSize = static_cast<unsigned>(CurrentItem->Size);
 }
 

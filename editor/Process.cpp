@@ -294,7 +294,8 @@ void ForwardDelete() {
     CurrentItem = item->NextItem;
     RemoveItem(CurrentLine, item);
     if (hadPredecessor) {
-      CurrentFont = CurrentItem->Font;
+      // as after a caret move: a code point's sign carries its face itself
+      CurrentFont = CurrentItem->Font == FontUnicode ? FontNormal : CurrentItem->Font;
       CurrentSize = static_cast<unsigned>(CurrentItem->Size);
     } else {
       CurrentFont = 0;
