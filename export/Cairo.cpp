@@ -14,6 +14,7 @@
 
 #include "export/Deflate.h"
 #include "export/Embed.h"
+#include "export/FormulaFile.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -789,6 +790,8 @@ ExportStatus PngBytes(unsigned dpi, bool white, std::string* out) {
 
 ExportStatus WritePNGFile(const char* path, unsigned dpi, bool white) {
   try {
+    const std::string refusal = StoreRefusal(path);
+    if (!refusal.empty()) return {false, refusal};
     auto job = std::make_shared<PngJob>();
     const ExportStatus planned = PlanPng(dpi, white, job.get());
     if (!planned.ok) return planned;
@@ -886,12 +889,16 @@ ExportStatus MathBitmapBits(unsigned dpi, long* w, long* h, std::vector<unsigned
 }
 
 ExportStatus WriteSVGFile(const char* path) {
+  const std::string refusal = StoreRefusal(path);
+  if (!refusal.empty()) return {false, refusal};
   std::string bytes;
   const ExportStatus made = SvgBytes(&bytes);
   return WriteBytes(path, made, bytes);
 }
 
 ExportStatus WritePDFFile(const char* path) {
+  const std::string refusal = StoreRefusal(path);
+  if (!refusal.empty()) return {false, refusal};
   std::string bytes;
   const ExportStatus made = PdfBytes(&bytes);
   return WriteBytes(path, made, bytes);

@@ -69,23 +69,38 @@ bool LooksLikeBmp(const std::string& text) { return text.size() >= 26 && text[0]
 
 }  // namespace
 
+namespace {
+// A refused save's message: nothing of the file was written.
+std::string NotWritten(const std::string& path, const std::string& what) {
+  return "Cannot save " + path + ": " + what + "; nothing was written";
+}
+}  // namespace
+
+std::string StoreRefusal(const std::string& path) {
+  try {
+    const std::string limit = FileLimitError(*Formel, 0);
+    return limit.empty() ? limit : NotWritten(path, limit);
+  } catch (const std::bad_alloc&) {
+    return NotWritten(path, "not enough memory");
+  }
+}
+
 bool SaveFormulaFile(const std::string& path, std::string* error) {
   // A formula the reader would refuse is not written: the user would
   // believe the work saved. Memory that runs out while the text is made
   // leaves the old file as it was.
   std::string text, limit;
+  *error = StoreRefusal(path);
+  if (!error->empty()) return false;
   try {
-    limit = FileLimitError(Formular, 0);
-    if (limit.empty()) {
-      text = FormulaToJson(Formular);
-      limit = FileLimitError(Formular, text.size());
-    }
+    text = FormulaToJson(Formular);
+    limit = FileLimitError(Formular, text.size());
   } catch (const std::bad_alloc&) {
-    *error = "Cannot save " + path + ": not enough memory; nothing was written";
+    *error = NotWritten(path, "not enough memory");
     return false;
   }
   if (!limit.empty()) {
-    *error = "Cannot save " + path + ": " + limit + "; nothing was written";
+    *error = NotWritten(path, limit);
     return false;
   }
   if (!OpenExportFile(path.c_str())) {

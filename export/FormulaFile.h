@@ -9,6 +9,13 @@
 
 #include "formula/Formula.h"
 
+// Why the formula in the window cannot be written to `path` as a file that
+// Load reads back: "Cannot save PATH: the formula has more than 100000 items,
+// more than a file can hold; nothing was written", or "" when it can. Save
+// and every export that carries the formula (EPS, LaTeX, PNG, SVG, PDF) ask
+// it before they write anything.
+std::string StoreRefusal(const std::string& path);
+
 // Writes the formula to `path` through a temporary file renamed over it; on
 // success the path becomes the formula's file and the modified mark goes. On
 // failure *error is "Cannot save PATH: what" and any old file is untouched.

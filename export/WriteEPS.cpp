@@ -42,6 +42,7 @@
 #include "platform/pmwin.h"
 #include "export/Cairo.h"
 #include "export/Embed.h"
+#include "export/FormulaFile.h"
 #include "export/OutFile.h"
 #include "export/Savers.h"
 
@@ -439,6 +440,8 @@ void WritePrologue(const char* path, unsigned year, unsigned month, unsigned day
 }  // namespace
 
 ExportStatus WriteEPSFile(const char* path) {
+  const std::string refusal = StoreRefusal(path);
+  if (!refusal.empty()) return {false, refusal};
   if (Formel->Style == StyleMath) return WriteMathEPSFile(path);
   if (!OpenExportFile(path)) return {false, ExportErrorText("Unable to open file !!")};
   LaidOutCopy copy(MetricsAt(360));

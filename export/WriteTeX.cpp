@@ -26,6 +26,7 @@
 #include "formula/Utf8.h"
 #include "platform/pmwin.h"
 #include "export/Embed.h"
+#include "export/FormulaFile.h"
 #include "export/OutFile.h"
 #include "export/Savers.h"
 
@@ -509,6 +510,8 @@ void TextByte(unsigned font, unsigned char c) {
 }  // namespace
 
 ExportStatus WriteTeXFile(const char* path) {
+  const std::string refusal = StoreRefusal(path);
+  if (!refusal.empty()) return {false, refusal};
   if (!OpenExportFile(path)) return {false, ExportErrorText("Unable to open file !!")};
   Text("%\n");
   Text("% This file is created by Vurk/2 \n");

@@ -67,8 +67,9 @@ constexpr int FileFormatVersion = 2;
 constexpr int FileFormatVersion1 = 1;
 // The limits against hostile input are the items and the nesting; the bytes
 // only bound what is read into memory, far above the text of MaxFileItems
-// items at any depth the editor reaches in practice. Save refuses a formula
-// beyond either limit (FileLimitError), so that every file written loads.
+// items at any depth the editor reaches in practice. Save and every export
+// that carries the formula refuse a formula beyond either limit
+// (FileLimitError), so that every file written loads.
 constexpr size_t MaxFileBytes = 256u << 20;  // larger files are refused unread
 constexpr unsigned MaxFileItems = 100000;  // items and end items together
 

@@ -3,12 +3,16 @@
 // tools read (Ghostscript renders the EPS, latex compiles the fragment); the
 // reader finds the formula in an SVG, PNG and PDF made the way
 // export/Embed.h lays down (the PNG by ImageMagick, the PDF by Ghostscript,
-// the SVG checked by xmllint) and names what is wrong with a damaged one.
+// the SVG checked by xmllint) and names what is wrong with a damaged one;
+// an export of a formula too large for Load is refused before it is written.
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <random>
 
 #include "editor/FileOps.h"
+#include "export/Cairo.h"
 #include "export/Embed.h"
 #include "export/FormulaFile.h"
 #include "export/WriteEPS.h"
@@ -202,6 +206,39 @@ TEST_F(EmbedTest, SvgPngAndPdfReopen) {
     EXPECT_FALSE(LoadFormulaFile(path, &error, nullptr));
     EXPECT_EQ(error, "Cannot load " + path + ": " + row.what);
     EXPECT_EQ(Dump(), before);
+  }
+}
+
+// A formula of more items than Load reads: every carrying export's Save-As
+// shows Save's refusal in its "Save Error:" box and writes nothing.
+TEST_F(EmbedTest, ExportsOfTooLargeAFormulaAreRefused) {
+  const std::string dir = testenv::ScratchDir("embed_limit");
+  // The largest formula a file holds, loaded, and one key more.
+  std::string text = "{\"format\":\"vurk2\",\"version\":1,\"lines\":[{\"items\":[";
+  for (unsigned i = 0; i + 1 < MaxFileItems; ++i)
+    text += std::string(i ? "," : "") + "{\"type\":\"char\",\"font\":0,\"size\":0,\"value\":120,\"accent\":0,\"parentes\":0}";
+  text += "],\"end\":{\"type\":\"none\",\"font\":0,\"size\":0}}]}";
+  FormelStruct big;
+  std::string error;
+  ASSERT_TRUE(FormulaFromJson(text, &big, &error, nullptr, Heights)) << error;
+  ReplaceFormula(big);
+  Type("x");
+  const struct {
+    const char* file;
+    void (*save)();
+  } rows[] = {{"f.eps", SaveAsEPS}, {"f.tex", SaveAsTEX}, {"f.png", SaveAsPNG}, {"f.svg", SaveAsSVG}, {"f.pdf", SaveAsPDF}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    const std::string path = dir + "/" + row.file;
+    headless::Boxes.clear();
+    headless::FileAnswers = {path};
+    row.save();
+    ASSERT_EQ(headless::Boxes.size(), 1u);
+    EXPECT_EQ(headless::Boxes[0].title, "Save Error:");
+    EXPECT_EQ(headless::Boxes[0].text, "Cannot save " + path +
+                                           ": the formula has more than 100000 items, more than a file can hold; "
+                                           "nothing was written");
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
   }
 }
 

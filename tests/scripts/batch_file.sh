@@ -47,25 +47,43 @@ for row in "bad.vurk|lines[0].end.font: 7 is not a font code (0 to 4)" \
   [ ! -e "$tmp/out.eps" ] && [ ! -e "$tmp/out.json" ] || fail "$file: an output was written"
 done
 
-# The largest formula a file holds (MaxFileItems items, the end item one of
-# them) saves and exports, and every file loads back the same; one item more
-# is refused before anything is written, and an old file stays as it was.
-k=$(head -c 99999 /dev/zero | tr '\0' x)
-"$B" --keys "$k" --save "$tmp/big.vurk" --eps "$tmp/big.eps" --tex "$tmp/big.tex" --svg "$tmp/big.svg" \
-  --pdf "$tmp/big.pdf" --dump "$tmp/big.json" || fail "largest formula: status $?"
-for src in big.vurk big.eps big.tex big.svg big.pdf; do
+# The largest formula a file holds (MaxFileItems items, the end items among
+# them: 100 lines of 999 x, small enough for a 72 dpi PNG) saves and exports
+# in every carrying format, and every file loads back the same; one item more
+# is refused by each before anything is written, and an old file stays as it
+# was. Save says so itself; an export says it in its "Save Error:" box.
+row=$(head -c 999 /dev/zero | tr '\0' x)
+k=$row
+for _ in $(seq 99); do k="$k<Enter>$row"; done
+formats="vurk:--save eps:--eps tex:--tex png:--png svg:--svg pdf:--pdf"
+args=()
+for f in $formats; do args+=("${f#*:}" "$tmp/big.${f%%:*}"); done
+"$B" --keys "$k" --png-res 72 "${args[@]}" --dump "$tmp/big.json" || fail "largest formula: status $?"
+for f in $formats; do
+  src=big.${f%%:*}
   "$B" --load "$tmp/$src" --dump "$tmp/b.json" 2>"$tmp/err" || fail "load $src status $?: $(cat "$tmp/err")"
   [ -s "$tmp/b.json" ] || fail "load $src: no dump"
   cmp -s <(nocaret "$tmp/big.json") <(nocaret "$tmp/b.json") || fail "$src: the largest formula loads differently"
 done
-cp "$tmp/f.vurk" "$tmp/old.vurk"
-"$B" --keys "${k}x" --save "$tmp/old.vurk" --save "$tmp/new-big.vurk" 2>"$tmp/err"
-status=$?
-[ $status = 1 ] || fail "too large a formula: status $status"
-[ "$(cat "$tmp/err")" = "vurk2-batch: Cannot save $tmp/old.vurk: the formula has more than 100000 items, more than a file can hold; nothing was written" ] ||
-  fail "too large a formula: message $(cat "$tmp/err")"
-cmp -s "$tmp/f.vurk" "$tmp/old.vurk" || fail "too large a formula: the old file changed"
-[ ! -e "$tmp/new-big.vurk" ] || fail "too large a formula: a file was written"
+for f in $formats; do
+  ext=${f%%:*} opt=${f#*:}
+  cp "$tmp/big.$ext" "$tmp/old.$ext"
+  for target in "$tmp/old.$ext" "$tmp/new-big.$ext"; do
+    "$B" --keys "${k}x" --png-res 72 "$opt" "$target" 2>"$tmp/err"
+    status=$?
+    [ $status = 1 ] || fail "too large a formula, $target: status $status"
+    refusal="Cannot save $target: the formula has more than 100000 items, more than a file can hold; nothing was written"
+    if [ "$ext" = vurk ]; then
+      want="vurk2-batch: $refusal"
+    else
+      want=$(printf 'Save Error: %s\nvurk2-batch: %s was not written' "$refusal" "$target")
+    fi
+    [ "$(cat "$tmp/err")" = "$want" ] || fail "too large a formula, $target: message $(cat "$tmp/err")"
+  done
+  cmp -s "$tmp/big.$ext" "$tmp/old.$ext" || fail "too large a formula, $ext: the old file changed"
+  [ ! -e "$tmp/new-big.$ext" ] || fail "too large a formula, $ext: a file was written"
+  [ -z "$(ls "$tmp" | grep -v -e '^[a-z-]*\(\.[a-z]*\)\?$')" ] || fail "too large a formula, $ext: stray files $(ls "$tmp")"
+done
 
 # A newer file's unknown fields: loaded, with a warning on stderr.
 sed -e 's/"version": 1/"version": 3/' "$tmp/f.vurk" >"$tmp/new.vurk"
