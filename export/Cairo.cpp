@@ -617,9 +617,10 @@ std::string XmlText(const std::string& s) {
 // Writes bytes made by make to path through the export file.
 ExportStatus WriteBytes(const char* path, const ExportStatus& made, const std::string& bytes) {
   if (!made.ok) return made;
-  if (!OpenExportFile(path)) return {false, "Unable to open file !!"};
-  OutBytes(bytes.data(), bytes.size());
-  if (!CloseExportFile()) return {false, WriteErrorText};
+  ExportFile out;
+  if (!out.Open(path)) return {false, "Unable to open file !!"};
+  out.Put(bytes);
+  if (!out.Close()) return {false, WriteErrorText};
   return {};
 }
 
@@ -912,27 +913,12 @@ void SaveAsSVG() { SaveAsWith("Save as an SVG file.", "SVG picture (*.svg)", Wri
 void SaveAsPDF() { SaveAsWith("Save as a PDF file.", "PDF document (*.pdf)", WritePDFFile); }
 
 std::string TexFragmentText() {
-  std::string text;
-  char* buf = nullptr;
-  size_t len = 0;
-  FILE* mem = open_memstream(&buf, &len);
-  if (!mem) return text;
-  FILE* const saved = fp;
-  fp = mem;
-  fault::WritesUncounted inMemory;
+  MemoryStream out;
   LineStruct* line = Formel ? Formel->FirstLine : nullptr;
   for (unsigned j = 0; Formel && j < Formel->NrOfLines && line; j++, line = line->NextLine) {
-    Out("\\[ ");
-    WriteTexLine(line);
-    Out(" \\]\n");
+    out.Put("\\[ ");
+    WriteTexLine(out, line);
+    out.Put(" \\]\n");
   }
-  fp = saved;
-  fclose(mem);
-  try {
-    text.assign(buf ? buf : "", len);
-  } catch (const std::bad_alloc&) {
-    text.clear();
-  }
-  free(buf);
-  return text;
+  return out.Text();
 }

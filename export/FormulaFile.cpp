@@ -103,12 +103,13 @@ bool SaveFormulaFile(const std::string& path, std::string* error) {
     *error = NotWritten(path, limit);
     return false;
   }
-  if (!OpenExportFile(path.c_str())) {
+  ExportFile out;
+  if (!out.Open(path.c_str())) {
     *error = "Cannot save " + path + ": " + std::strerror(errno);
     return false;
   }
-  OutBytes(text.data(), text.size());
-  if (!CloseExportFile()) {
+  out.Put(text);
+  if (!out.Close()) {
     *error = "Cannot save " + path + ": " + WriteErrorText;
     return false;
   }

@@ -33,9 +33,6 @@
 #include "platform/fault.h"
 #include "platform/filewrite.h"
 
-
-FILE* fp = nullptr;
-
 const char* const WriteErrorText = "Unable to write file !! The file was not saved.";
 const char* const NoMemoryText = "Not Enough Memory to Proceed";
 bool SyncExportFiles = true;
@@ -43,20 +40,22 @@ bool SyncExportFiles = true;
 namespace {
 // How the open output reaches its target.
 enum class Kind { Replace, New, Direct, Stdout, Memory };
+}  // namespace
 
 // One output on its way to its target: what the open found and made.
-struct Sink {
+struct ExportSink {
   Kind way = Kind::Replace;
   std::string target;  // the path the user chose
   std::string final;   // the file written: target with its symlinks followed
   platform::NewFile file;  // Replace and New: the file on its way to final
   FILE* f = nullptr;
+  char* data = nullptr;  // Memory: the stream's bytes (open_memstream)
+  size_t size = 0;
 };
 
-// The export being written through `fp`.
-Sink Main;
-bool WritesOk = true;
-int WriteErrno = 0;   // the first failed write's errno
+namespace {
+using Sink = ExportSink;
+
 std::string Failure;  // "PATH: reason" of the last failure
 
 // The umask, read once before writer threads start (reading it means setting
@@ -251,8 +250,6 @@ constexpr size_t WriteBehindBytes = 64u << 20;  // the closes wait while this mu
 
 Writers* Behind = nullptr;
 unsigned long BehindTag = 0;
-char* MemoryData = nullptr;  // the memory stream of the export being written
-size_t MemorySize = 0;
 
 // Puts one output at its target, as a direct export would; false with
 // *failure on failure.
@@ -335,18 +332,18 @@ void Enqueue(Job& job) {
   if (q.idle && q.jobs.size() >= WakeJobs) q.work.notify_one();
 }
 
-// Hands the closed memory stream of the export to its writer thread, or,
+// Hands the closed memory stream of an export to its writer thread, or,
 // when that cannot be done, writes it here. False (with Failure) only when it
 // was written here and failed.
-bool QueueMemoryOutput() {
+bool QueueMemoryOutput(Sink& s) {
   Job job;
-  job.data = MemoryData;
-  job.size = MemorySize;
+  job.data = s.data;
+  job.size = s.size;
   job.tag = BehindTag;
-  MemoryData = nullptr;
-  MemorySize = 0;
+  s.data = nullptr;
+  s.size = 0;
   try {
-    job.path = Main.target;
+    job.path = s.target;
     Enqueue(job);
     return true;
   } catch (const std::exception&) {  // no memory for the queue: write it now
@@ -436,111 +433,137 @@ bool AskExportPath(const char* title, const char* filter, FILEDLG* dlg) {
   return true;
 }
 
-bool OpenExportFile(const char* path) {
-  fp = nullptr;
-  WritesOk = true;
-  WriteErrno = 0;
-  Failure.clear();
-  try {
-    if (WrittenBehind(path)) {
-      Main = Sink{};
-      Main.target = path;
-      Main.way = Kind::Memory;
-      fp = open_memstream(&MemoryData, &MemorySize);
-      if (fp) return true;
-      Failure = Reason(Main.target, errno);
-      return false;
-    }
-    if (!OpenSink(Main, path, &Failure)) return false;
-    fp = Main.f;
-    return true;
-  } catch (const std::bad_alloc&) {  // the path strings
-    if (fp && fp != stdout) fclose(fp);
-    fp = nullptr;
-    platform::DropNewFile(&Main.file);
-    Main = Sink{};
-    Failure.clear();
-    return false;
-  }
+void OutStream::Failed(int err) {
+  if (ok_) err_ = err ? err : EIO;
+  ok_ = false;
 }
 
-namespace {
-void NoteWriteError(int err) {
-  if (WritesOk) WriteErrno = err ? err : EIO;
-  WritesOk = false;
-}
-}  // namespace
-
-void Out(const char* format, ...) {
-  if (!fp || !WritesOk) return;
-  if (fault::WriteFails()) {
-    NoteWriteError(ENOSPC);
+void OutStream::Print(const char* format, ...) {
+  if (!f_ || !ok_) return;
+  if (counted_ && fault::WriteFails()) {
+    Failed(ENOSPC);
     return;
   }
   va_list args;
   va_start(args, format);
   errno = 0;
-  int n = vfprintf(fp, format, args);
+  const int n = vfprintf(f_, format, args);
   va_end(args);
-  if (n < 0 || ferror(fp)) NoteWriteError(errno);
+  if (n < 0 || ferror(f_)) Failed(errno);
 }
 
-void OutBytes(const void* data, size_t count) {
-  if (!fp || !WritesOk) return;
-  if (fault::WriteFails()) {
-    NoteWriteError(ENOSPC);
+void OutStream::Put(const void* data, size_t count) {
+  if (!f_ || !ok_) return;
+  if (counted_ && fault::WriteFails()) {
+    Failed(ENOSPC);
     return;
   }
   errno = 0;
-  if (count && fwrite(data, 1, count, fp) != count) NoteWriteError(errno);
+  if (count && fwrite(data, 1, count, f_) != count) Failed(errno);
 }
 
-bool ExportWritesOk() { return WritesOk; }
+void OutStream::Put(const char* text) { Put(text, std::strlen(text)); }
 
-bool CloseExportFile() {
-  if (!fp) return false;
-  if (WritesOk && fault::WriteFails()) NoteWriteError(ENOSPC);
+MemoryStream::MemoryStream() {
+  f_ = open_memstream(&data_, &size_);
+  counted_ = false;
+}
+
+MemoryStream::~MemoryStream() {
+  if (f_) fclose(f_);
+  std::free(data_);
+}
+
+std::string MemoryStream::Text() {
+  if (!f_ || fflush(f_) != 0) return std::string();
+  try {
+    return std::string(data_ ? data_ : "", size_);
+  } catch (const std::bad_alloc&) {
+    return std::string();
+  }
+}
+
+ExportFile::ExportFile() = default;
+
+ExportFile::~ExportFile() { Abandon(); }
+
+bool ExportFile::Open(const char* path) {
+  Abandon();
+  ok_ = true;
+  err_ = 0;
+  Failure.clear();
+  try {
+    sink_ = std::make_unique<Sink>();
+    Sink& s = *sink_;
+    if (WrittenBehind(path)) {
+      s.target = path;
+      s.way = Kind::Memory;
+      f_ = open_memstream(&s.data, &s.size);
+      if (f_) return true;
+      Failure = Reason(s.target, errno);
+      sink_.reset();
+      return false;
+    }
+    if (!OpenSink(s, path, &Failure)) {
+      sink_.reset();
+      return false;
+    }
+    f_ = s.f;
+    return true;
+  } catch (const std::bad_alloc&) {  // the sink, the path strings
+    if (f_ && f_ != stdout) fclose(f_);
+    f_ = nullptr;
+    if (sink_) platform::DropNewFile(&sink_->file);
+    sink_.reset();
+    Failure.clear();
+    return false;
+  }
+}
+
+bool ExportFile::Close() {
+  if (!f_ || !sink_) return false;
+  Sink& s = *sink_;
+  if (ok_ && fault::WriteFails()) Failed(ENOSPC);
   bool ok;
-  if (Main.way == Kind::Memory) {
+  if (s.way == Kind::Memory) {
     errno = 0;
-    if (fclose(fp) != 0) NoteWriteError(errno);
-    fp = nullptr;
-    ok = WritesOk;
+    if (fclose(f_) != 0) Failed(errno);
+    f_ = nullptr;
+    ok = ok_;
     if (ok) {
-      ok = QueueMemoryOutput();
+      ok = QueueMemoryOutput(s);
     } else {
-      Failure = Reason(Main.target, WriteErrno);
-      std::free(MemoryData);
-      MemoryData = nullptr;
-      MemorySize = 0;
+      Failure = Reason(s.target, err_);
+      std::free(s.data);
+      s.data = nullptr;
+      s.size = 0;
     }
   } else {
-    Main.f = fp;
-    ok = FinishSink(Main, WritesOk, WriteErrno, SyncExportFiles, &Failure);
-    fp = nullptr;
+    s.f = f_;
+    ok = FinishSink(s, ok_, err_, SyncExportFiles, &Failure);
+    f_ = nullptr;
   }
-  WritesOk = true;  // ready for the next stream
-  Main = Sink{};
+  sink_.reset();
+  ok_ = true;  // ready for another output
+  err_ = 0;
   if (!ok) return false;
   MarkSaved();  // a written export keeps the formula: no unsaved changes
   Failure.clear();
   return true;
 }
 
-void AbandonExportFile() {
-  if (!fp) return;
-  if (Main.way == Kind::Stdout)
-    fflush(fp);
+void ExportFile::Abandon() {
+  if (!f_ || !sink_) return;
+  Sink& s = *sink_;
+  if (s.way == Kind::Stdout)
+    fflush(f_);
   else
-    fclose(fp);
-  fp = nullptr;
-  if (Main.way == Kind::Memory) {
-    std::free(MemoryData);
-    MemoryData = nullptr;
-    MemorySize = 0;
-  }
-  platform::DropNewFile(&Main.file);
-  Main = Sink{};
-  WritesOk = true;
+    fclose(f_);
+  f_ = nullptr;
+  if (s.way == Kind::Memory) std::free(s.data);
+  platform::DropNewFile(&s.file);
+  sink_.reset();
+  ok_ = true;
+  err_ = 0;
   Failure.clear();
 }

@@ -9,12 +9,13 @@
 // replaced file keeps its mode, and one the user may not write is refused
 // with the system's reason, as cp refuses it; a symlink is followed and its
 // final target treated so; a device, FIFO or socket is written in place; "-"
-// is standard output. The writers reach it through `fp` and Out/OutBytes.
+// is standard output. The writers are handed it as an OutStream.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,24 +27,68 @@
 // chosen full path in dlg when it ended with OK.
 bool AskExportPath(const char* title, const char* filter, FILEDLG* dlg);
 
-extern FILE* fp;  // the export output stream
+// The stream a writer is handed and writes to: bytes into a C stream (an
+// export output's file, standard output, a device, or memory). Every write
+// to a file asks the fault injector first, so that tests can make any one
+// fail as a full disk would; the first failed write is remembered with its errno and every
+// later one is skipped, so that the failure is reported once, at the close.
+class OutStream {
+ public:
+  explicit OutStream(FILE* f = nullptr) : f_(f) {}
+  OutStream(const OutStream&) = delete;
+  OutStream& operator=(const OutStream&) = delete;
+  // printf-style text.
+  void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Raw bytes; a C string without its NUL.
+  void Put(const void* data, size_t count);
+  void Put(const char* text);
+  void Put(const std::string& text) { Put(text.data(), text.size()); }
+  // True while every write succeeded.
+  bool Ok() const { return ok_; }
 
-// Opens the output for path as its kind asks (above) and makes it `fp`.
-// False (and `fp` null) when it cannot be opened; ExportFailure then says why.
-bool OpenExportFile(const char* path);
-// printf-style write to `fp`; a failed write marks the export as failed and
-// makes the following writes no-ops.
-void Out(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Raw bytes to `fp`, with the same failure tracking.
-void OutBytes(const void* data, size_t count);
-// True while every write since OpenExportFile succeeded.
-bool ExportWritesOk();
-// Flushes and closes `fp`; on success puts the file at the target's name and
-// returns true, else drops it and returns false (ExportFailure says why). A
-// replaced target is untouched on failure.
-bool CloseExportFile();
-// Drops an opened export without writing the target (the file written goes).
-void AbandonExportFile();
+ protected:
+  void Failed(int err);
+  FILE* f_ = nullptr;
+  bool ok_ = true;
+  int err_ = 0;          // the first failed write's errno
+  bool counted_ = true;  // the fault injector is asked (memory is no file)
+};
+
+// A stream into memory, for a writer's text wanted as a string (and for
+// tests); its writes are no file writes for the fault injector.
+class MemoryStream : public OutStream {
+ public:
+  MemoryStream();
+  ~MemoryStream();
+  // What was written so far ("" when memory ran out).
+  std::string Text();
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+struct ExportSink;  // how an open output reaches its target (export/OutFile.cpp)
+
+// The export output for one path, opened by the kind of its target (above);
+// the writers are handed it as their stream. One that is destroyed unclosed
+// is abandoned.
+class ExportFile : public OutStream {
+ public:
+  ExportFile();
+  ~ExportFile();
+  // False when path cannot be opened; ExportFailure then says why.
+  bool Open(const char* path);
+  // Flushes and closes; on success puts the file at the target's name and
+  // returns true, else drops it and returns false (ExportFailure says why). A
+  // replaced target is untouched on failure.
+  bool Close();
+  // Drops the output without writing the target (the file written goes).
+  void Abandon();
+
+ private:
+  std::unique_ptr<ExportSink> sink_;
+};
 
 // What an export reports to its caller: ok, or the text of the failure (the
 // editor shows it in the "Save Error:" box, the batch converter prints it).
@@ -74,7 +119,7 @@ extern const char* const WriteErrorText;  // "Unable to write file !! The file w
 // list): from StartWriteBehind on, an export to a file (not "-") is written
 // into memory, and its close hands it to one of `threads` writer threads,
 // which put it at its target as above; outputs for the same path are written
-// in the order they were closed. CloseExportFile then reports only what
+// in the order they were closed. ExportFile::Close then reports only what
 // happened before the hand-over; the writers' failures come from
 // FinishWriteBehind (in the order of their tags), which waits for every
 // output and ends write-behind.

@@ -148,12 +148,12 @@ ExportStatus WriteBitmapFile(const char* path, unsigned dpi) {
     }
     const std::vector<BYTE> file = BitmapFile(img);
     if (file.empty()) return {false, NoMemoryText};
-    if (!OpenExportFile(path)) return {false, ExportErrorText("Unable to open file !!")};
-    OutBytes(file.data(), file.size());
-    if (!CloseExportFile()) return {false, ExportErrorText(WriteErrorText)};
+    ExportFile out;
+    if (!out.Open(path)) return {false, ExportErrorText("Unable to open file !!")};
+    out.Put(file.data(), file.size());
+    if (!out.Close()) return {false, ExportErrorText(WriteErrorText)};
     return {};
-  } catch (const std::bad_alloc&) {
-    AbandonExportFile();
+  } catch (const std::bad_alloc&) {  // an open output is abandoned
     return {false, NoMemoryText};
   }
 }

@@ -191,42 +191,43 @@ constexpr const char* SizeSuffix[NumSizes] = {"D", "T", "S", "s"};
 long Clamp(long v, long hi) { return v < 0 ? 0 : (v >= hi ? hi - 1 : v); }
 
 // A layout point as "x y m" or "x y l", in points.
-void Point(long x, long y, char op) { Out("%.4f %.4f %c\n", x / 5.0, y / 5.0, op); }
-void MoveTo(long x, long y) { Point(x, y, 'm'); }
-void LineTo(long x, long y) { Point(x, y, 'l'); }
+void Point(OutStream& out, long x, long y, char op) { out.Print("%.4f %.4f %c\n", x / 5.0, y / 5.0, op); }
+void MoveTo(OutStream& out, long x, long y) { Point(out, x, y, 'm'); }
+void LineTo(OutStream& out, long x, long y) { Point(out, x, y, 'l'); }
 
 // The key that selects the face of a font code at a size code.
-void FontKey(long font, long size) { Out("%s%s\n", FontPrefix[Clamp(font, NumFonts)], SizeSuffix[Clamp(size, NumSizes)]); }
+void FontKey(OutStream& out, long font, long size) { out.Print("%s%s\n", FontPrefix[Clamp(font, NumFonts)], SizeSuffix[Clamp(size, NumSizes)]); }
 
 // A glyph shown with s: parentheses and backslash always as octal escapes,
 // symbol-font codes from 0x80 as octal, every other byte as itself.
-void ShowByte(long font, unsigned char c) {
+void ShowByte(OutStream& out, long font, unsigned char c) {
   if (c == '(' || c == ')' || c == '\\' || (font == FontGreek && c >= 0x80)) {
-    Out("(\\%o) s\n", c);
+    out.Print("(\\%o) s\n", c);
   } else {
-    Out("(");
-    OutBytes(&c, 1);
-    Out(") s\n");
+    out.Print("(");
+    out.Put(&c, 1);
+    out.Print(") s\n");
   }
 }
 
 // The outline path of a FreeType glyph in font units, as PostScript path
 // operators; the quadratic arcs of TrueType outlines become cubic ones.
 struct OutlinePath {
+  OutStream& out;
   FT_Vector at{0, 0};
   bool open = false;
 
   static OutlinePath& Of(void* user) { return *static_cast<OutlinePath*>(user); }
   static int Move(const FT_Vector* to, void* user) {
     OutlinePath& o = Of(user);
-    if (o.open) Out("closepath\n");
-    Out("%ld %ld moveto\n", (long)to->x, (long)to->y);
+    if (o.open) o.out.Print("closepath\n");
+    o.out.Print("%ld %ld moveto\n", (long)to->x, (long)to->y);
     o.at = *to;
     o.open = true;
     return 0;
   }
   static int Line(const FT_Vector* to, void* user) {
-    Out("%ld %ld lineto\n", (long)to->x, (long)to->y);
+    Of(user).out.Print("%ld %ld lineto\n", (long)to->x, (long)to->y);
     Of(user).at = *to;
     return 0;
   }
@@ -234,12 +235,12 @@ struct OutlinePath {
     OutlinePath& o = Of(user);
     const double x1 = o.at.x + 2.0 / 3 * (c->x - o.at.x), y1 = o.at.y + 2.0 / 3 * (c->y - o.at.y);
     const double x2 = to->x + 2.0 / 3 * (c->x - to->x), y2 = to->y + 2.0 / 3 * (c->y - to->y);
-    Out("%.1f %.1f %.1f %.1f %ld %ld curveto\n", x1, y1, x2, y2, (long)to->x, (long)to->y);
+    o.out.Print("%.1f %.1f %.1f %.1f %ld %ld curveto\n", x1, y1, x2, y2, (long)to->x, (long)to->y);
     o.at = *to;
     return 0;
   }
   static int Cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-    Out("%ld %ld %ld %ld %ld %ld curveto\n", (long)c1->x, (long)c1->y, (long)c2->x, (long)c2->y, (long)to->x,
+    Of(user).out.Print("%ld %ld %ld %ld %ld %ld curveto\n", (long)c1->x, (long)c1->y, (long)c2->x, (long)c2->y, (long)to->x,
         (long)to->y);
     Of(user).at = *to;
     return 0;
@@ -249,24 +250,24 @@ struct OutlinePath {
 // A sign of the math face: the named faces of the prolog have no glyph for
 // it, so its outline is filled as a path, an em box of its size at its
 // base-line origin. Nothing is drawn for a code point the face lacks.
-void OutlineGlyph(const Metrics& m, const Primitive& p, int C) {
+void OutlineGlyph(OutStream& out, const Metrics& m, const Primitive& p, int C) {
   const LONG lcid = FontLcid(FontUnicode, Clamp(p.size, NumSizes));
   FT_Face ft = platform::OutlineFace(hpsMemory, lcid, p.code);
   const unsigned gi = platform::GlyphIndex(hpsMemory, lcid, p.code);
   if (!ft || !gi || !ft->units_per_EM || FT_Load_Glyph(ft, gi, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP)) return;
   if (ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE || ft->glyph->outline.n_contours == 0) return;
   const double scale = m.heights[Clamp(p.size, NumSizes)] / 5.0 / ft->units_per_EM;
-  Out("%% U+%04X\ngsave\n%.4f %.4f translate %.6f dup scale\nnewpath\n", p.code, p.x / 5.0, (C + p.y) / 5.0,
+  out.Print("%% U+%04X\ngsave\n%.4f %.4f translate %.6f dup scale\nnewpath\n", p.code, p.x / 5.0, (C + p.y) / 5.0,
       scale);
   FT_Outline_Funcs funcs{};
   funcs.move_to = OutlinePath::Move;
   funcs.line_to = OutlinePath::Line;
   funcs.conic_to = OutlinePath::Conic;
   funcs.cubic_to = OutlinePath::Cubic;
-  OutlinePath path;
+  OutlinePath path{out};
   FT_Outline_Decompose(&ft->glyph->outline, &funcs, &path);
-  if (path.open) Out("closepath\n");
-  Out("fill\ngrestore\n");
+  if (path.open) out.Print("closepath\n");
+  out.Print("fill\ngrestore\n");
 }
 
 // The EPS painter: each primitive of a display list as PostScript, y
@@ -274,6 +275,7 @@ void OutlineGlyph(const Metrics& m, const Primitive& p, int C) {
 // Thick figures are strokes one layout unit apart: StrokeCount of them for
 // radicals and line accents (LT), half as many for fraction bars (LD).
 struct EpsPainter {
+  OutStream& out;
   const Metrics& m;
   int C;
 
@@ -282,58 +284,58 @@ struct EpsPainter {
   // One character: a move to its base-line origin, its font key and the glyph
   // (code 0 as a blank); a sign of the math face as its outline.
   void Glyph(const Primitive& p) {
-    if (p.font == FontUnicode) return OutlineGlyph(m, p, C);
-    MoveTo(p.x, C + p.y);
-    FontKey(p.font, p.size);
-    ShowByte(p.font, p.code ? (unsigned char)p.code : ' ');
+    if (p.font == FontUnicode) return OutlineGlyph(out, m, p, C);
+    MoveTo(out, p.x, C + p.y);
+    FontKey(out, p.font, p.size);
+    ShowByte(out, p.font, p.code ? (unsigned char)p.code : ' ');
   }
 
   // One growing glyph: the key's face stretched by mk to the size's width and the item's height.
   void Stretched(const Primitive& p) {
-    MoveTo(p.x, StretchedBase(p, C));
-    FontKey(p.font, p.size);
-    Out("[%.4f 0 0 %.4f 0 0] mk\n", m.heights[Clamp(p.size, NumSizes)] / 5.0, p.height / 5.0);
-    Out("%% Linien ovenover laver en font der er x points bred og y points hxj\n");
-    Out("%% Hilsen Orvan\n");
-    Out("\n");
-    ShowByte(p.font, (unsigned char)p.code);
+    MoveTo(out, p.x, StretchedBase(p, C));
+    FontKey(out, p.font, p.size);
+    out.Print("[%.4f 0 0 %.4f 0 0] mk\n", m.heights[Clamp(p.size, NumSizes)] / 5.0, p.height / 5.0);
+    out.Print("%% Linien ovenover laver en font der er x points bred og y points hxj\n");
+    out.Print("%% Hilsen Orvan\n");
+    out.Print("\n");
+    ShowByte(out, p.font, (unsigned char)p.code);
   }
 
   // Fraction bar: half the strokes of the screen, f in from either side.
   void FractionBar(const Primitive& p) {
     const int f = (int)m.forhold;
-    Out("LD\n");
+    out.Print("LD\n");
     for (int k = 0; k < Strokes(p.size) / 2; k++) {
       const int y = BarRow(p, m, C, k);
       const int x1 = p.w ? p.x + p.w - 2 * f : p.x + m.heights[2];
-      MoveTo(p.x, y);
-      LineTo(x1, y);
-      Out("stroke\n");
+      MoveTo(out, p.x, y);
+      LineTo(out, x1, y);
+      out.Print("stroke\n");
     }
   }
 
   // Radical: its path once a stroke.
   void Radical(const Primitive& p) {
-    Out("LD\n");
+    out.Print("LD\n");
     for (int k = 0; k < Strokes(p.size); k++) {
       POINTL pts[5];
       RadicalPath(p, m, C, k, pts);
-      MoveTo(pts[0].x, pts[0].y);
-      for (int i = 1; i < 5; i++) LineTo(pts[i].x, pts[i].y);
-      Out("stroke\n");
+      MoveTo(out, pts[0].x, pts[0].y);
+      for (int i = 1; i < 5; i++) LineTo(out, pts[i].x, pts[i].y);
+      out.Print("stroke\n");
     }
   }
 
   // Line accent: LT, then its figure once a stroke, each one unit lower.
   void LineAccent(const Primitive& p) {
-    Out("LT\n");
+    out.Print("LT\n");
     if (!IsLineAccent(p.code)) return;
     for (int k = 0; k < AccentStrokes(p, m); k++) {
       POINTL pts[MaxAccentPoints];
       bool move[MaxAccentPoints];
       const int count = AccentPath(p, m, C, k, pts, move);
-      for (int i = 0; i < count; i++) move[i] ? MoveTo(pts[i].x, pts[i].y) : LineTo(pts[i].x, pts[i].y);
-      Out("stroke\n");
+      for (int i = 0; i < count; i++) move[i] ? MoveTo(out, pts[i].x, pts[i].y) : LineTo(out, pts[i].x, pts[i].y);
+      out.Print("stroke\n");
     }
   }
 
@@ -343,27 +345,27 @@ struct EpsPainter {
     int left[2];
     const int count = DotLefts(p, m, left);
     for (int i = 0; i < count; i++) {
-      MoveTo(left[i], y);
-      LineTo(left[i] + s, y);
-      LineTo(left[i] + s, y - s);
-      LineTo(left[i], y - s);
-      Out("closepath fill\n");
+      MoveTo(out, left[i], y);
+      LineTo(out, left[i] + s, y);
+      LineTo(out, left[i] + s, y - s);
+      LineTo(out, left[i], y - s);
+      out.Print("closepath fill\n");
     }
   }
 
   // End of top-level line n: its comment.
-  void LineEnd(const Primitive& p) { Out("%%%% Line %u Done\n", p.code); }
+  void LineEnd(const Primitive& p) { out.Print("%%%% Line %u Done\n", p.code); }
 };
 
 }  // namespace
 
 // The body of a display list and the trailer.
-void PaintEPS(const DisplayList& list) {
-  EpsPainter p{list.metrics, (int)list.size.cy};
+void PaintEPS(OutStream& out, const DisplayList& list) {
+  EpsPainter p{out, list.metrics, (int)list.size.cy};
   for (const Primitive& prim : list.prims) PaintPrimitive(p, prim);
-  Out("%%%%Trailer\n");
-  Out(" end\n");
-  Out(" showpage\n");
+  out.Print("%%%%Trailer\n");
+  out.Print(" end\n");
+  out.Print(" showpage\n");
 }
 
 namespace {
@@ -379,7 +381,7 @@ constexpr double InkAllowance = 0.75;
 // nothing has the formula's box, grown to hold the caret boxes of its items:
 // a line of only empty structures has no height of its own, and an
 // interpreter refuses a page without area.
-void BoundingBox(const DisplayList& list) {
+void BoundingBox(OutStream& out, const DisplayList& list) {
   InkBox ink = InkOf(list, true);
   const double a = ink.empty ? 0 : InkAllowance;
   if (ink.empty) {
@@ -388,9 +390,9 @@ void BoundingBox(const DisplayList& list) {
   }
   const double C = list.size.cy;
   const double x0 = ink.x0 / 5.0 - a, y0 = (C + ink.y0) / 5.0 - a, x1 = ink.x1 / 5.0 + a, y1 = (C + ink.y1) / 5.0 + a;
-  Out("%%%%BoundingBox: %ld %ld %ld %ld\n", (long)std::floor(x0), (long)std::floor(y0), (long)std::ceil(x1),
+  out.Print("%%%%BoundingBox: %ld %ld %ld %ld\n", (long)std::floor(x0), (long)std::floor(y0), (long)std::ceil(x1),
       (long)std::ceil(y1));
-  Out("%%%%HiResBoundingBox: %.4f %.4f %.4f %.4f\n", x0, y0, x1, y1);
+  out.Print("%%%%HiResBoundingBox: %.4f %.4f %.4f %.4f\n", x0, y0, x1, y1);
 }
 
 // The header comments and the prolog, with the additions described above.
@@ -406,34 +408,34 @@ std::string CommentText(const char* text) {
   return out;
 }
 
-void WritePrologue(const char* path, unsigned year, unsigned month, unsigned day, const std::string& family,
+void WritePrologue(OutStream& out, const char* path, unsigned year, unsigned month, unsigned day, const std::string& family,
                    const DisplayList& list) {
   for (int n = 1; n <= 118; n++) {
     const char* text = PrologLines[n - 1];
     switch (n) {
-      case 3: Out("%%%%Title: %s\n", CommentText(path).c_str()); break;
-      case 4: Out("%%%%CreationDate: %u %u %u\n", year, month, day); break;
-      case 5: Out("%%%%DocumentFonts: %s\n", family.c_str()); break;
-      case 6: Out("%%%%+ %s Italic\n", family.c_str()); break;
-      case 7: Out("%%%%+ %s Bold\n", family.c_str()); break;
-      case 8: Out("%%%%+ %s Bold Italic\n", family.c_str()); break;
-      case 10: BoundingBox(list); break;
+      case 3: out.Print("%%%%Title: %s\n", CommentText(path).c_str()); break;
+      case 4: out.Print("%%%%CreationDate: %u %u %u\n", year, month, day); break;
+      case 5: out.Print("%%%%DocumentFonts: %s\n", family.c_str()); break;
+      case 6: out.Print("%%%%+ %s Italic\n", family.c_str()); break;
+      case 7: out.Print("%%%%+ %s Bold\n", family.c_str()); break;
+      case 8: out.Print("%%%%+ %s Bold Italic\n", family.c_str()); break;
+      case 10: BoundingBox(out, list); break;
       case 84:
-        Out("%s\n", SymbolAlias);
+        out.Print("%s\n", SymbolAlias);
         if (family == "TimesNewRoman")
           for (auto& alias : TimesAliases)
-            Out("/%s /Font resourcestatus {pop pop} {/%s /%s findfont definefont pop} ifelse\n", alias[0], alias[0], alias[1]);
-        Out("/%s /F1 ISOLatin1Encoding ReENCODE\n", family.c_str());
+            out.Print("/%s /Font resourcestatus {pop pop} {/%s /%s findfont definefont pop} ifelse\n", alias[0], alias[0], alias[1]);
+        out.Print("/%s /F1 ISOLatin1Encoding ReENCODE\n", family.c_str());
         break;
-      case 85: Out("/%s-Italic /F2 ISOLatin1Encoding ReENCODE\n", family.c_str()); break;
-      case 86: Out("/%s-Bold /F3 ISOLatin1Encoding ReENCODE\n", family.c_str()); break;
-      case 87: Out("/%s-BoldItalic /F4 ISOLatin1Encoding ReENCODE\n", family.c_str()); break;
-      default: Out("%s\n", text); break;
+      case 85: out.Print("/%s-Italic /F2 ISOLatin1Encoding ReENCODE\n", family.c_str()); break;
+      case 86: out.Print("/%s-Bold /F3 ISOLatin1Encoding ReENCODE\n", family.c_str()); break;
+      case 87: out.Print("/%s-BoldItalic /F4 ISOLatin1Encoding ReENCODE\n", family.c_str()); break;
+      default: out.Print("%s\n", text); break;
     }
-    if (n == 13) Out("%s\n", MkRedefinition);
+    if (n == 13) out.Print("%s\n", MkRedefinition);
     // The formula itself, for Load, as comment lines after the header comments.
     if (n == 11)
-      for (const std::string& l : EmbeddedFormulaLines(*Formel)) Out("%s\n", l.c_str());
+      for (const std::string& l : EmbeddedFormulaLines(*Formel)) out.Print("%s\n", l.c_str());
   }
 }
 
@@ -443,23 +445,22 @@ ExportStatus WriteEPSFile(const char* path) {
   const std::string refusal = StoreRefusal(path);
   if (!refusal.empty()) return {false, refusal};
   if (Formel->Style == StyleMath) return WriteMathEPSFile(path);
-  if (!OpenExportFile(path)) return {false, ExportErrorText("Unable to open file !!")};
+  ExportFile out;
+  if (!out.Open(path)) return {false, ExportErrorText("Unable to open file !!")};
   LaidOutCopy copy(MetricsAt(360));
-  if (!copy.ok) {
-    AbandonExportFile();
-    return {false, NoMemoryText};
-  }
+  if (!copy.ok) return {false, NoMemoryText};  // the output is abandoned
   DATETIME date{};
   DosGetDateTime(&date);
-  WriteEPSPrologue(path, date.year, date.month, date.day, copy.list);
-  PaintEPS(copy.list);
-  if (!CloseExportFile()) return {false, ExportErrorText(WriteErrorText)};
+  WriteEPSPrologue(out, path, date.year, date.month, date.day, copy.list);
+  PaintEPS(out, copy.list);
+  if (!out.Close()) return {false, ExportErrorText(WriteErrorText)};
   return {};
 }
 
 void SaveAsEPS() { SaveAsWith("Save as an EPS file.", "Encapsulated PostScript (*.eps)", WriteEPSFile); }
 
-void WriteEPSPrologue(const char* path, unsigned year, unsigned month, unsigned day, const DisplayList& list) {
+void WriteEPSPrologue(OutStream& out, const char* path, unsigned year, unsigned month, unsigned day,
+                      const DisplayList& list) {
   // The family name: FontName without its blanks, and without anything else
   // that cannot stand in a PostScript name or a comment line (control and
   // non-ASCII bytes, the delimiters ( ) < > [ ] { } / and the comment sign %).
@@ -468,6 +469,6 @@ void WriteEPSPrologue(const char* path, unsigned year, unsigned month, unsigned 
     const unsigned char c = static_cast<unsigned char>(FontName[i]);
     if (c > 0x20 && c < 0x7F && !std::strchr("()<>[]{}/%", c)) family += static_cast<char>(c);
   }
-  WritePrologue(path, year, month, day, family, list);
+  WritePrologue(out, path, year, month, day, family, list);
 }
 

@@ -13,7 +13,8 @@ void SaveAsEPS();
 // The window's formula laid out at 360 dpi (a copy; the window's layout stays)
 // and written to path.
 ExportStatus WriteEPSFile(const char* path);
-// The body and trailer of any display list.
-void PaintEPS(const DisplayList& list);
-// The header and prolog for a display list's bounding box.
-void WriteEPSPrologue(const char* path, unsigned year, unsigned month, unsigned day, const DisplayList& list);
+// The body and trailer of any display list, to out.
+void PaintEPS(OutStream& out, const DisplayList& list);
+// The header and prolog for a display list's bounding box, to out.
+void WriteEPSPrologue(OutStream& out, const char* path, unsigned year, unsigned month, unsigned day,
+                      const DisplayList& list);

@@ -408,9 +408,10 @@ ExportStatus WriteMathMLFile(const char* path) {
   } catch (const std::bad_alloc&) {
     return {false, NoMemoryText};
   }
-  if (!OpenExportFile(path)) return {false, ExportErrorText("Unable to open file !!")};
-  OutBytes(text.data(), text.size());
-  if (!CloseExportFile()) return {false, ExportErrorText(WriteErrorText)};
+  ExportFile out;
+  if (!out.Open(path)) return {false, ExportErrorText("Unable to open file !!")};
+  out.Put(text);
+  if (!out.Close()) return {false, ExportErrorText(WriteErrorText)};
   return {};
 }
 

@@ -37,20 +37,20 @@ namespace {
 // argument or star.
 bool rowEnded = false;
 
-void Text(const char* s) {
-  Out("%s", s);
+void Text(OutStream& out, const char* s) {
+  out.Put(s);
   if (s[std::strspn(s, " ")]) rowEnded = false;
 }
 
 // A byte that means itself; [ and * right after a row end get an empty group
 // before them so that they stay characters.
-void RawByte(unsigned char c) {
-  if (rowEnded && (c == '[' || c == '*')) Text("{}");
-  OutBytes(&c, 1);
+void RawByte(OutStream& out, unsigned char c) {
+  if (rowEnded && (c == '[' || c == '*')) Text(out, "{}");
+  out.Put(&c, 1);
   rowEnded = false;
 }
 
-void TexItems(LineStruct* line);
+void TexItems(OutStream& out, LineStruct* line);
 
 // True while the atom written last carries a script (or a prime or degree
 // sign, which LaTeX sets as a superscript): a further script or prime then
@@ -58,14 +58,14 @@ void TexItems(LineStruct* line);
 bool scripted = false;
 
 // Starts a new atom: an empty base first when the last one carries a script.
-void EmptyBaseIfScripted() {
-  if (scripted) Text("{}");
+void EmptyBaseIfScripted(OutStream& out) {
+  if (scripted) Text(out, "{}");
 }
 
 // A sub-line written as a group of its own (a script after its start has an
 // empty base there, not the atom before the group).
-void SubLine(LineStruct* sub) {
-  if (sub) WriteTexLine(sub);
+void SubLine(OutStream& out, LineStruct* sub) {
+  if (sub) WriteTexLine(out, sub);
 }
 
 // True when the line or any line below it holds an item for which `wanted`
@@ -137,51 +137,51 @@ const char* OpeningText(unsigned c) {
 
 // A sign of the symbol table as it is written: the text it names, or its
 // first command and a blank.
-void TexSign(const SymbolEntry& e) {
+void TexSign(OutStream& out, const SymbolEntry& e) {
   if (e.written) {
-    Text(e.written);
+    Text(out, e.written);
   } else {
-    Text("\\");
-    Text(std::string(FirstCommand(e)).c_str());
-    Text(" ");
+    Text(out, "\\");
+    Text(out, std::string(FirstCommand(e)).c_str());
+    Text(out, " ");
   }
 }
 
 // A character of a code point: its sign's command, a math alphabet's letter
 // in the alphabet's command (\mathcal{L}), any other character as its UTF-8
 // form in an \mbox.
-void TexCodePoint(unsigned cp) {
+void TexCodePoint(OutStream& out, unsigned cp) {
   scripted = false;
-  if (const SymbolEntry* e = SymbolForItem(FontUnicode, cp)) return TexSign(*e);
+  if (const SymbolEntry* e = SymbolForItem(FontUnicode, cp)) return TexSign(out, *e);
   MathAlphabet a;
   char c;
   if (AlphabetOf(cp, &a, &c)) {
-    Text("\\");
-    Text(AlphabetCommand(a));
-    Text("{");
-    RawByte((unsigned char)c);
-    Text("}");
+    Text(out, "\\");
+    Text(out, AlphabetCommand(a));
+    Text(out, "{");
+    RawByte(out, (unsigned char)c);
+    Text(out, "}");
     return;
   }
   if (!IsUnicodeScalar(cp) || cp < 0x20) return;
   std::string utf8;
   EncodeUtf8(cp, &utf8);
-  Text("\\mbox{");
-  Text(utf8.c_str());
-  Text("}");
+  Text(out, "\\mbox{");
+  Text(out, utf8.c_str());
+  Text(out, "}");
 }
 
 // Character: the glyph in its face, inside \dot or \ddot when it carries a
 // dot accent.
-void TexChar(ItemStruct* item) {
+void TexChar(OutStream& out, ItemStruct* item) {
   const char* accent = item->Accent == AccentDot ? "\\dot{" : item->Accent == AccentDoubleDot ? "\\ddot{" : nullptr;
-  if (accent) Text(accent);
+  if (accent) Text(out, accent);
   if (item->Font == FontUnicode)
-    TexCodePoint(item->Value);
+    TexCodePoint(out, item->Value);
   else
-    WriteTex(item->Font, (unsigned char)item->Value);
+    WriteTex(out, item->Font, (unsigned char)item->Value);
   if (accent) {
-    Text("}");
+    Text(out, "}");
     scripted = false;
   }
 }
@@ -190,7 +190,7 @@ void TexChar(ItemStruct* item) {
 // spans (at least one). Normal letters that spell a standard function as a
 // whole become its command, others go in one face command; italic letters
 // are written as they are.
-unsigned TexFaceRun(ItemStruct* first, unsigned left) {
+unsigned TexFaceRun(OutStream& out, ItemStruct* first, unsigned left) {
   const unsigned font = first->Font;
   std::string run;
   unsigned n = 0;
@@ -201,15 +201,15 @@ unsigned TexFaceRun(ItemStruct* first, unsigned left) {
   if (n == 0) return 0;
   scripted = false;
   if (font == FontNormal && IsFunctionName(run)) {
-    Text("\\");
-    Text(run.c_str());
-    Text(" ");
+    Text(out, "\\");
+    Text(out, run.c_str());
+    Text(out, " ");
     return n;
   }
   const char* face = FaceCommand(font);
-  if (face) Text(face);
-  Text(run.c_str());
-  if (face) Text("}");
+  if (face) Text(out, face);
+  Text(out, run.c_str());
+  if (face) Text(out, "}");
   return n;
 }
 
@@ -222,7 +222,7 @@ bool TextRunChar(const ItemStruct* it) {
 // A run of normal-face letters and blanks from `first` on that holds both,
 // as \text{...} with its blanks (in math mode LaTeX would drop them): the
 // items of the line it spans, or 0 when there is no such run here.
-unsigned TexTextRun(ItemStruct* first, unsigned left) {
+unsigned TexTextRun(OutStream& out, ItemStruct* first, unsigned left) {
   std::string run;
   bool letter = false, blank = false;
   unsigned n = 0;
@@ -231,57 +231,57 @@ unsigned TexTextRun(ItemStruct* first, unsigned left) {
     (it->Value == ' ' ? blank : letter) = true;
   }
   if (!letter || !blank) return 0;
-  Text("\\text{");
-  Text(run.c_str());
-  Text("}");
+  Text(out, "\\text{");
+  Text(out, run.c_str());
+  Text(out, "}");
   scripted = false;
   return n;
 }
 
 // An operator with limits: the opening text (which opens the lower limit),
 // lower limit P2, upper limit P1, the body P3 in a group.
-void TexOperator(const char* open, ItemStruct* item) {
-  Text(open);
-  SubLine(item->ItemPtr2);
-  Text("}^{");
-  SubLine(item->ItemPtr1);
-  Text("}{");
-  SubLine(item->ItemPtr3);
-  Text("} ");
+void TexOperator(OutStream& out, const char* open, ItemStruct* item) {
+  Text(out, open);
+  SubLine(out, item->ItemPtr2);
+  Text(out, "}^{");
+  SubLine(out, item->ItemPtr1);
+  Text(out, "}{");
+  SubLine(out, item->ItemPtr3);
+  Text(out, "} ");
 }
 
 // Integral: \int with lower and upper limit, the integrand in a group.
-void TexIntegral(ItemStruct* item) { TexOperator("\\int_{", item); }
+void TexIntegral(OutStream& out, ItemStruct* item) { TexOperator(out, "\\int_{", item); }
 
 // Fraction: \frac; without the bar amsmath's \genfrac with a rule of no
 // thickness.
-void TexFraction(ItemStruct* item) {
-  Text(item->Parentes == 1 ? "\\frac{" : "\\genfrac{}{}{0pt}{}{");
-  SubLine(item->ItemPtr1);
-  Text("}{");
-  SubLine(item->ItemPtr2);
-  Text("} ");
+void TexFraction(OutStream& out, ItemStruct* item) {
+  Text(out, item->Parentes == 1 ? "\\frac{" : "\\genfrac{}{}{0pt}{}{");
+  SubLine(out, item->ItemPtr1);
+  Text(out, "}{");
+  SubLine(out, item->ItemPtr2);
+  Text(out, "} ");
 }
 
 // Sum or product: \sum or \prod with its limits, the body in a group.
-void TexSumma(ItemStruct* item) {
+void TexSumma(OutStream& out, ItemStruct* item) {
   const char* op = item->Value == GlyphSumma ? "\\sum_{" : item->Value == GlyphProduct ? "\\prod_{" : nullptr;
-  if (op) TexOperator(op, item);
+  if (op) TexOperator(out, op, item);
 }
 
 // Limit: \lim with the limit below, the expression in a group.
-void TexLim(ItemStruct* item) {
-  Text("\\lim_{");
-  SubLine(item->ItemPtr1);
-  Text("}{");
-  SubLine(item->ItemPtr2);
-  Text("}");
+void TexLim(OutStream& out, ItemStruct* item) {
+  Text(out, "\\lim_{");
+  SubLine(out, item->ItemPtr1);
+  Text(out, "}{");
+  SubLine(out, item->ItemPtr2);
+  Text(out, "}");
 }
 
 // Matrix: an array of left-aligned columns (as laid out), or aligned
 // equations as aligned; cells in row order separated by &, rows by \\; the
 // cell chain runs column by column.
-void TexMatrix(ItemStruct* item) {
+void TexMatrix(OutStream& out, ItemStruct* item) {
   unsigned rows = item->Value, cols = item->Parentes;
   if (rows == 0 || cols == 0 || rows > 10 || cols > 10) return;
   std::vector<LineStruct*> cells;
@@ -293,42 +293,42 @@ void TexMatrix(ItemStruct* item) {
   if (cells.size() != rows * cols) return;
   const bool aligned = item->Accent == MatrixAligned;
   if (aligned) {
-    Text("\\begin{aligned} ");
+    Text(out, "\\begin{aligned} ");
   } else {
-    Text("\\begin{array}{");
-    for (unsigned c = 0; c < cols; c++) Text("l");
-    Text("} ");
+    Text(out, "\\begin{array}{");
+    for (unsigned c = 0; c < cols; c++) Text(out, "l");
+    Text(out, "} ");
   }
   for (unsigned r = 0; r < rows; r++) {
     if (r) {
-      Text("\\\\ ");
+      Text(out, "\\\\ ");
       rowEnded = true;
     }
     for (unsigned c = 0; c < cols; c++) {
-      if (c) Text("& ");
-      WriteTexLine(cells[c * rows + r]);
+      if (c) Text(out, "& ");
+      WriteTexLine(out, cells[c * rows + r]);
     }
   }
-  Text(aligned ? "\\end{aligned} " : "\\end{array} ");
+  Text(out, aligned ? "\\end{aligned} " : "\\end{array} ");
 }
 
 // Script: ^{superscript} and _{subscript} where present, then a blank. A
 // script right after another script (or a prime or degree sign) gets an
 // empty base of its own, which LaTeX needs to take a second superscript or
 // subscript.
-void TexScript(ItemStruct* item) {
-  EmptyBaseIfScripted();
+void TexScript(OutStream& out, ItemStruct* item) {
+  EmptyBaseIfScripted(out);
   if (item->ItemPtr1) {
-    Text("^{");
-    WriteTexLine(item->ItemPtr1);
-    Text("}");
+    Text(out, "^{");
+    WriteTexLine(out, item->ItemPtr1);
+    Text(out, "}");
   }
   if (item->ItemPtr2) {
-    Text("_{");
-    WriteTexLine(item->ItemPtr2);
-    Text("}");
+    Text(out, "_{");
+    WriteTexLine(out, item->ItemPtr2);
+    Text(out, "}");
   }
-  Text(" ");
+  Text(out, " ");
   scripted = true;
 }
 
@@ -336,20 +336,20 @@ void TexScript(ItemStruct* item) {
 // bracket or root inside the index cannot end it early; an index holding a
 // matrix is braced twice (the root strips one pair, and an alignment sign
 // of the matrix would then stop it inside an outer matrix).
-void TexRoot(ItemStruct* item) {
+void TexRoot(OutStream& out, ItemStruct* item) {
   const bool twice = LineHolds(item->ItemPtr1, IsMatrix);
-  Text(twice ? "\\sqrt[{{" : "\\sqrt[{");
-  SubLine(item->ItemPtr1);
-  Text(twice ? "}}]{" : "}]{");
-  SubLine(item->ItemPtr2);
-  Text("} ");
+  Text(out, twice ? "\\sqrt[{{" : "\\sqrt[{");
+  SubLine(out, item->ItemPtr1);
+  Text(out, twice ? "}}]{" : "}]{");
+  SubLine(out, item->ItemPtr2);
+  Text(out, "} ");
 }
 
 // Line accent: the accent command over the whole line (\underline under
 // it). An accent of amsmath's over a line that holds another one (or a dot)
 // is the plain TeX accent of the same glyph: amsmath's accents stop on
 // several of theirs nested or side by side inside one.
-void TexLineAccent(ItemStruct* item) {
+void TexLineAccent(OutStream& out, ItemStruct* item) {
   const char* cmd = nullptr;
   const bool nested = LineHolds(item->ItemPtr1, IsAmsAccent);
   switch (item->Accent) {
@@ -368,9 +368,9 @@ void TexLineAccent(ItemStruct* item) {
     case AccentUnderline: cmd = " \\underline{"; break;
     default: return;
   }
-  Text(cmd);
-  SubLine(item->ItemPtr1);
-  Text("} ");
+  Text(out, cmd);
+  SubLine(out, item->ItemPtr1);
+  Text(out, "} ");
 }
 
 // The text of a closing bracket glyph set where an opening one stands (a
@@ -388,40 +388,40 @@ const char* LoneClosingText(unsigned c) {
 // by the invisible \right. so that the pair balances. A lone closing bracket
 // stands left of its content as drawn, so it opens with \left and the
 // invisible \right. closes it too.
-void TexParentes(ItemStruct* item) {
+void TexParentes(OutStream& out, ItemStruct* item) {
   // Round brackets around nothing but a fraction without its bar: \binom.
   const LineStruct* in = item->ItemPtr3;
   const ItemStruct* only = in && in->NrOfItems == 2 ? in->FirstItem : nullptr;
   if (item->Parentes == '(' && item->Value == ')' && only && only->Type == TypeFraction &&
       only->Parentes == 0 && only->ItemPtr1 && only->ItemPtr2) {
-    Text("\\binom{");
-    SubLine(only->ItemPtr1);
-    Text("}{");
-    SubLine(only->ItemPtr2);
-    Text("} ");
+    Text(out, "\\binom{");
+    SubLine(out, only->ItemPtr1);
+    Text(out, "}{");
+    SubLine(out, only->ItemPtr2);
+    Text(out, "} ");
     scripted = false;
     return;
   }
   const char* lone = LoneClosingText(item->Parentes);
   bool opened = OpeningText(item->Parentes) != nullptr || lone;
   if (lone)
-    Text(lone);
+    Text(out, lone);
   else
-    WriteTexParentes((unsigned char)item->Parentes);
+    WriteTexParentes(out, (unsigned char)item->Parentes);
   // The content of known brackets is a group of its own; that of an unknown
   // glyph (written as nothing) continues the line.
   if (opened) scripted = false;
   if (opened)
-    SubLine(item->ItemPtr3);
+    SubLine(out, item->ItemPtr3);
   else if (item->ItemPtr3)
-    TexItems(item->ItemPtr3);
+    TexItems(out, item->ItemPtr3);
   if (!opened) return;
   if (!lone && item->Value == '|')
-    Text("\\right| ");
+    Text(out, "\\right| ");
   else if (!lone && item->Value != 0 && (item->Value == ')' || item->Value == ']' || item->Value == '}'))
-    WriteTexParentes((unsigned char)item->Value);
+    WriteTexParentes(out, (unsigned char)item->Value);
   else
-    Text("\\right. ");
+    Text(out, "\\right. ");
   scripted = false;
 }
 
@@ -474,35 +474,35 @@ const char* EscapedSpecial(unsigned char c) {
 // the ISO Latin-1 character in an \mbox in its face (LaTeX sets accented
 // letters and text signs only in text mode); 0x80 to 0x9F (no character
 // there) as a blank.
-void TextByte(unsigned font, unsigned char c) {
+void TextByte(OutStream& out, unsigned font, unsigned char c) {
   if (const char* sub = NotInOT1(c)) {
-    Text(sub);
+    Text(out, sub);
   } else if (c == ' ') {
-    Text("\\ ");  // a blank is a space in the formula, which math mode would drop
+    Text(out, "\\ ");  // a blank is a space in the formula, which math mode would drop
   } else if (c == 0 || (c >= 0x80 && c < 0xA0)) {
-    Text(" ");
+    Text(out, " ");
     return;
   } else if (c < 0x20 || c == 0x7F) {
     return;
   } else if (c == '\'') {
-    EmptyBaseIfScripted();
-    Text("'");
+    EmptyBaseIfScripted(out);
+    Text(out, "'");
     scripted = true;
     return;
   } else if (const char* esc = EscapedSpecial(c)) {
-    Text(esc);
+    Text(out, esc);
   } else if (FaceChar(font, c) && FaceCommand(font)) {
-    Text(FaceCommand(font));
-    OutBytes(&c, 1);
-    Text("}");
+    Text(out, FaceCommand(font));
+    out.Put(&c, 1);
+    Text(out, "}");
   } else if (c < 0x80) {
-    RawByte(c);
+    RawByte(out, c);
   } else {
     unsigned char utf8[2] = {(unsigned char)(0xC0 | (c >> 6)), (unsigned char)(0x80 | (c & 0x3F))};
-    Text("\\mbox{");
-    Text(TextFace(font));
-    OutBytes(utf8, 2);
-    Text("}");
+    Text(out, "\\mbox{");
+    Text(out, TextFace(font));
+    out.Put(utf8, 2);
+    Text(out, "}");
   }
   scripted = false;
 }
@@ -512,41 +512,42 @@ void TextByte(unsigned font, unsigned char c) {
 ExportStatus WriteTeXFile(const char* path) {
   const std::string refusal = StoreRefusal(path);
   if (!refusal.empty()) return {false, refusal};
-  if (!OpenExportFile(path)) return {false, ExportErrorText("Unable to open file !!")};
-  Text("%\n");
-  Text("% This file is created by Vurk/2 \n");
-  Text("%\n");
-  Text("% Vurk/2 formula editor, 2026\n");
-  Text("% Needs the LaTeX packages amsmath and amssymb.\n");
-  Text("%\n");
+  ExportFile out;
+  if (!out.Open(path)) return {false, ExportErrorText("Unable to open file !!")};
+  Text(out, "%\n");
+  Text(out, "% This file is created by Vurk/2 \n");
+  Text(out, "%\n");
+  Text(out, "% Vurk/2 formula editor, 2026\n");
+  Text(out, "% Needs the LaTeX packages amsmath and amssymb.\n");
+  Text(out, "%\n");
   // The formula itself, for Load, as comment lines after the header comments.
-  for (const std::string& l : EmbeddedFormulaLines(*Formel)) Out("%s\n", l.c_str());
-  Text("\n\n\n");
-  WriteTexLines();
-  Text("\n\n\n\n");
-  if (!CloseExportFile()) return {false, ExportErrorText(WriteErrorText)};
+  for (const std::string& l : EmbeddedFormulaLines(*Formel)) out.Print("%s\n", l.c_str());
+  Text(out, "\n\n\n");
+  WriteTexLines(out);
+  Text(out, "\n\n\n\n");
+  if (!out.Close()) return {false, ExportErrorText(WriteErrorText)};
   return {};
 }
 
 void SaveAsTEX() { SaveAsWith("Save as Latex file.", "LaTeX fragment (*.tex)", WriteTeXFile); }
 
-void WriteTexLines() {
+void WriteTexLines(OutStream& out) {
   WinShowCursor(EqHD, FALSE);
   LineStruct* line = Formel->FirstLine;
   for (unsigned j = 0; j < Formel->NrOfLines && line; j++) {
-    Text("  \\[ ");
+    Text(out, "  \\[ ");
     scripted = false;
-    WriteTexLine(line);
-    Text(" \\] \n\n");
+    WriteTexLine(out, line);
+    Text(out, " \\] \n\n");
     if (line->NextLine) line = line->NextLine;
   }
 }
 
 // A line as a group of its own: a script at its start has an empty base
 // there, and the atom the group makes carries no script of its own.
-void WriteTexLine(LineStruct* line) {
+void WriteTexLine(OutStream& out, LineStruct* line) {
   scripted = false;
-  TexItems(line);
+  TexItems(out, line);
   scripted = false;
 }
 
@@ -554,31 +555,31 @@ namespace {
 
 // The items of a line, in the current group; a run of letters of one face
 // goes through TexFaceRun.
-void TexItems(LineStruct* line) {
+void TexItems(OutStream& out, LineStruct* line) {
   ItemStruct* item = line->FirstItem;
   for (unsigned i = 0; i < line->NrOfItems && item; i++, item = item->NextItem) {
     switch (item->Type) {
       case TypeChar:
-        if (unsigned n = TexTextRun(item, line->NrOfItems - i)) {
+        if (unsigned n = TexTextRun(out, item, line->NrOfItems - i)) {
           for (unsigned k = 1; k < n; k++) item = item->NextItem;
           i += n - 1;
         } else if (item->Font < FontGreek && !item->Accent && FaceChar(item->Font, item->Value)) {
-          unsigned n = TexFaceRun(item, line->NrOfItems - i);
+          unsigned n = TexFaceRun(out, item, line->NrOfItems - i);
           for (unsigned k = 1; k < n; k++) item = item->NextItem;
           i += n - 1;
         } else {
-          TexChar(item);
+          TexChar(out, item);
         }
         break;
-      case TypeIntegral: TexIntegral(item); break;
-      case TypeFraction: TexFraction(item); break;
-      case TypeSumma: TexSumma(item); break;
-      case TypeLim: TexLim(item); break;
-      case TypeMatrix: TexMatrix(item); break;
-      case TypeScript: TexScript(item); break;
-      case TypeRoot: TexRoot(item); break;
-      case TypeLineAccent: TexLineAccent(item); break;
-      case TypeParentes: TexParentes(item); break;
+      case TypeIntegral: TexIntegral(out, item); break;
+      case TypeFraction: TexFraction(out, item); break;
+      case TypeSumma: TexSumma(out, item); break;
+      case TypeLim: TexLim(out, item); break;
+      case TypeMatrix: TexMatrix(out, item); break;
+      case TypeScript: TexScript(out, item); break;
+      case TypeRoot: TexRoot(out, item); break;
+      case TypeLineAccent: TexLineAccent(out, item); break;
+      case TypeParentes: TexParentes(out, item); break;
       default: break;
     }
   }
@@ -592,11 +593,11 @@ bool IsFunctionName(const std::string& run) {
   return false;
 }
 
-void WriteTex(long font, unsigned char str) {
+void WriteTex(OutStream& out, long font, unsigned char str) {
   if (font == FontGreek)
-    WriteGreek(str);
+    WriteGreek(out, str);
   else
-    TextByte((unsigned)font, str);
+    TextByte(out, (unsigned)font, str);
 }
 
 // A symbol-font code through the symbol table: its sign's command or text
@@ -605,24 +606,24 @@ void WriteTex(long font, unsigned char str) {
 // themselves when they are printable ASCII, else (bracket and integral
 // pieces, the radical extender) a blank. The degree sign is a superscript,
 // with an empty base after a script.
-void WriteGreek(unsigned char str) {
+void WriteGreek(OutStream& out, unsigned char str) {
   if (str == 0) {
-    Text(" ");
+    Text(out, " ");
     return;
   }
   const SymbolEntry* e = SymbolForItem(FontGreek, str);
   // The face's ASCII punctuation is the text faces' sign, written as they write it.
   if (e && e->font != FontGreek) {
     if (const char* esc = EscapedSpecial(str))
-      Text(esc);
+      Text(out, esc);
     else
-      RawByte(str);
+      RawByte(out, str);
     scripted = false;
     return;
   }
   if (e && (e->written || e->latex[0])) {
-    if (str == 0xB0) EmptyBaseIfScripted();
-    TexSign(*e);
+    if (str == 0xB0) EmptyBaseIfScripted(out);
+    TexSign(out, *e);
     const bool blank = e->written && std::strcmp(e->written, " ") == 0;
     if (str == 0xB0)
       scripted = true;
@@ -631,22 +632,22 @@ void WriteGreek(unsigned char str) {
     return;
   }
   if (str >= 0x20 && str < 0x7F && str != 0x60) {
-    RawByte(str);
+    RawByte(out, str);
     scripted = false;
   } else {
-    Text(" ");
+    Text(out, " ");
   }
 }
 
-void WriteTexParentes(unsigned char str) {
+void WriteTexParentes(OutStream& out, unsigned char str) {
   switch (str) {
-    case '(': Text("\\left( "); break;
-    case '[': Text("\\left[ "); break;
-    case ')': Text("\\right) "); break;
-    case ']': Text("\\right] "); break;
-    case '{': Text("\\left\\{ "); break;
-    case '}': Text("\\right\\} "); break;
-    case '|': Text("\\left| "); break;  // a bar pair's opening one
+    case '(': Text(out, "\\left( "); break;
+    case '[': Text(out, "\\left[ "); break;
+    case ')': Text(out, "\\right) "); break;
+    case ']': Text(out, "\\right] "); break;
+    case '{': Text(out, "\\left\\{ "); break;
+    case '}': Text(out, "\\right\\} "); break;
+    case '|': Text(out, "\\left| "); break;  // a bar pair's opening one
     default: break;
   }
 }

@@ -11,11 +11,12 @@
 ExportStatus WriteTeXFile(const char* path);
 // The Save-As dialog's LaTeX export: the file, or the "Save Error:" box.
 void SaveAsTEX();
-void WriteTexLines();
-void WriteTexLine(LineStruct* line);
-void WriteTex(long font, unsigned char str);
-void WriteGreek(unsigned char str);
-void WriteTexParentes(unsigned char str);
+// The fragment of the formula in the window, and the parts it is made of, to out.
+void WriteTexLines(OutStream& out);
+void WriteTexLine(OutStream& out, LineStruct* line);
+void WriteTex(OutStream& out, long font, unsigned char str);
+void WriteGreek(OutStream& out, unsigned char str);
+void WriteTexParentes(OutStream& out, unsigned char str);
 
 // True when a run of normal-face letters spells a standard function as a
 // whole (sin, cos, ..., arg: the names LaTeX has as commands); the LaTeX and

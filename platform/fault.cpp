@@ -44,12 +44,7 @@ void FailWriteAt(long n) { writeCountdown = n > 0 ? n : 0; }
 
 void (*OnWrite)() = nullptr;
 
-namespace {
-int uncounted = 0;
-}  // namespace
-
 bool WriteFails() {
-  if (uncounted) return false;
   if (OnWrite) OnWrite();
   return CountDown(writeCountdown);
 }
@@ -60,7 +55,4 @@ bool BitmapFails() { return CountDown(bitmapCountdown); }
 void FailGlyphAt(long n) { glyphCountdown = n > 0 ? n : 0; }
 
 bool GlyphFails() { return CountDown(glyphCountdown); }
-
-WritesUncounted::WritesUncounted() { ++uncounted; }
-WritesUncounted::~WritesUncounted() { --uncounted; }
 }  // namespace fault

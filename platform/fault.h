@@ -23,12 +23,4 @@ bool BitmapFails();
 // memory; 0 disarms.
 void FailGlyphAt(long n);
 bool GlyphFails();
-// While one lives, writes are neither counted nor watched: text an export
-// builds in memory through the file writer's calls is no file write.
-struct WritesUncounted {
-  WritesUncounted();
-  ~WritesUncounted();
-  WritesUncounted(const WritesUncounted&) = delete;
-  WritesUncounted& operator=(const WritesUncounted&) = delete;
-};
 }  // namespace fault

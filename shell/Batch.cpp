@@ -586,6 +586,7 @@ std::string Quote(const std::string& s) {
 // a string cost more than everything else of such a run.
 class DumpOut {
  public:
+  explicit DumpOut(OutStream& out) : out_(out) {}
   ~DumpOut() { Flush(); }
 
   // A constant piece of text.
@@ -597,7 +598,7 @@ class DumpOut {
     if (n > sizeof buf_ - used_) {
       Flush();
       if (n > sizeof buf_) {
-        OutBytes(text, n);
+        out_.Put(text, n);
         return;
       }
     }
@@ -606,11 +607,12 @@ class DumpOut {
   }
   void Put(const std::string& text) { Put(text.data(), text.size()); }
   void Flush() {
-    if (used_) OutBytes(buf_, used_);
+    if (used_) out_.Put(buf_, used_);
     used_ = 0;
   }
 
  private:
+  OutStream& out_;
   char buf_[65536];
   size_t used_ = 0;
 };
@@ -695,12 +697,12 @@ void DumpLine(const LineStruct* line, DumpOut& out) {
 }
 
 // The window's formula as laid out at the screen's metrics, with the editing
-// state and the messages of the run, as JSON to the open export output. The
+// state and the messages of the run, as JSON to the stream. The
 // replay's view work is done by now (the exports lay out copies), so the
 // tree's layout is the current one.
-void Dump(unsigned long beeps) {
+void Dump(OutStream& stream, unsigned long beeps) {
   if (ViewPending()) FlushView();
-  DumpOut out;
+  DumpOut out(stream);
   char head[200];
   char* p = Num(Lit(head, "{\"resolution\":"), static_cast<unsigned>(Resolution));
   p = Num(Lit(p, ",\"formelSize\":{\"cx\":"), static_cast<long>(FormelSize.cx));
@@ -732,9 +734,10 @@ void Dump(unsigned long beeps) {
 // target by kind the same way ("-" standard output, a device written in place,
 // a regular file replaced atomically with its mode kept).
 bool WriteDump(const std::string& path, unsigned long beeps) {
-  if (!OpenExportFile(path.c_str())) return Fail(1, "cannot write " + ExportFailure());
-  Dump(beeps);
-  if (!CloseExportFile()) return Fail(1, "cannot write " + ExportFailure());
+  ExportFile out;
+  if (!out.Open(path.c_str())) return Fail(1, "cannot write " + ExportFailure());
+  Dump(out, beeps);
+  if (!out.Close()) return Fail(1, "cannot write " + ExportFailure());
   return true;
 }
 
@@ -979,11 +982,9 @@ int main(int argc, char** argv) {
   // does not check it ends the run with a message and no further output.
   try {
     if (ok) ok = o.list.empty() ? Run(o) : RunList(o);
-  } catch (const std::bad_alloc&) {
-    AbandonExportFile();
+  } catch (const std::bad_alloc&) {  // an open output was abandoned on the way
     ok = Fail(1, "not enough memory");
   } catch (const std::exception& e) {
-    AbandonExportFile();
     ok = Fail(1, std::string("internal error: ") + e.what());
   }
   // A list run that ended early still lets its writers finish what they hold.

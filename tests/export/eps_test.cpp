@@ -31,10 +31,10 @@ using handtree::Capture;
 namespace {
 
 // The body and trailer of the window's formula as it is laid out now.
-void PaintWindowFormula() {
+void PaintWindowFormula(OutStream& out) {
   DisplayList list;
   BuildDisplayList(*Formel, ScreenMetrics(), FormelSize, &list);
-  PaintEPS(list);
+  PaintEPS(out, list);
 }
 
 // A list that draws nothing, of the window's formula size: its bounding box
@@ -115,7 +115,7 @@ class EpsTest : public ::testing::Test {
   std::string Body(std::initializer_list<LineStruct*> lines) {
     arena.SetFormula(lines);
     Capture cap;
-    PaintWindowFormula();
+    PaintWindowFormula(cap);
     std::string text = cap.Text();
     const std::string trailer = "%%Trailer\n end\n showpage\n";
     EXPECT_GE(text.size(), trailer.size());
@@ -163,7 +163,7 @@ TEST_F(EpsTest, CharactersKeysAndEscapes) {
     LineStruct* line = a.Line({a.Char(c.value, c.font, c.size, 10)}, false, 0, -150);
     a.SetFormula({line});
     Capture cap;
-    PaintWindowFormula();
+    PaintWindowFormula(cap);
     EXPECT_EQ(cap.Text(), std::string(c.text) + "%% Line 0 Done\n%%Trailer\n end\n showpage\n");
     Formular = {nullptr, 0};
   }
@@ -359,7 +359,7 @@ TEST_F(EpsTest, LineAccents) {
     acc->ItemPtr1->Ytop = 108;
     a.SetFormula({a.Line({acc}, false, 0, -150)});
     Capture cap;
-    PaintWindowFormula();
+    PaintWindowFormula(cap);
     std::string body = cap.Text();
     EXPECT_EQ(body.substr(0, 3 + strlen(c.first)), std::string("LT\n") + c.first);
     size_t strokes = 0;
@@ -378,7 +378,7 @@ TEST_F(EpsTest, HeaderAndPrologLines) {
   std::vector<std::string> got;
   {
     Capture cap;
-    WriteEPSPrologue("/tmp/some dir/f.eps", 2001, 6, 17, EmptyList());
+    WriteEPSPrologue(cap, "/tmp/some dir/f.eps", 2001, 6, 17, EmptyList());
     got = Lines(cap.Text());
   }
   std::vector<std::string> want = Lines(ReadFile(std::string(VURK2_SOURCE_DIR) + "/tests/export/eps_prolog.txt"));
@@ -411,7 +411,7 @@ TEST_F(EpsTest, HeaderAndPrologLines) {
   // Another family: blanks left out, no Times aliases.
   strcpy(FontName, "Liberation Serif");
   Capture cap2;
-  WriteEPSPrologue("x.eps", 2026, 12, 1, EmptyList());
+  WriteEPSPrologue(cap2, "x.eps", 2026, 12, 1, EmptyList());
   std::string text = cap2.Text();
   EXPECT_NE(text.find("%%DocumentFonts: LiberationSerif\n%%+ LiberationSerif Italic\n"), std::string::npos);
   EXPECT_NE(text.find("\n/LiberationSerif-BoldItalic /F4 ISOLatin1Encoding ReENCODE\n"), std::string::npos);

@@ -87,23 +87,7 @@ class Arena {
   std::vector<LineStruct*> lines_;
 };
 
-// Sends `fp` to memory while alive (one at a time); Text() is what was written.
-class Capture {
- public:
-  Capture() { fp = open_memstream(&buf_, &len_); }
-  ~Capture() {
-    if (fp) fclose(fp);
-    fp = nullptr;
-    free(buf_);
-  }
-  std::string Text() {
-    fflush(fp);
-    return std::string(buf_, len_);
-  }
-
- private:
-  char* buf_ = nullptr;
-  size_t len_ = 0;
-};
+// A writer's stream into memory; Text() is what was written.
+using Capture = MemoryStream;
 
 }  // namespace handtree

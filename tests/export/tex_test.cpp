@@ -38,7 +38,7 @@ class TexTest : public ::testing::Test {
   std::string Tex(std::initializer_list<LineStruct*> lines) {
     arena.SetFormula(lines);
     Capture cap;
-    WriteTexLines();
+    WriteTexLines(cap);
     return cap.Text();
   }
   // The text of one line of these items, without the display brackets.
@@ -213,7 +213,7 @@ TEST_F(TexTest, Characters) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value * 10 + c.font);
     Capture cap;
-    WriteTex(c.font, (unsigned char)c.value);
+    WriteTex(cap, c.font, (unsigned char)c.value);
     EXPECT_EQ(cap.Text(), c.text);
   }
 }
@@ -470,7 +470,7 @@ TEST_F(TexTest, LatexCompilesEveryFragment) {
   }
   Formular.NrOfLines = (unsigned)lines.size();
   Capture cap;
-  WriteTexLines();
+  WriteTexLines(cap);
   std::string fragment = cap.Text();
   EXPECT_TRUE(IsUtf8(fragment));
 

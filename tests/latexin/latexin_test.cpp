@@ -19,7 +19,7 @@ namespace {
 // The LaTeX our writer gives for the formula in the window.
 std::string WrittenTex() {
   handtree::Capture cap;
-  WriteTexLines();
+  WriteTexLines(cap);
   return cap.Text();
 }
 
