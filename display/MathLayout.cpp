@@ -123,17 +123,69 @@ const FunctionName* FunctionAt(const ItemStruct* it) {
 
 // ---- boxes ----------------------------------------------------------------
 
-struct Box {
-  double w = 0, h = 0, d = 0;
+// Boxes do not hold their contents: every glyph, rule and item box goes once
+// into the arena of the layout under way, in the coordinates of the box that
+// made it, and putting a box into another records only the offset. The
+// layout's result is read off at the end by one walk from the formula's box,
+// each position moved by the offsets from the innermost box outward (the
+// same sums, in the same order, as moving a copy at every level).
+struct Arena {
+  // One entry of a box's contents, in the order they were put: a glyph, a
+  // rule or an item box (an index into the vectors below) or another box
+  // put at (x, y).
+  struct Entry {
+    enum Kind : unsigned char { Glyph, Rule, Mark, Child } kind;
+    int index;
+    int next;  // the box's next entry, -1 at its end
+    double x, y;
+  };
+  struct Node {
+    int first = -1, last = -1;
+  };
+  std::vector<Node> nodes;
+  std::vector<Entry> entries;
   std::vector<MathGlyph> glyphs;
   std::vector<MathRule> rules;
   std::vector<MathBox> boxes;
 
+  void Clear() {
+    nodes.clear();
+    entries.clear();
+    glyphs.clear();
+    rules.clear();
+    boxes.clear();
+  }
+  int NewNode() {
+    nodes.emplace_back();
+    return (int)nodes.size() - 1;
+  }
+  void Append(int node, Entry::Kind kind, int index, double x = 0, double y = 0) {
+    const int e = (int)entries.size();
+    entries.push_back({kind, index, -1, x, y});
+    Node& n = nodes[node];
+    if (n.last < 0)
+      n.first = e;
+    else
+      entries[n.last].next = e;
+    n.last = e;
+  }
+  // The contents of `root` into a layout's vectors, in their order.
+  void Resolve(int root, MathLayout* out) const;
+};
+
+// The arena of the layout under way on this thread.
+thread_local Arena* CurrentArena = nullptr;
+
+struct Box {
+  double w = 0, h = 0, d = 0;
+  int node = -1;  // its contents in the arena; -1 while empty
+
+  void Glyph(const MathGlyph& g) { Add(Arena::Entry::Glyph, Store(CurrentArena->glyphs, g)); }
+  void Rule(const MathRule& r) { Add(Arena::Entry::Rule, Store(CurrentArena->rules, r)); }
+  void Mark(const MathBox& m) { Add(Arena::Entry::Mark, Store(CurrentArena->boxes, m)); }
   // Puts another box's contents with its origin at (x, y) of this one.
   void Put(const Box& b, double x, double y) {
-    for (const MathGlyph& g : b.glyphs) glyphs.push_back({g.glyph, g.text, g.size, g.x + x, g.y + y});
-    for (const MathRule& r : b.rules) rules.push_back({r.x + x, r.y + y, r.w, r.h});
-    for (const MathBox& m : b.boxes) boxes.push_back({m.item, m.line, m.x + x, m.y + y, m.width, m.height, m.depth});
+    if (b.node >= 0) Add(Arena::Entry::Child, b.node, x, y);
   }
   // Makes the box at least as big as b placed at (x, y).
   void Cover(const Box& b, double x, double y) {
@@ -141,7 +193,63 @@ struct Box {
     h = std::max(h, y + b.h);
     d = std::max(d, b.d - y);
   }
+
+ private:
+  template <class T>
+  static int Store(std::vector<T>& v, const T& t) {
+    v.push_back(t);
+    return (int)v.size() - 1;
+  }
+  void Add(Arena::Entry::Kind kind, int index, double x = 0, double y = 0) {
+    if (node < 0) node = CurrentArena->NewNode();
+    CurrentArena->Append(node, kind, index, x, y);
+  }
 };
+
+void Arena::Resolve(int root, MathLayout* out) const {
+  if (root < 0) return;
+  out->glyphs.reserve(glyphs.size());
+  out->rules.reserve(rules.size());
+  out->boxes.reserve(boxes.size());
+  // The walk's path: each box's next entry and its offset in its parent.
+  struct Level {
+    int entry;
+    double x, y;
+  };
+  std::vector<Level> path;
+  path.push_back({nodes[root].first, 0, 0});
+  while (!path.empty()) {
+    const int e = path.back().entry;
+    if (e < 0) {
+      path.pop_back();
+      continue;
+    }
+    const Entry& en = entries[e];
+    path.back().entry = en.next;
+    if (en.kind == Entry::Child) {
+      path.push_back({nodes[en.index].first, en.x, en.y});
+      continue;
+    }
+    double x, y;
+    if (en.kind == Entry::Glyph)
+      x = glyphs[en.index].x, y = glyphs[en.index].y;
+    else if (en.kind == Entry::Rule)
+      x = rules[en.index].x, y = rules[en.index].y;
+    else
+      x = boxes[en.index].x, y = boxes[en.index].y;
+    for (size_t k = path.size(); k-- > 1;) x += path[k].x, y += path[k].y;
+    if (en.kind == Entry::Glyph) {
+      const MathGlyph& g = glyphs[en.index];
+      out->glyphs.push_back({g.glyph, g.text, g.size, x, y});
+    } else if (en.kind == Entry::Rule) {
+      const MathRule& r = rules[en.index];
+      out->rules.push_back({x, y, r.w, r.h});
+    } else {
+      const MathBox& m = boxes[en.index];
+      out->boxes.push_back({m.item, m.line, x, y, m.width, m.height, m.depth});
+    }
+  }
+}
 
 // Styles: 0 display, 1 text, 2 script, 3 scriptscript, and cramped.
 struct Style {
@@ -213,9 +321,6 @@ class Layouter {
   Box Delimiter(char32_t cp, double size, const Style& st);
   Box Stretched(unsigned glyph, double size, bool horizontal, const Style& st);
   Box BigOperator(char32_t cp, const Style& st, unsigned* glyph, double* italic);
-  void Record(Box& b, const ItemStruct* item, const LineStruct* line) {
-    b.boxes.push_back({item, line, 0, 0, b.w, b.h, b.d});
-  }
 };
 
 Box Layouter::GlyphBox(unsigned glyph, const Style& st) {
@@ -224,7 +329,7 @@ Box Layouter::GlyphBox(unsigned glyph, const Style& st) {
   b.w = U(m.advance, st);
   b.h = std::max(0.0, U(m.ymax, st));
   b.d = std::max(0.0, -U(m.ymin, st));
-  b.glyphs.push_back({glyph, false, Size(st), 0, 0});
+  b.Glyph({glyph, false, Size(st), 0, 0});
   return b;
 }
 
@@ -234,7 +339,7 @@ Box Layouter::TextWord(const std::u32string& word, const Style& st) {
   const double k = Size(st) / f.TextUnitsPerEm();
   for (const MathFont::Shaped& s : f.ShapeText(word)) {
     const GlyphMetrics& m = f.Metrics(s.glyph, true);
-    b.glyphs.push_back({s.glyph, true, Size(st), b.w + s.dx * k, s.dy * k});
+    b.Glyph({s.glyph, true, Size(st), b.w + s.dx * k, s.dy * k});
     b.h = std::max(b.h, m.ymax * k);
     b.d = std::max(b.d, -m.ymin * k);
     b.w += s.advance * k;
@@ -286,11 +391,11 @@ Box Layouter::Stretched(unsigned glyph, double size, bool horizontal, const Styl
   for (const AssemblyPart* p : seq) {
     const GlyphMetrics& m = f.Metrics(p->glyph);
     if (horizontal) {
-      b.glyphs.push_back({p->glyph, false, Size(st), pos, 0});
+      b.Glyph({p->glyph, false, Size(st), pos, 0});
       b.h = std::max(b.h, U(m.ymax, st));
       b.d = std::max(b.d, -U(m.ymin, st));
     } else {
-      b.glyphs.push_back({p->glyph, false, Size(st), 0, pos - U(m.ymin, st)});
+      b.Glyph({p->glyph, false, Size(st), 0, pos - U(m.ymin, st)});
       b.w = std::max(b.w, U(m.advance, st));
     }
     pos += U(p->full, st) - overlap;
@@ -575,7 +680,7 @@ Box Layouter::AtomBox(Atom& a, const Style& st) {
   if (a.script && a.script != a.first) {
     // The script item's own box: the scripts right of the base.
     const double x = a.nucleus.w;
-    b.boxes.push_back({a.script, nullptr, x, 0, std::max(0.0, b.w - x), b.h, b.d});
+    b.Mark({a.script, nullptr, x, 0, std::max(0.0, b.w - x), b.h, b.d});
   }
   return b;
 }
@@ -624,11 +729,6 @@ Box Layouter::Line(const LineStruct* line, const Style& st, unsigned open, unsig
     if (atoms[i].glyph && !atoms[i].bigOp && !atoms[i].scripted) boxes[i].w += atoms[i].italic;
 
   Box inner;
-  size_t nGlyphs = 0, nRules = 0, nBoxes = 2 * atoms.size() + 2;
-  for (const Box& b : boxes) nGlyphs += b.glyphs.size(), nRules += b.rules.size(), nBoxes += b.boxes.size();
-  inner.glyphs.reserve(nGlyphs);
-  inner.rules.reserve(nRules);
-  inner.boxes.reserve(nBoxes);
   double x = 0;
   const double mu = Mu(st);
   const double space[4] = {0, 3 * mu, 4 * mu, 5 * mu};
@@ -643,14 +743,14 @@ Box Layouter::Line(const LineStruct* line, const Style& st, unsigned open, unsig
       // A box for the item the atom was made of (character, structure).
       if (!(atoms[i].script && atoms[i].script == item)) {
         const double w = atoms[i].script ? atoms[i].nucleus.w : b.w;
-        inner.boxes.push_back({item, line, x, 0, w, b.h, b.d});
+        inner.Mark({item, line, x, 0, w, b.h, b.d});
       }
     } else {
       // A function name: one box a letter.
       double lx = x;
       const double each = atoms[i].nucleus.w / 3;
       for (const ItemStruct* p = atoms[i].first; p; p = p->NextItem) {
-        inner.boxes.push_back({p, line, lx, 0, each, b.h, b.d});
+        inner.Mark({p, line, lx, 0, each, b.h, b.d});
         lx += each;
         if (p == atoms[i].last || p == atoms[i].script) break;
       }
@@ -665,10 +765,10 @@ Box Layouter::Line(const LineStruct* line, const Style& st, unsigned open, unsig
     // The end item's box: the caret's place at the end of the line.
     const ItemStruct* end = line->FirstItem;
     for (unsigned n = 1; end && end->NextItem && n < line->NrOfItems; n++) end = end->NextItem;
-    if (end) inner.boxes.push_back({end, line, x, 0, 0, inner.h, inner.d});
+    if (end) inner.Mark({end, line, x, 0, 0, inner.h, inner.d});
   }
   if (!delimited) {
-    if (line) inner.boxes.push_back({nullptr, line, 0, 0, inner.w, inner.h, inner.d});
+    if (line) inner.Mark({nullptr, line, 0, 0, inner.w, inner.h, inner.d});
     return inner;
   }
   // Rule 19: delimiters of at least 901/1000 of twice the larger extent
@@ -681,7 +781,7 @@ Box Layouter::Line(const LineStruct* line, const Style& st, unsigned open, unsig
   out.Put(left, 0, 0);
   out.Put(inner, left.w, 0);
   out.Put(right, left.w + inner.w, 0);
-  out.boxes.push_back({nullptr, line, left.w, 0, inner.w, inner.h, inner.d});
+  out.Mark({nullptr, line, left.w, 0, inner.w, inner.h, inner.d});
   out.w = left.w + inner.w + right.w;
   out.h = std::max({left.h, inner.h, right.h});
   out.d = std::max({left.d, inner.d, right.d});
@@ -717,7 +817,7 @@ Box Layouter::Fraction(const ItemStruct* item, const Style& st) {
     Box out;
     const double w = std::max(num.w, den.w);
     const double pad = Pt(1.2);
-    out.rules.push_back({pad, axis - t / 2, w, t});
+    out.Rule({pad, axis - t / 2, w, t});
     out.Put(num, pad + (w - num.w) / 2, u);
     out.Put(den, pad + (w - den.w) / 2, -v);
     out.w = w + 2 * pad;
@@ -776,7 +876,7 @@ Box Layouter::Root(const ItemStruct* item, const Style& st) {
   }
   out.Put(surd, x, surdShift);
   x += surd.w;
-  out.rules.push_back({x, top - t, rad.w, t});
+  out.Rule({x, top - t, rad.w, t});
   out.Put(rad, x, 0);
   out.w = x + rad.w;
   out.h = std::max(out.h, top + C(HB_OT_MATH_CONSTANT_RADICAL_EXTRA_ASCENDER, st));
@@ -827,12 +927,12 @@ Box Layouter::Bar(Box nucleus, bool under, const Style& st) {
   if (!under) {
     const double gap = C(HB_OT_MATH_CONSTANT_OVERBAR_VERTICAL_GAP, st);
     const double t = C(HB_OT_MATH_CONSTANT_OVERBAR_RULE_THICKNESS, st);
-    out.rules.push_back({0, nucleus.h + gap, nucleus.w, t});
+    out.Rule({0, nucleus.h + gap, nucleus.w, t});
     out.h = nucleus.h + gap + t + C(HB_OT_MATH_CONSTANT_OVERBAR_EXTRA_ASCENDER, st);
   } else {
     const double gap = C(HB_OT_MATH_CONSTANT_UNDERBAR_VERTICAL_GAP, st);
     const double t = C(HB_OT_MATH_CONSTANT_UNDERBAR_RULE_THICKNESS, st);
-    out.rules.push_back({0, -nucleus.d - gap - t, nucleus.w, t});
+    out.Rule({0, -nucleus.d - gap - t, nucleus.w, t});
     out.d = nucleus.d + gap + t + C(HB_OT_MATH_CONSTANT_UNDERBAR_EXTRA_DESCENDER, st);
   }
   return out;
@@ -954,21 +1054,31 @@ Box Layouter::Formula(const FormelStruct& formel, const Style& st) {
 }  // namespace
 
 bool LayoutMath(const FormelStruct& formel, const MathSettings& settings, MathLayout* out) {
-  *out = MathLayout();
+  // The vectors keep their room from one layout to the next (a window lays
+  // out the same formula again at every key stroke).
+  out->font = nullptr;
+  out->width = out->height = out->depth = 0;
+  out->glyphs.clear();
+  out->rules.clear();
+  out->boxes.clear();
   MathFont* font = MathFont::Get(settings.font);
   if (!font) return false;
+  thread_local Arena arena;
+  arena.Clear();
+  CurrentArena = &arena;
   try {
     Layouter lay(*font, settings.pointSize > 0 ? settings.pointSize : 10);
     Box b = lay.Formula(formel, {settings.inlineStyle ? 1 : 0, false});
+    arena.Resolve(b.node, out);
     out->font = font;
     out->width = b.w;
     out->height = b.h;
     out->depth = b.d;
-    out->glyphs = std::move(b.glyphs);
-    out->rules = std::move(b.rules);
-    out->boxes = std::move(b.boxes);
+    CurrentArena = nullptr;
     return true;
   } catch (const std::bad_alloc&) {
+    CurrentArena = nullptr;
+    arena.Clear();
     *out = MathLayout();
     return false;
   }
