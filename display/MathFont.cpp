@@ -103,7 +103,31 @@ bool MathFont::Open(const std::string& family, const std::string& mathFile, cons
   if (!Library() || FT_New_Face(Library(), mathFile.c_str(), 0, &ftMath_) ||
       FT_New_Face(Library(), textFile.c_str(), 0, &ftText_))
     return false;
+  for (unsigned c = 0; c < ConstantCount; c++) consts_[c] = hb_ot_math_get_constant(hbFont_, (hb_ot_math_constant_t)c);
+  data_.resize(hb_face_get_glyph_count(hbFace_));
+  textData_.resize(hb_face_get_glyph_count(hbTextFace_));
+  const size_t direct = DirectBelow + (AlphaEnd - AlphaFirst);
+  for (auto& t : glyphTable_) t.assign(direct, 0);
+  textGlyphTable_.assign(direct, 0);
   return true;
+}
+
+namespace {
+
+// A code point's place in the direct tables, or -1.
+long DirectIndex(char32_t cp, char32_t below, char32_t first, char32_t end) {
+  if (cp < below) return (long)cp;
+  if (cp >= first && cp < end) return (long)(below + (cp - first));
+  return -1;
+}
+
+}  // namespace
+
+MathFont::GlyphData& MathFont::Data(unsigned glyph, bool text) {
+  std::vector<GlyphData>& v = text ? textData_ : data_;
+  if (glyph < v.size()) return v[glyph];
+  overflow_ = GlyphData();
+  return overflow_;
 }
 
 MathFont::~MathFont() {
@@ -114,14 +138,22 @@ MathFont::~MathFont() {
   // The FreeType faces stay: cairo faces made on them may outlive this.
 }
 
-double MathFont::Const(hb_ot_math_constant_t c) const { return hb_ot_math_get_constant(hbFont_, c); }
-
 unsigned MathFont::Glyph(char32_t cp, int scriptLevel) {
   if (scriptLevel < 0) scriptLevel = 0;
   if (scriptLevel > 2) scriptLevel = 2;
+  const long k = DirectIndex(cp, DirectBelow, AlphaFirst, AlphaEnd);
+  if (k >= 0) {
+    unsigned& slot = glyphTable_[scriptLevel][(size_t)k];
+    if (!slot) slot = LookUpGlyph(cp, scriptLevel) + 1;
+    return slot - 1;
+  }
   const unsigned long long key = (unsigned long long)scriptLevel << 32 | cp;
   auto it = glyphs_.find(key);
   if (it != glyphs_.end()) return it->second;
+  return glyphs_[key] = LookUpGlyph(cp, scriptLevel);
+}
+
+unsigned MathFont::LookUpGlyph(char32_t cp, int scriptLevel) {
   hb_codepoint_t g = 0;
   if (!hb_font_get_nominal_glyph(hbFont_, cp, &g)) g = 0;
   if (g && scriptLevel > 0) {
@@ -137,25 +169,31 @@ unsigned MathFont::Glyph(char32_t cp, int scriptLevel) {
     if (n == 1 && info[0].codepoint) g = info[0].codepoint;
     hb_buffer_destroy(buf);
   }
-  glyphs_[key] = g;
   return g;
 }
 
 unsigned MathFont::TextGlyph(char32_t cp) {
+  auto look = [&] {
+    hb_codepoint_t g = 0;
+    if (!hb_font_get_nominal_glyph(hbText_, cp, &g)) g = 0;
+    return (unsigned)g;
+  };
+  const long k = DirectIndex(cp, DirectBelow, AlphaFirst, AlphaEnd);
+  if (k >= 0) {
+    unsigned& slot = textGlyphTable_[(size_t)k];
+    if (!slot) slot = look() + 1;
+    return slot - 1;
+  }
   auto it = textGlyphs_.find(cp);
   if (it != textGlyphs_.end()) return it->second;
-  hb_codepoint_t g = 0;
-  if (!hb_font_get_nominal_glyph(hbText_, cp, &g)) g = 0;
-  textGlyphs_[cp] = g;
-  return g;
+  return textGlyphs_[cp] = look();
 }
 
 const GlyphMetrics& MathFont::Metrics(unsigned glyph, bool text) {
-  auto& cache = text ? textMetrics_ : metrics_;
-  auto it = cache.find(glyph);
-  if (it != cache.end()) return it->second;
+  GlyphData& d = Data(glyph, text);
+  if (d.hasMetrics) return d.metrics;
   hb_font_t* font = text ? hbText_ : hbFont_;
-  GlyphMetrics m;
+  GlyphMetrics& m = d.metrics;
   m.advance = hb_font_get_glyph_h_advance(font, glyph);
   hb_glyph_extents_t e;
   if (hb_font_get_glyph_extents(font, glyph, &e)) {
@@ -164,7 +202,8 @@ const GlyphMetrics& MathFont::Metrics(unsigned glyph, bool text) {
     m.ymax = e.y_bearing;
     m.ymin = e.y_bearing + e.height;
   }
-  return cache[glyph] = m;
+  d.hasMetrics = true;
+  return m;
 }
 
 std::vector<MathFont::Shaped> MathFont::ShapeText(const std::u32string& word) {
@@ -183,7 +222,14 @@ std::vector<MathFont::Shaped> MathFont::ShapeText(const std::u32string& word) {
   return out;
 }
 
-double MathFont::Italic(unsigned glyph) const { return hb_ot_math_get_glyph_italics_correction(hbFont_, glyph); }
+double MathFont::Italic(unsigned glyph) {
+  GlyphData& d = Data(glyph, false);
+  if (!d.hasItalic) {
+    d.italic = hb_ot_math_get_glyph_italics_correction(hbFont_, glyph);
+    d.hasItalic = true;
+  }
+  return d.italic;
+}
 
 double MathFont::TopAccent(unsigned glyph) {
   const hb_position_t a = hb_ot_math_get_glyph_top_accent_attachment(hbFont_, glyph);

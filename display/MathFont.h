@@ -53,7 +53,9 @@ class MathFont {
   double UnitsPerEm() const { return upem_; }
   // A MATH constant: a length in font units, or the raw value of the percent
   // and count constants.
-  double Const(hb_ot_math_constant_t c) const;
+  double Const(hb_ot_math_constant_t c) const {
+    return (unsigned)c < ConstantCount ? consts_[c] : 0;
+  }
 
   // The glyph of a code point in the math face at script level 0, 1 or 2
   // (levels above 0 take the font's ssty alternates); 0 when it has none.
@@ -70,7 +72,7 @@ class MathFont {
   std::vector<Shaped> ShapeText(const std::u32string& word);
   double TextUnitsPerEm() const { return textUpem_; }
 
-  double Italic(unsigned glyph) const;
+  double Italic(unsigned glyph);
   // The horizontal top-accent attachment; half the advance when the font gives none.
   double TopAccent(unsigned glyph);
   bool IsExtendedShape(unsigned glyph) const;
@@ -100,7 +102,24 @@ class MathFont {
   hb_face_t* hbTextFace_ = nullptr;
   hb_font_t* hbText_ = nullptr;
   FT_Face ftMath_ = nullptr, ftText_ = nullptr;
+  // The MATH constants, read once (the last is radicalDegreeBottomRaisePercent).
+  static constexpr unsigned ConstantCount = HB_OT_MATH_CONSTANT_RADICAL_DEGREE_BOTTOM_RAISE_PERCENT + 1;
+  double consts_[ConstantCount] = {};
+  // What a glyph's measures were read for, once each: a glyph's entry in
+  // the tables below.
+  struct GlyphData {
+    GlyphMetrics metrics;
+    double italic = 0;
+    bool hasMetrics = false, hasItalic = false;
+  };
+  std::vector<GlyphData> data_, textData_;  // by glyph index
+  GlyphData overflow_;                      // a glyph index beyond the face's count
+  // Code points to glyphs (+1; 0 not looked up yet): the first planes'
+  // signs and the math alphanumerics by table, the rest by map.
+  static constexpr char32_t DirectBelow = 0x3000, AlphaFirst = 0x1D400, AlphaEnd = 0x1D800;
+  std::vector<unsigned> glyphTable_[3], textGlyphTable_;
   std::unordered_map<unsigned long long, unsigned> glyphs_;  // (level, cp) -> glyph
   std::unordered_map<unsigned, unsigned> textGlyphs_;
-  std::unordered_map<unsigned, GlyphMetrics> metrics_, textMetrics_;
+  GlyphData& Data(unsigned glyph, bool text);
+  unsigned LookUpGlyph(char32_t cp, int scriptLevel);
 };
