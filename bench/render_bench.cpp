@@ -127,7 +127,8 @@ BENCHMARK(BM_KeyInWindow)->ArgName("items")->Arg(10000)->Unit(benchmark::kMillis
 
 // One key stroke on a large formula of the Math style: the character typed
 // in the middle and taken back, each followed by the Math layout of the
-// whole formula, as the window of that style needs it.
+// whole formula with the lines kept from the layout before, as the window
+// of that style needs it.
 void BM_MathKey(benchmark::State& state) {
   Prepare(100);
   const long items = BuildFormula(state.range(0));
@@ -140,11 +141,12 @@ void BM_MathKey(benchmark::State& state) {
   FirstTime = 0;
   CalcFormular();
   MathLayout out;
+  MathLineCache kept;
   for (auto _ : state) {
     ProcessKeyboard('q', 0, 0);
-    if (!LayoutMath(*Formel, CurrentMathSettings, &out)) state.SkipWithError("no math font");
+    if (!LayoutMath(*Formel, CurrentMathSettings, &out, &kept)) state.SkipWithError("no math font");
     ProcessKeyboard(8, 0, 0);
-    if (!LayoutMath(*Formel, CurrentMathSettings, &out)) state.SkipWithError("no math font");
+    if (!LayoutMath(*Formel, CurrentMathSettings, &out, &kept)) state.SkipWithError("no math font");
   }
   state.counters["items"] = (double)items;
   state.counters["per_key_ms"] = benchmark::Counter(2.0 * (double)state.iterations(),

@@ -7,6 +7,8 @@
 #include "display/MathLayout.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -169,8 +171,10 @@ struct Arena {
       entries[n.last].next = e;
     n.last = e;
   }
-  // The contents of `root` into a layout's vectors, in their order.
-  void Resolve(int root, MathLayout* out) const;
+  // The contents of `root` appended to dst's vectors in their order, each
+  // position moved last by (x, y).
+  template <class Dst>
+  void Resolve(int root, Dst* dst, double x, double y) const;
 };
 
 // The arena of the layout under way on this thread.
@@ -206,18 +210,20 @@ struct Box {
   }
 };
 
-void Arena::Resolve(int root, MathLayout* out) const {
+template <class Dst>
+void Arena::Resolve(int root, Dst* out, double ox, double oy) const {
   if (root < 0) return;
-  out->glyphs.reserve(glyphs.size());
-  out->rules.reserve(rules.size());
-  out->boxes.reserve(boxes.size());
+  out->glyphs.reserve(out->glyphs.size() + glyphs.size());
+  out->rules.reserve(out->rules.size() + rules.size());
+  out->boxes.reserve(out->boxes.size() + boxes.size());
   // The walk's path: each box's next entry and its offset in its parent.
   struct Level {
     int entry;
     double x, y;
   };
-  std::vector<Level> path;
-  path.push_back({nodes[root].first, 0, 0});
+  thread_local std::vector<Level> path;
+  path.clear();
+  path.push_back({nodes[root].first, ox, oy});
   while (!path.empty()) {
     const int e = path.back().entry;
     if (e < 0) {
@@ -237,7 +243,7 @@ void Arena::Resolve(int root, MathLayout* out) const {
       x = rules[en.index].x, y = rules[en.index].y;
     else
       x = boxes[en.index].x, y = boxes[en.index].y;
-    for (size_t k = path.size(); k-- > 1;) x += path[k].x, y += path[k].y;
+    for (size_t k = path.size(); k-- > 0;) x += path[k].x, y += path[k].y;
     if (en.kind == Entry::Glyph) {
       const MathGlyph& g = glyphs[en.index];
       out->glyphs.push_back({g.glyph, g.text, g.size, x, y});
@@ -285,7 +291,9 @@ class Layouter {
  public:
   Layouter(MathFont& font, double size) : f(font), base(size) {}
 
-  Box Formula(const FormelStruct& formel, const Style& st);
+  Box Line(const LineStruct* line, const Style& st, unsigned open = 0, unsigned close = 0, bool delimited = false);
+  // A length of LaTeX's 10 pt setting, at the settings' size.
+  double Pt(double pt) const { return pt * base / 10; }
 
  private:
   MathFont& f;
@@ -300,10 +308,6 @@ class Layouter {
   double U(double units, const Style& st) const { return units * Size(st) / f.UnitsPerEm(); }
   double C(hb_ot_math_constant_t c, const Style& st) const { return U(f.Const(c), st); }
   double Mu(const Style& st) const { return Size(st) / 18; }
-  // A length of LaTeX's 10 pt setting, at the settings' size.
-  double Pt(double pt) const { return pt * base / 10; }
-
-  Box Line(const LineStruct* line, const Style& st, unsigned open = 0, unsigned close = 0, bool delimited = false);
   void Atoms(const LineStruct* line, const Style& st, std::vector<Atom>& atoms);
   Box AtomBox(Atom& a, const Style& st);
   Box Scripts(Atom& a, const Style& st);
@@ -1031,55 +1035,261 @@ Box Layouter::Matrix(const ItemStruct* item, const Style& st) {
   return out;
 }
 
-// The formula: each top-level line set in the style, the lines one under
-// another at least a 12 pt base line skip apart (1 pt between their boxes).
-Box Layouter::Formula(const FormelStruct& formel, const Style& st) {
-  Box out;
-  double y = 0, prevDepth = 0;
-  const LineStruct* line = formel.FirstLine;
-  for (unsigned n = 0; line && n < formel.NrOfLines; n++, line = line->NextLine) {
-    Box b = Line(line, st);
-    if (n == 0)
-      out.h = b.h;
-    else
-      y -= std::max(Pt(12), prevDepth + b.h + Pt(1));
-    prevDepth = b.d;
-    out.Put(b, 0, y);
-    out.w = std::max(out.w, b.w);
-    out.d = std::max(out.d, b.d - y);
+// ---- the top-level lines kept between layouts ----------------------------
+
+// What a line's layout read, in the order it read it: each record of the
+// line and of every line inside it (matrix cells included), the classic
+// layout's geometry left out (it is written at every pass and the Math
+// layout does not read it), as words. The records' addresses need no words
+// of their own: each is in the record before it (the line's first item, an
+// item's next, its sub-lines, a cell's next cell), and the line's own is the
+// key it is found by. Equal signatures are the same records holding the
+// same values, so the line is set the same.
+template <class T>
+constexpr size_t WordsOf = sizeof(T) / 8;
+static_assert(sizeof(LineStruct) % 8 == 0 && sizeof(ItemStruct) % 8 == 0, "records are read as words");
+
+// The words of a record that count: all bits but those of the classic
+// layout's geometry.
+template <class T, class Geometry>
+std::array<uint64_t, WordsOf<T>> MaskOf(Geometry clear) {
+  T t;
+  std::memset(static_cast<void*>(&t), 0xFF, sizeof t);
+  clear(t);
+  std::array<uint64_t, WordsOf<T>> m;
+  std::memcpy(m.data(), &t, sizeof t);
+  return m;
+}
+const auto LineMask = MaskOf<LineStruct>([](LineStruct& l) { l.Xpos = l.Ypos = l.Ytop = l.Ymin = l.Width = l.Height = 0; });
+const auto ItemMask = MaskOf<ItemStruct>([](ItemStruct& i) { i.Xpos = i.Ypos = i.Width = i.Height = 0; });
+const std::array<uint64_t, WordsOf<LineStruct>>& MaskFor(const LineStruct*) { return LineMask; }
+const std::array<uint64_t, WordsOf<ItemStruct>>& MaskFor(const ItemStruct*) { return ItemMask; }
+
+class Signature {
+ public:
+  // Compares with the signature `sig` (when given) or appends to `out`.
+  explicit Signature(const std::vector<uint64_t>* sig, std::vector<uint64_t>* out = nullptr)
+      : sig_(sig), out_(out) {}
+  bool Line(const LineStruct* line) {
+    if (!Record(line)) return false;
+    const ItemStruct* it = line->FirstItem;
+    for (unsigned n = 0; it && n < line->NrOfItems; n++, it = it->NextItem) {
+      if (!Record(it)) return false;
+      for (const LineStruct* sub : {it->ItemPtr1, it->ItemPtr2, it->ItemPtr3})
+        for (; sub; sub = sub->NextLine)  // a matrix's cells follow one another
+          if (!Line(sub)) return false;
+    }
+    return true;
   }
-  return out;
+  bool Complete() const { return !sig_ || pos_ == sig_->size(); }
+
+ private:
+  template <class T>
+  bool Record(const T* r) {
+    constexpr size_t n = WordsOf<T>;
+    uint64_t w[n];
+    const auto& mask = MaskFor(r);
+    const char* bytes = reinterpret_cast<const char*>(r);
+    for (size_t k = 0; k < n; k++) {
+      std::memcpy(&w[k], bytes + 8 * k, 8);
+      w[k] &= mask[k];
+    }
+    if (out_) {
+      out_->insert(out_->end(), w, w + n);
+      return true;
+    }
+    if (pos_ + n > sig_->size()) return false;
+    const uint64_t* s = sig_->data() + pos_;
+    uint64_t diff = 0;
+    for (size_t k = 0; k < n; k++) diff |= s[k] ^ w[k];
+    pos_ += n;
+    return diff == 0;
+  }
+  const std::vector<uint64_t>* sig_;
+  std::vector<uint64_t>* out_;
+  size_t pos_ = 0;
+};
+
+// Appends a line's contents (its own coordinates) at its place y.
+template <class Dst, class Src>
+void AppendLine(Dst* out, const Src& line, double y) {
+  for (const MathGlyph& g : line.glyphs) out->glyphs.push_back({g.glyph, g.text, g.size, g.x + 0, g.y + y});
+  for (const MathRule& r : line.rules) out->rules.push_back({r.x + 0, r.y + y, r.w, r.h});
+  for (const MathBox& m : line.boxes) out->boxes.push_back({m.item, m.line, m.x + 0, m.y + y, m.width, m.height, m.depth});
+}
+
+// Puts src's elements in place of v's elements [at, end).
+template <class T>
+void Replace(std::vector<T>& v, size_t at, size_t end, const std::vector<T>& src) {
+  const size_t old = end - at;
+  if (src.size() > old) v.insert(v.begin() + (long)end, src.size() - old, T());
+  else if (src.size() < old) v.erase(v.begin() + (long)(at + src.size()), v.begin() + (long)end);
+  std::copy(src.begin(), src.end(), v.begin() + (long)at);
 }
 
 }  // namespace
 
-bool LayoutMath(const FormelStruct& formel, const MathSettings& settings, MathLayout* out) {
-  // The vectors keep their room from one layout to the next (a window lays
-  // out the same formula again at every key stroke).
+// A top-level line as set: its box and its contents, x from its left edge
+// and y from its base line, and where they stood in the last result.
+struct MathLineCache::Line {
+  const LineStruct* line = nullptr;
+  std::vector<uint64_t> signature;
+  double w = 0, h = 0, d = 0;
+  std::vector<MathGlyph> glyphs;
+  std::vector<MathRule> rules;
+  std::vector<MathBox> boxes;
+  double y = 0, yWas = 0;                  // its base line now and in the last result
+  size_t glyph0 = 0, rule0 = 0, box0 = 0;  // its first entries in the last result
+  bool placed = false;                     // it has a place in the last result
+};
+
+MathLineCache::MathLineCache() = default;
+MathLineCache::~MathLineCache() = default;
+
+bool LayoutMath(const FormelStruct& formel, const MathSettings& settings, MathLayout* out, MathLineCache* cache) {
+  MathFont* font = MathFont::Get(settings.font);
+  const double size = settings.pointSize > 0 ? settings.pointSize : 10;
+  // With a cache, the result is changed only where its lines changed when
+  // `out` is the result the cache made last; else it is made anew (the
+  // vectors keep their room: a window lays out its formula again at every
+  // key stroke).
+  const bool sameOut = cache && font && cache->font == font && cache->size == size &&
+                       cache->inlineStyle == settings.inlineStyle && cache->result == out &&
+                       cache->glyphs == out->glyphs.size() && cache->rules == out->rules.size() &&
+                       cache->boxes == out->boxes.size() && out->font == font;
   out->font = nullptr;
   out->width = out->height = out->depth = 0;
-  out->glyphs.clear();
-  out->rules.clear();
-  out->boxes.clear();
-  MathFont* font = MathFont::Get(settings.font);
-  if (!font) return false;
+  if (!sameOut) {
+    out->glyphs.clear();
+    out->rules.clear();
+    out->boxes.clear();
+  }
+  if (cache) cache->result = nullptr;
+  if (!font) {
+    *out = MathLayout();
+    return false;
+  }
   thread_local Arena arena;
-  arena.Clear();
   CurrentArena = &arena;
   try {
-    Layouter lay(*font, settings.pointSize > 0 ? settings.pointSize : 10);
-    Box b = lay.Formula(formel, {settings.inlineStyle ? 1 : 0, false});
-    arena.Resolve(b.node, out);
+    Layouter lay(*font, size);
+    const Style st{settings.inlineStyle ? 1 : 0, false};
+    if (cache && (cache->font != font || cache->size != size || cache->inlineStyle != settings.inlineStyle)) {
+      cache->lines.clear();
+      cache->font = font;
+      cache->size = size;
+      cache->inlineStyle = settings.inlineStyle;
+    }
+    // The lines of the last layout, found by address.
+    std::vector<MathLineCache::Line> last;
+    if (cache) last.swap(cache->lines);
+    size_t lastAt = 0;
+    auto kept = [&](const LineStruct* line) -> MathLineCache::Line* {
+      for (size_t k = 0; k < last.size(); k++) {
+        MathLineCache::Line& l = last[(lastAt + k) % last.size()];
+        if (l.line != line) continue;
+        lastAt = (lastAt + k + 1) % last.size();
+        Signature same(&l.signature);
+        return same.Line(line) && same.Complete() ? &l : nullptr;
+      }
+      return nullptr;
+    };
+    // Each top-level line set in the style, the lines one under another at
+    // least a 12 pt base line skip apart (1 pt between their boxes).
+    double y = 0, prevDepth = 0;
+    const LineStruct* line = formel.FirstLine;
+    for (unsigned n = 0; line && n < formel.NrOfLines; n++, line = line->NextLine) {
+      MathLineCache::Line* keep = cache ? kept(line) : nullptr;
+      double w, h, d;
+      int node = -1;
+      if (keep) {
+        w = keep->w, h = keep->h, d = keep->d;
+      } else {
+        arena.Clear();
+        const Box b = lay.Line(line, st);
+        w = b.w, h = b.h, d = b.d;
+        node = b.node;
+      }
+      if (n == 0)
+        out->height = h;
+      else
+        y -= std::max(lay.Pt(12), prevDepth + h + lay.Pt(1));
+      prevDepth = d;
+      out->width = std::max(out->width, w);
+      out->depth = std::max(out->depth, d - y);
+      if (!cache) {
+        arena.Resolve(node, out, 0, y);
+        continue;
+      }
+      if (keep) {
+        cache->lines.push_back(std::move(*keep));
+      } else {
+        cache->lines.emplace_back();
+        MathLineCache::Line& l = cache->lines.back();
+        l.line = line;
+        l.w = w, l.h = h, l.d = d;
+        arena.Resolve(node, &l, 0, 0);
+        Signature make(nullptr, &l.signature);
+        make.Line(line);
+      }
+      cache->lines.back().y = y;
+    }
+    if (cache) {
+      // The result: the lines that kept their place in the last result at
+      // the start and at the end stay where they are, the ones between them
+      // are written anew (the kept positions are a line's own, its place is
+      // added last, as for a line set now).
+      std::vector<MathLineCache::Line>& ls = cache->lines;
+      size_t first = 0, end = ls.size();
+      size_t g = 0, r = 0, b = 0;  // where the first line written anew goes
+      if (sameOut) {
+        for (; first < end; first++) {
+          const MathLineCache::Line& l = ls[first];
+          if (!l.placed || l.y != l.yWas || l.glyph0 != g || l.rule0 != r || l.box0 != b) break;
+          g += l.glyphs.size(), r += l.rules.size(), b += l.boxes.size();
+        }
+        size_t ge = out->glyphs.size(), re = out->rules.size(), be = out->boxes.size();
+        for (; end > first; end--) {
+          const MathLineCache::Line& l = ls[end - 1];
+          if (!l.placed || l.y != l.yWas || l.glyph0 + l.glyphs.size() != ge || l.rule0 + l.rules.size() != re ||
+              l.box0 + l.boxes.size() != be || l.glyph0 < g || l.rule0 < r || l.box0 < b)
+            break;
+          ge = l.glyph0, re = l.rule0, be = l.box0;
+        }
+        struct Middle {
+          std::vector<MathGlyph> glyphs;
+          std::vector<MathRule> rules;
+          std::vector<MathBox> boxes;
+        };
+        thread_local Middle mid;
+        mid.glyphs.clear(), mid.rules.clear(), mid.boxes.clear();
+        for (size_t k = first; k < end; k++) AppendLine(&mid, ls[k], ls[k].y);
+        Replace(out->glyphs, g, ge, mid.glyphs);
+        Replace(out->rules, r, re, mid.rules);
+        Replace(out->boxes, b, be, mid.boxes);
+      } else {
+        for (const MathLineCache::Line& l : ls) AppendLine(out, l, l.y);
+      }
+      g = r = b = 0;
+      for (MathLineCache::Line& l : ls) {
+        l.glyph0 = g, l.rule0 = r, l.box0 = b;
+        l.yWas = l.y;
+        l.placed = true;
+        g += l.glyphs.size(), r += l.rules.size(), b += l.boxes.size();
+      }
+      cache->result = out;
+      cache->glyphs = out->glyphs.size();
+      cache->rules = out->rules.size();
+      cache->boxes = out->boxes.size();
+    }
     out->font = font;
-    out->width = b.w;
-    out->height = b.h;
-    out->depth = b.d;
     CurrentArena = nullptr;
     return true;
   } catch (const std::bad_alloc&) {
     CurrentArena = nullptr;
     arena.Clear();
     *out = MathLayout();
+    if (cache) cache->lines.clear();
     return false;
   }
 }

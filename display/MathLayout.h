@@ -57,9 +57,35 @@ struct MathLayout {
   std::vector<MathBox> boxes;  // every item and line, an item's sub-lines before it
 };
 
-// Sets a formula in Math style. False (out empty) when the settings' font
-// cannot be opened or memory ran out.
-bool LayoutMath(const FormelStruct& formel, const MathSettings& settings, MathLayout* out);
+// The top-level lines of the last layout of a formula, kept to set it again
+// after an edit: a line whose records (their addresses and every field but
+// the classic layout's geometry) are those it was set from comes back from
+// here instead of being set again, and when the result handed in is the one
+// this cache made last, only the part from the first changed line to the
+// last is written again. A window keeps one beside its layout; the layout
+// reads nothing of a line but its records, the settings and the font.
+struct MathLineCache {
+  MathLineCache();
+  ~MathLineCache();
+  MathLineCache(const MathLineCache&) = delete;
+  MathLineCache& operator=(const MathLineCache&) = delete;
+  struct Line;
+  std::vector<Line> lines;  // in the order of the last layout
+  const MathFont* font = nullptr;
+  double size = 0;
+  bool inlineStyle = false;
+  // The result made last and its sizes (it is trusted to be unchanged
+  // when it comes back with the same sizes).
+  const MathLayout* result = nullptr;
+  size_t glyphs = 0, rules = 0, boxes = 0;
+};
+
+// Sets a formula in Math style, with the lines kept in `cache` where given
+// (the result is the same with it and without; `out` may be the result of
+// the last layout with that cache, left as it was, or any other). False
+// (out empty) when the settings' font cannot be opened or memory ran out.
+bool LayoutMath(const FormelStruct& formel, const MathSettings& settings, MathLayout* out,
+                MathLineCache* cache = nullptr);
 
 // The ink box of a layout in points (x0 <= x1, y0 <= y1, y upward); the box
 // of the formula when it draws nothing.

@@ -4,6 +4,7 @@
 // style, grows delimiters, and gives typed letters, digits, the hyphen and
 // function names their math meaning while a forced face still wins.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,103 @@ TEST_F(MathLayoutTest, TypedSignsTakeTheirMathMeaning) {
   EXPECT_EQ(b.glyphs[0].glyph, f.Glyph(0x1D431));  // bold x
   EXPECT_EQ(b.glyphs[1].glyph, f.Glyph(0x1D6FC));  // italic alpha
   EXPECT_EQ(b.glyphs[2].glyph, f.Glyph(0x393));    // upright Gamma
+}
+
+// Two results alike to the last bit, in the same order.
+void ExpectSame(const MathLayout& a, const MathLayout& b) {
+  EXPECT_EQ(a.font, b.font);
+  EXPECT_EQ(a.width, b.width);
+  EXPECT_EQ(a.height, b.height);
+  EXPECT_EQ(a.depth, b.depth);
+  ASSERT_EQ(a.glyphs.size(), b.glyphs.size());
+  for (size_t i = 0; i < a.glyphs.size(); ++i) {
+    const MathGlyph &p = a.glyphs[i], &q = b.glyphs[i];
+    EXPECT_TRUE(p.glyph == q.glyph && p.text == q.text && p.size == q.size && p.x == q.x && p.y == q.y) << "glyph " << i;
+  }
+  ASSERT_EQ(a.rules.size(), b.rules.size());
+  for (size_t i = 0; i < a.rules.size(); ++i) {
+    const MathRule &p = a.rules[i], &q = b.rules[i];
+    EXPECT_TRUE(p.x == q.x && p.y == q.y && p.w == q.w && p.h == q.h) << "rule " << i;
+  }
+  ASSERT_EQ(a.boxes.size(), b.boxes.size());
+  for (size_t i = 0; i < a.boxes.size(); ++i) {
+    const MathBox &p = a.boxes[i], &q = b.boxes[i];
+    EXPECT_TRUE(p.item == q.item && p.line == q.line && p.x == q.x && p.y == q.y && p.width == q.width &&
+                p.height == q.height && p.depth == q.depth)
+        << "box " << i;
+  }
+}
+
+// A formula of several lines edited step by step, laid out after each step
+// with the lines kept from the layout before and into the result the cache
+// made last: the result is the layout set anew, to the last bit, whichever
+// line the edit touched, whether the lines below move, whether the records
+// were rewritten in place, and when the settings or the result change.
+TEST_F(MathLayoutTest, KeptLinesGiveTheLayoutSetAnew) {
+  Formula("a+b");
+  Type("\n");
+  ASSERT_TRUE(InsertLaTeX("\\frac{x}{y}", false, nullptr));
+  Type("\n");
+  ASSERT_TRUE(InsertLaTeX("z^{2}+\\begin{array}{cc} a & b \\\\ c & d \\end{array}", false, nullptr));
+  Type("\n");
+  ASSERT_TRUE(InsertLaTeX("\\sqrt{q}", false, nullptr));
+  ASSERT_EQ(Formel->NrOfLines, 4u);
+  auto line = [](unsigned n) {
+    LineStruct* l = Formel->FirstLine;
+    while (n-- && l->NextLine) l = l->NextLine;
+    return l;
+  };
+  auto item = [](LineStruct* l, unsigned n) {
+    ItemStruct* it = l->FirstItem;
+    while (n-- && it->NextItem) it = it->NextItem;
+    return it;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> edit;
+  };
+  MathSettings settings;
+  const Step steps[] = {
+      {"nothing changed", [] {}},
+      {"a letter typed in the last line", [] { Type("w"); }},
+      {"and taken back", [] { Type("\b"); }},
+      {"a letter made bold in place", [&] { item(line(0), 0)->Font = FontBold; }},
+      {"a matrix cell's sign changed in place", [&] { item(line(2), 3)->ItemPtr1->FirstItem->Value = 'e'; }},
+      {"the first line grown taller (the lines below move)",
+       [&] {
+         CurrentLine = line(0);
+         CurrentItem = CurrentLine->FirstItem;
+         ASSERT_TRUE(InsertLaTeX("\\frac{\\frac{1}{2}}{3}", false, nullptr));
+       }},
+      {"a line added in the middle", [&] {
+         CurrentLine = line(1);
+         CurrentItem = CurrentLine->FirstItem;
+         Type("\n");
+         Type("k");
+       }},
+      {"a line removed", [&] {
+         CurrentLine = line(3);
+         CurrentItem = CurrentLine->FirstItem;
+         Type("\b");
+       }},
+      {"another point size", [&] { settings.pointSize = 12; }},
+      {"inline style", [&] { settings.inlineStyle = true; }},
+  };
+  MathLineCache cache;
+  MathLayout kept;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.edit();
+    ASSERT_TRUE(LayoutMath(*Formel, settings, &kept, &cache));
+    MathLayout fresh;
+    ASSERT_TRUE(LayoutMath(*Formel, settings, &fresh));
+    ExpectSame(kept, fresh);
+  }
+  // A result the cache did not make is made whole.
+  MathLayout other;
+  other.glyphs.resize(3);
+  ASSERT_TRUE(LayoutMath(*Formel, settings, &other, &cache));
+  ExpectSame(other, kept);
 }
 
 // Every offered font opens, carries a MATH table and its text face; an
