@@ -353,13 +353,15 @@ void LayoutLineAccent(ItemStruct* it, Extent& e, const Units& u) {
 }
 
 // Brackets: opening glyph, the enclosed line, the closing glyph as wide as the opening one; 2d taller than the content.
+// A bracket of code points takes each side's own width (none for a side without a sign).
 void LayoutParentes(ItemStruct* it, Extent& e, const Units& u) {
   LineStruct* p3 = it->ItemPtr3;
   if (!p3) return;
   LayoutLine(p3, u);
   if (p3->Height == 0) p3->Height = SizeH(u, SizeLarge);
-  const int b = W(u, it->Font, it->Size, it->Parentes);
-  it->Width = p3->Width + (it->Value != 0 ? 2 * b : b);
+  const int b = BracketWidth(*u.m, it, it->Parentes);
+  const int close = it->Value == 0 ? 0 : it->Font == FontUnicode ? BracketWidth(*u.m, it, it->Value) : b;
+  it->Width = p3->Width + b + close;
   it->Height = p3->Height + 2 * u.d;
   p3->Ypos = 0;
   p3->Xpos = it->Xpos + b;

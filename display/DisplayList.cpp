@@ -45,10 +45,11 @@ struct Walk {
 
   // A glyph as wide as its size and `height` high, its base line a quarter of
   // its height above the enclosed line's bottom less d.
-  void Stretched(int x, int B, const ItemStruct* it, unsigned code) {
+  void Stretched(int x, int B, const ItemStruct* it, unsigned font, unsigned code) {
     const LineStruct* p3 = it->ItemPtr3;
     const int y = B - (p3 ? p3->Ymin : 0) + it->Height / 4 - d;
-    Push({PrimKind::Stretched, (std::uint8_t)it->Font, (std::int8_t)it->Size, code & 0xFF, x, y, 0, 0, it->Height, 0, 0});
+    Push({PrimKind::Stretched, (std::uint8_t)font, (std::int8_t)it->Size, font == FontUnicode ? code : code & 0xFF, x,
+          y, 0, 0, it->Height, 0, 0});
   }
 
   // Character with its dot accents: centred over the glyph's ink (its
@@ -69,7 +70,7 @@ struct Walk {
     Sub(it->ItemPtr1, B, L);
     Sub(it->ItemPtr2, B, L);
     Sub(it->ItemPtr3, B, L);
-    Stretched(L + it->Xpos, B, it, it->Parentes);
+    Stretched(L + it->Xpos, B, it, it->Font, it->Parentes);
   }
 
   // Fraction: both parts, then (with a bar) the bar f in from both ends.
@@ -159,14 +160,35 @@ struct Walk {
   int Gap() const { return d / 2 + 1; }
 
   // Brackets: the enclosed line, the opening glyph stretched to the item's height, and the closing one after the content unless single.
+  // A side of a bracket of code points may be empty, or two glyphs (the double bar).
   void Parentes(ItemStruct* it, int B, int L) {
     LineStruct* p3 = it->ItemPtr3;
     Sub(p3, B, L);
-    Stretched(L + it->Xpos, B, it, it->Parentes);
+    const BracketGlyphs open = BracketSide(m, it, it->Parentes);
+    for (int k = 0; k < open.count; ++k) Side(L + it->Xpos + k * open.advance, B, it, open);
     if (it->Value != 0) {
-      const int b = it->Size < 0 ? 0 : (int)m.W(it->Font, (unsigned)it->Size, it->Parentes);
-      Stretched(L + it->Xpos + (p3 ? p3->Width : 0) + b, B, it, it->Value);
+      const BracketGlyphs close = BracketSide(m, it, it->Value);
+      // a bracket of the five faces closes as far from its content as the opening glyph is wide
+      const int x = L + it->Xpos + (p3 ? p3->Width : 0) + (it->Font == FontUnicode ? open.count * open.advance : open.advance);
+      for (int k = 0; k < close.count; ++k) Side(x + k * close.advance, B, it, close);
     }
+  }
+
+  // One glyph of a bracket's side. A sign of the math face is stretched so
+  // that its ink spans the rows the text face's ( would cover there, so that
+  // it reaches over and under the content as the brackets of the faces do.
+  void Side(int x, int B, const ItemStruct* it, const BracketGlyphs& g) {
+    Stretched(x, B, it, g.font, g.code);
+    if (g.font != FontUnicode) return;
+    Primitive& p = out.prims.back();
+    Primitive paren = p;
+    paren.font = FontNormal;
+    paren.code = '(';
+    const InkBox want = InkOfRange(m, &paren, &paren + 1), have = InkOfRange(m, &p, &p + 1);
+    if (want.empty || have.empty || have.y1 <= have.y0) return;
+    const double k = (want.y1 - want.y0) / (have.y1 - have.y0);
+    p.height = (int)std::lround(p.height * k);
+    p.y = (int)std::lround(want.y0 - (have.y0 - p.y) * k);
   }
 
   void Item(ItemStruct* it, int B, int L) {
@@ -255,6 +277,20 @@ InkBox LineInk(LineStruct* line, const Metrics& m) {
   Walk w{m, scratch, (int)m.dpiforhold, (int)m.forhold};
   if (line) w.Line(line, 0, 0);
   return InkOfRange(m, scratch.prims.data(), scratch.prims.data() + scratch.prims.size());
+}
+
+BracketGlyphs BracketSide(const Metrics& m, const ItemStruct* it, unsigned code) {
+  BracketGlyphs g = {it->Font, code, 1, 0};
+  if (it->Font == FontUnicode) {
+    if (code == 0) return {FontNormal, 0, 0, 0};
+    if (code < 0x80) {
+      g.font = FontNormal;
+    } else if (code == DoubleBar) {
+      g = {FontNormal, '|', 2, 0};
+    }
+  }
+  g.advance = it->Size < 0 ? 0 : (int)m.W(g.font, (unsigned)it->Size, g.code);
+  return g;
 }
 
 int StrokeCount(const Metrics& m, int size) {

@@ -124,6 +124,21 @@ struct LaidOutCopy {
 struct InkBox;
 InkBox LineInk(LineStruct* line, const Metrics& m);
 
+// One side of a bracket item as drawn: `count` glyphs of a font's code side
+// by side, each `advance` wide (count 0 for a side without a sign). A bracket
+// of the five faces draws its code in its own font; one of code points draws
+// the text face's glyph where that face has the sign, the double bar as two
+// bars of the text face, and the rest from the math face.
+struct BracketGlyphs {
+  unsigned font, code;
+  int count, advance;
+};
+BracketGlyphs BracketSide(const Metrics& m, const ItemStruct* it, unsigned code);
+inline int BracketWidth(const Metrics& m, const ItemStruct* it, unsigned code) {
+  const BracketGlyphs g = BracketSide(m, it, code);
+  return g.count * g.advance;
+}
+
 // Geometry both painters share.
 // Strokes of a thick figure at a size: H(size) x dpimult / H(3).
 int StrokeCount(const Metrics& m, int size);

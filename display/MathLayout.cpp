@@ -984,6 +984,7 @@ char32_t BracketCodePoint(unsigned code, bool symbolFace) {
 
 // Brackets: \left and \right around the enclosed line.
 Box Layouter::Parentes(const ItemStruct* item, const Style& st) {
+  if (item->Font == FontUnicode) return Line(item->ItemPtr3, st, item->Parentes, item->Value, true);
   const bool single = item->Value == 0;
   const char32_t open = BracketCodePoint(item->Parentes, single && item->Font == FontGreek);
   const char32_t close = single ? 0 : BracketCodePoint(item->Value, false);

@@ -248,17 +248,21 @@ struct OutlinePath {
 };
 
 // A sign of the math face: the named faces of the prolog have no glyph for
-// it, so its outline is filled as a path, an em box of its size at its
-// base-line origin. Nothing is drawn for a code point the face lacks.
-void OutlineGlyph(OutStream& out, const Metrics& m, const Primitive& p, int C) {
+// it, so its outline is filled as a path, in an em box as wide as its size
+// and `h` high (its size again, or a growing bracket's height) at base-line
+// origin (x, y). Nothing is drawn for a code point the face lacks.
+void OutlineGlyph(OutStream& out, const Metrics& m, const Primitive& p, int x, int y, int h) {
   const LONG lcid = FontLcid(FontUnicode, Clamp(p.size, NumSizes));
   FT_Face ft = platform::OutlineFace(hpsMemory, lcid, p.code);
   const unsigned gi = platform::GlyphIndex(hpsMemory, lcid, p.code);
   if (!ft || !gi || !ft->units_per_EM || FT_Load_Glyph(ft, gi, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP)) return;
   if (ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE || ft->glyph->outline.n_contours == 0) return;
   const double scale = m.heights[Clamp(p.size, NumSizes)] / 5.0 / ft->units_per_EM;
-  out.Print("%% U+%04X\ngsave\n%.4f %.4f translate %.6f dup scale\nnewpath\n", p.code, p.x / 5.0, (C + p.y) / 5.0,
-      scale);
+  if (h == (int)m.heights[Clamp(p.size, NumSizes)])
+    out.Print("%% U+%04X\ngsave\n%.4f %.4f translate %.6f dup scale\nnewpath\n", p.code, x / 5.0, y / 5.0, scale);
+  else
+    out.Print("%% U+%04X\ngsave\n%.4f %.4f translate %.6f %.6f scale\nnewpath\n", p.code, x / 5.0, y / 5.0, scale,
+              h / 5.0 / ft->units_per_EM);
   FT_Outline_Funcs funcs{};
   funcs.move_to = OutlinePath::Move;
   funcs.line_to = OutlinePath::Line;
@@ -284,7 +288,7 @@ struct EpsPainter {
   // One character: a move to its base-line origin, its font key and the glyph
   // (code 0 as a blank); a sign of the math face as its outline.
   void Glyph(const Primitive& p) {
-    if (p.font == FontUnicode) return OutlineGlyph(out, m, p, C);
+    if (p.font == FontUnicode) return OutlineGlyph(out, m, p, p.x, C + p.y, (int)m.heights[Clamp(p.size, NumSizes)]);
     MoveTo(out, p.x, C + p.y);
     FontKey(out, p.font, p.size);
     ShowByte(out, p.font, p.code ? (unsigned char)p.code : ' ');
@@ -292,6 +296,7 @@ struct EpsPainter {
 
   // One growing glyph: the key's face stretched by mk to the size's width and the item's height.
   void Stretched(const Primitive& p) {
+    if (p.font == FontUnicode) return OutlineGlyph(out, m, p, p.x, StretchedBase(p, C), p.height);
     MoveTo(out, p.x, StretchedBase(p, C));
     FontKey(out, p.font, p.size);
     out.Print("[%.4f 0 0 %.4f 0 0] mk\n", m.heights[Clamp(p.size, NumSizes)] / 5.0, p.height / 5.0);

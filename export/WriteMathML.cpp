@@ -250,7 +250,7 @@ std::string MmlLineAccent(const ItemStruct* it) {
 // A bracket glyph as a stretchy fence, or "" when the code draws no bracket.
 std::string Fence(unsigned code, unsigned font) {
   char32_t c = font == FontGreek ? SymbolFontChar(code) : code;
-  if (!c || c == ' ' || (font != FontGreek && (code < 0x20 || code >= 0x7F))) return "";
+  if (!c || c == ' ' || (font != FontGreek && font != FontUnicode && (code < 0x20 || code >= 0x7F))) return "";
   std::string out = "<mo fence=\"true\" stretchy=\"true\">";
   Put(out, c);
   return out + "</mo>";
@@ -258,9 +258,11 @@ std::string Fence(unsigned code, unsigned font) {
 
 // Brackets: opening fence, content, closing fence; a single bracket is one
 // fence before its content.
+// A bracket of code points holds them whole, and may have no opening sign.
 std::string MmlParentes(const ItemStruct* it) {
-  return "<mrow>" + Fence(it->Parentes & 0xFF, it->Font) + Sub(it->ItemPtr3) +
-         (it->Value ? Fence(it->Value & 0xFF, it->Font) : std::string()) + "</mrow>";
+  const unsigned mask = it->Font == FontUnicode ? ~0u : 0xFFu;
+  return "<mrow>" + (it->Parentes ? Fence(it->Parentes & mask, it->Font) : std::string()) + Sub(it->ItemPtr3) +
+         (it->Value ? Fence(it->Value & mask, it->Font) : std::string()) + "</mrow>";
 }
 
 // A run of normal-face letters and blanks from `it` (at most `left` items)

@@ -384,11 +384,42 @@ const char* LoneClosingText(unsigned c) {
   }
 }
 
+// The delimiter after \left or \right for a sign a bracket of code points
+// holds (0: the invisible one).
+const char* DelimiterText(unsigned cp) {
+  switch (cp) {
+    case '(': return "( ";
+    case ')': return ") ";
+    case '[': return "[ ";
+    case ']': return "] ";
+    case '{': return "\\{ ";
+    case '}': return "\\} ";
+    case '|': return "| ";
+    case DoubleBar: return "\\| ";
+    case 0x2308: return "\\lceil ";
+    case 0x2309: return "\\rceil ";
+    case 0x230A: return "\\lfloor ";
+    case 0x230B: return "\\rfloor ";
+    case 0x27E8: return "\\langle ";
+    case 0x27E9: return "\\rangle ";
+    default: return ". ";
+  }
+}
+
 // Brackets: \left and \right around the content; a single bracket is closed
 // by the invisible \right. so that the pair balances. A lone closing bracket
 // stands left of its content as drawn, so it opens with \left and the
 // invisible \right. closes it too.
 void TexParentes(OutStream& out, ItemStruct* item) {
+  if (item->Font == FontUnicode) {  // signs of code points, either side possibly none
+    Text(out, "\\left");
+    Text(out, DelimiterText(item->Parentes));
+    SubLine(out, item->ItemPtr3);
+    Text(out, "\\right");
+    Text(out, DelimiterText(item->Value));
+    scripted = false;
+    return;
+  }
   // Round brackets around nothing but a fraction without its bar: \binom.
   const LineStruct* in = item->ItemPtr3;
   const ItemStruct* only = in && in->NrOfItems == 2 ? in->FirstItem : nullptr;

@@ -460,7 +460,7 @@ struct Reader {
         !Number(j, "value", where, 0, font == FontUnicode ? 0x10FFFF : 255,
                 font == FontUnicode ? "a Unicode code point" : "a character code", &value) ||
         !Number(j, "accent", where, 0, AccentUnderline, "an accent code", &accent) ||
-        !Number(j, "parentes", where, 0, 255, "a glyph code", &parentes) ||
+        !Number(j, "parentes", where, 0, font == FontUnicode ? 0x10FFFF : 255, "a glyph code", &parentes) ||
         !Fields(type, where, font, size, value, accent, parentes))
       return nullptr;
     ItemStruct* it = NewRecordItem();
@@ -521,8 +521,8 @@ struct Reader {
   // The codes each type allows, as the builders make them.
   bool Fields(unsigned type, const std::string& where, long long font, long long size, long long value,
               long long accent, long long parentes) {
-    if (font == FontUnicode && type != TypeChar)
-      return Fail(where + ".font", "only a character is in font 5 (a code point)");
+    if (font == FontUnicode && type != TypeChar && type != TypeParentes)
+      return Fail(where + ".font", "only a character or a bracket is in font 5 (code points)");
     if (font == FontUnicode && !IsUnicodeScalar(static_cast<char32_t>(value)))
       return Fail(where + ".value", std::to_string(value) + " is a surrogate, not a Unicode character");
     switch (type) {
@@ -551,6 +551,14 @@ struct Reader {
           return Fail(where + ".accent", std::to_string(accent) + " is not a line accent (1 to 4, 7 to 15)");
         return true;
       case TypeParentes:
+        if (font == FontUnicode) {  // code points, one side possibly without a sign
+          for (const long long cp : {parentes, value})
+            if (cp != 0 && !IsUnicodeBracket(static_cast<unsigned>(cp)))
+              return Fail(where + (cp == parentes ? ".parentes" : ".value"),
+                          std::to_string(cp) + " is not a bracket sign (0, 40, 41, 91, 93, 123 to 125, 8214, 8968 to 8971, 10216 or 10217)");
+          if (parentes == 0 && value == 0) return Fail(where + ".parentes", "a bracket needs a sign on one side");
+          break;
+        }
         if (parentes > 254) return Fail(where + ".parentes", "255 is not a bracket glyph (0 to 254)");
         if (value != 0 && value != 0x29 && value != 0x5D && value != 0x7C && value != 0x7D)
           return Fail(where + ".value", std::to_string(value) + " is not a closing bracket (0, 41, 93, 124 or 125)");
@@ -640,10 +648,11 @@ std::string FileLimitError(const FormelStruct& formel, size_t textBytes) {
 
 namespace {
 // True when an item chain (from `first` to `stop` or its end) or a line below
-// it holds a character of a code point: the file then needs version 2.
+// it holds an item of code points (a character or a bracket): the file then
+// needs version 2.
 bool HoldsCodePoint(const ItemStruct* first, const ItemStruct* stop) {
   for (const ItemStruct* it = first; it && it != stop; it = it->NextItem) {
-    if (it->Type == TypeChar && it->Font == FontUnicode) return true;
+    if (it->Font == FontUnicode) return true;
     if (it->Type == TypeMatrix) {
       for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine)
         if (HoldsCodePoint(c->FirstItem, nullptr)) return true;

@@ -31,7 +31,8 @@
 //                             8 wide tilde, 9 breve, 10 acute, 11 grave, 12 ring,
 //                             13 left arrow, 14 left-right arrow, 15 underline)
 //          brackets  128      "ptr3" (parentes opening glyph, value closing glyph
-//                             ')' ']' '|' '}' or 0)
+//                             ')' ']' '|' '}' or 0; in font 5 both are code
+//                             points of bracket signs, 0 for a side without one)
 //
 // Example, x squared on one line:
 //   {"format":"vurk2","version":1,"lines":[{"items":[
@@ -60,8 +61,8 @@
 
 #include "formula/Formula.h"
 
-// The newest format version: 2 adds characters of font FontUnicode (Value a
-// Unicode code point). A formula without them is written as version 1, as
+// The newest format version: 2 adds characters and brackets of font
+// FontUnicode (code points). A formula without them is written as version 1, as
 // before, so that older readers and existing files keep their bytes.
 constexpr int FileFormatVersion = 2;
 constexpr int FileFormatVersion1 = 1;

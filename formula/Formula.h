@@ -126,6 +126,21 @@ enum : unsigned {
 // columns right- and left-aligned by turns, no gap inside a right-left pair.
 constexpr unsigned MatrixAligned = 1;
 
+// A bracket item of font FontUnicode holds its signs' code points: Parentes
+// the opening one, Value the closing one, 0 for a side without a sign (at
+// least one side has one). Brackets of the five faces keep their codes.
+// The double bar is one of them; the faces have no glyph for it.
+constexpr unsigned DoubleBar = 0x2016;
+// Whether `cp` is a sign such a bracket may hold: ( ) [ ] { } | and the
+// double bar, the floor and ceiling signs and the angle brackets.
+constexpr bool IsUnicodeBracket(unsigned cp) {
+  switch (cp) {
+    case '(': case ')': case '[': case ']': case '{': case '}': case '|':
+    case DoubleBar: case 0x2308: case 0x2309: case 0x230A: case 0x230B: case 0x27E8: case 0x27E9: return true;
+    default: return false;
+  }
+}
+
 // Whether `acc` is a code a line accent may carry.
 constexpr bool IsLineAccent(unsigned acc) {
   return (acc >= AccentArrow && acc <= AccentCheck) || (acc >= AccentTilde && acc <= AccentUnderline);

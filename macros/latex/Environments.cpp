@@ -14,17 +14,15 @@ constexpr const char* Wrappers[] = {"equation", "equation*", "align", "align*", 
                                     "gather*", "gathered", "displaymath", "math", "multline", "multline*",
                                     "split", "eqnarray", "eqnarray*", "flalign", "flalign*"};
 
-// Matrix environments: the bracket round them (0 none, '|' plain bars).
+// Matrix environments: the signs of the bracket round them (0: none on that side).
 struct MatrixEnv {
   const char* name;
-  char open;
-  bool single;  // one opening bracket only (cases)
-  char after = 0;  // a plain closing brace after the matrix (rcases: the tree's lone brackets open)
+  char32_t open, close;
 };
-constexpr MatrixEnv MatrixEnvs[] = {{"matrix", 0, false},  {"pmatrix", '(', false}, {"bmatrix", '[', false},
-                                    {"Bmatrix", '{', false}, {"vmatrix", '|', false}, {"Vmatrix", 'V', false},
-                                    {"array", 0, false},   {"smallmatrix", 0, false}, {"cases", '{', true},
-                                    {"dcases", '{', true}, {"rcases", 0, false, '}'}};
+constexpr MatrixEnv MatrixEnvs[] = {{"matrix", 0, 0},        {"pmatrix", '(', ')'},   {"bmatrix", '[', ']'},
+                                    {"Bmatrix", '{', '}'},   {"vmatrix", '|', '|'},   {"Vmatrix", DoubleBar, DoubleBar},
+                                    {"array", 0, 0},         {"smallmatrix", 0, 0},   {"cases", '{', 0},
+                                    {"dcases", '{', 0},      {"rcases", 0, '}'}};
 
 const MatrixEnv* FindMatrixEnv(std::string_view name) {
   for (const MatrixEnv& e : MatrixEnvs)
@@ -163,16 +161,8 @@ bool Reader::Begin(const Token& t) {
   f.face = face;
   f.rows = rows;
   f.cols = cols;
-  if (env->after) {
-    f.bars = env->after;
-  } else if (env->open == '|' || env->open == 'V') {
-    f.bars = env->open;
-    if (!PlainFence(env->open == '|' ? "|" : "\\|", whole)) return false;
-  } else if (env->open) {
-    const int par = env->open;
-    const bool single = env->single;
-    f.outer = Structure(whole, [par, single] { single ? CreateSingleParentes(par) : CreateParentes(par); },
-                        &f.outerHolder, &f.outerSize);
+  if (env->open || env->close) {
+    f.outer = Brackets(whole, env->open, env->close, &f.outerHolder, &f.outerSize);
     if (!f.outer) return false;
   }
   if (oneRow) {
@@ -244,7 +234,6 @@ bool Reader::End(const Token& t) {
     if (m.outer) Exit(m.outer, m.outerHolder, m.outerSize);
     if (m.wrapped && !stack.empty() && stack.back().kind == Kind::Display && stack.back().closer == name)
       stack.pop_back();
-    if (m.bars) return PlainFence(m.bars == '|' ? "|" : m.bars == '}' ? "\\}" : "\\|", whole);
     return true;
   }
   if (f.kind == Kind::Matrix || f.kind == Kind::Display)

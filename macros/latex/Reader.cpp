@@ -57,7 +57,10 @@ size_t SkipEnvName(const std::string& s, size_t pos) {
 }
 
 // One pass with a stack. Counts follow LaTeX: & and \\ count at the group
-// level of the environment only; an empty last row is no row.
+// level of the environment only; an empty last row is no row. A bar's
+// partner stands in the same group and cell: a closing brace, & or \\ of
+// its level, the end of its environment or a \right around it leave it
+// without one.
 void PrePass::Run(const std::string& s) {
   struct Env {
     size_t at;
@@ -65,10 +68,25 @@ void PrePass::Run(const std::string& s) {
     unsigned rows, amps, cols;
     bool content;
   };
-  std::vector<size_t> lefts;
+  // An open \left, or a bar waiting for its partner ("\\rvert", "\\rVert").
+  struct Open {
+    size_t at;
+    unsigned braces;
+    size_t envs;
+    char partner;  // 'v' for \lvert, 'V' for \lVert, 0 for \left
+  };
+  std::vector<Open> opens;
   std::vector<Env> envs;
   unsigned braces = 0;
   auto cur = [&]() -> Env* { return envs.empty() || envs.back().braces != braces ? nullptr : &envs.back(); };
+  // Bars deeper than a level (and with `cell`, those of its cell too) lose
+  // their chance of a partner.
+  auto dropBars = [&](unsigned level, size_t envLevel, bool cell) {
+    while (!opens.empty() && opens.back().partner &&
+           (opens.back().braces > level || opens.back().envs > envLevel ||
+            (cell && opens.back().braces == level && opens.back().envs == envLevel)))
+      opens.pop_back();
+  };
   for (size_t i = 0; i < s.size();) {
     const char c = s[i];
     if (c == '%') {
@@ -78,11 +96,14 @@ void PrePass::Run(const std::string& s) {
     if (c == '{' || c == '}') {
       if (c == '{') ++braces;
       else if (braces) --braces;
+      if (c == '}')
+        while (!opens.empty() && opens.back().partner && opens.back().braces > braces) opens.pop_back();
       if (Env* e = cur()) e->content = true;
       ++i;
       continue;
     }
     if (c == '&') {
+      dropBars(braces, envs.size(), true);
       if (Env* e = cur()) {
         e->amps++;
         e->content = true;
@@ -101,6 +122,7 @@ void PrePass::Run(const std::string& s) {
     const std::string name = s.substr(i + 1, e - i - 1);
     i = e;
     if (name == "\\" || name == "newline") {
+      dropBars(braces, envs.size(), true);
       if (Env* en = cur()) {
         en->cols = std::max(en->cols, en->amps + 1);
         en->rows++;
@@ -108,7 +130,7 @@ void PrePass::Run(const std::string& s) {
         en->content = false;
       }
     } else if (name == "left") {
-      lefts.push_back(at);
+      opens.push_back({at, braces, envs.size(), 0});
       size_t end;
       DelimiterAt(s, i, &end);
       i = end;
@@ -116,9 +138,19 @@ void PrePass::Run(const std::string& s) {
       size_t end;
       std::string d = DelimiterAt(s, i, &end);
       i = end;
-      if (!lefts.empty()) {
-        closer[lefts.back()] = d;
-        lefts.pop_back();
+      size_t k = opens.size();
+      while (k > 0 && opens[k - 1].partner) --k;
+      if (k > 0) {
+        closer[opens[k - 1].at] = d;
+        opens.resize(k - 1);
+      }
+    } else if (name == "lvert" || name == "lVert") {
+      opens.push_back({at, braces, envs.size(), name[1]});
+    } else if (name == "rvert" || name == "rVert") {
+      if (!opens.empty() && opens.back().partner == name[1] && opens.back().braces == braces &&
+          opens.back().envs == envs.size()) {
+        closer[opens.back().at] = "\\" + name;
+        opens.pop_back();
       }
     } else if (name == "begin") {
       if (Env* en = cur()) en->content = true;
@@ -126,6 +158,7 @@ void PrePass::Run(const std::string& s) {
       i = SkipEnvName(s, i);
     } else if (name == "end") {
       i = SkipEnvName(s, i);
+      dropBars(braces, envs.size() ? envs.size() - 1 : 0, false);
       if (!envs.empty() && envs.back().braces == braces) {
         Env en = envs.back();
         envs.pop_back();
@@ -513,6 +546,9 @@ bool Reader::EndsBody(const Token& t) const {
       return IsRelation(SignOfChar(t.cp));
     }
     case Token::Command:
+      if (t.name == "rvert" || t.name == "rVert")  // the partner of an open bar pair
+        for (const Frame& f : stack)
+          if (f.barPair && f.closer == "\\" + t.name) return true;
       return t.name == "\\" || t.name == "newline" || t.name == "right" || t.name == "end" || t.name == "]" ||
              t.name == ")" || t.name == "not" || IsRelation(SymbolForCommand(t.name));
     default: return false;

@@ -80,7 +80,8 @@ struct Frame {
   unsigned outerSize = 0;
   std::string name;    // the command or environment, for messages and matching
   std::string closer;  // Left: the closing delimiter; Display: the closing text
-  char bars = 0;       // vmatrix: the bar written after the matrix; rcases: its brace
+  bool ownsCloser = false;  // Left: the bracket item holds the closing delimiter too
+  bool barPair = false;     // Left: opened by \lvert or \lVert, closed by its partner
   bool wrapped = false;  // aligned equations in a display frame of their own
   Pos where;
   Pos cmd;  // Arg: where its command stands
@@ -93,8 +94,10 @@ struct Shape {
   unsigned rows = 0, cols = 0;
 };
 
-// The closing delimiter of every \left (by the byte offset of its backslash)
-// and the shape of every environment body (by the offset of its \begin).
+// The closing delimiter of every \left (by the byte offset of its backslash),
+// the partner of every \lvert and \lVert that has one in the same group
+// ("\rvert", "\rVert") and the shape of every environment body (by the
+// offset of its \begin).
 struct PrePass {
   std::unordered_map<size_t, std::string> closer;
   std::unordered_map<size_t, Shape> shape;
@@ -110,6 +113,10 @@ std::string DelimiterAt(const std::string& s, size_t pos, size_t* end);
 size_t SkipEnvName(const std::string& s, size_t pos);
 
 bool IsLetter(unsigned c);
+
+// The bracket sign a delimiter stands for ("(", "\lfloor", "\|", "⟨"): its
+// code point, or 0 when it is none (".", "/", unknown ones).
+char32_t DelimiterSign(const std::string& d);
 
 // Signs (Signs.cpp): the symbol-table entry a Unicode character of the text
 // reads as (null: none; Latin-1 characters stay text but for the math
@@ -262,7 +269,9 @@ struct Reader {
   bool MathAccent(const Token& t);
   bool LineAccent(const Token& t, unsigned accent);
   bool DotAccent(const Token& t, unsigned accent);
+  ItemStruct* Brackets(const Token& t, char32_t open, char32_t close, LineStruct** holder, unsigned* size);
   bool PlainFence(const std::string& d, const Token& t);
+  bool BarPair(const Token& t, char32_t sign, bool closing);
   bool BigFence(const Token& t);
   bool Left(const Token& t);
   bool Right(const Token& t);

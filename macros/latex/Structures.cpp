@@ -11,17 +11,56 @@ namespace latex {
 
 namespace {
 
-// The bracket of the tree a delimiter stands for, or 0.
-char Bracket(const std::string& d) {
-  if (d == "(" || d == ")" || d == "[" || d == "]") return d[0];
-  if (d == "\\{" || d == "\\lbrace") return '{';
-  if (d == "\\}" || d == "\\rbrace") return '}';
-  if (d == "\\lbrack") return '[';
-  if (d == "\\rbrack") return ']';
-  return 0;
+// Signs that open a bracket, and signs that close one.
+bool OpensBracket(char32_t c) {
+  return c == '(' || c == '[' || c == '{' || c == '|' || c == DoubleBar || c == 0x2308 || c == 0x230A || c == 0x27E8;
+}
+bool ClosesBracket(char32_t c) {
+  return c == ')' || c == ']' || c == '}' || c == '|' || c == DoubleBar || c == 0x2309 || c == 0x230B || c == 0x27E9;
 }
 
 }  // namespace
+
+char32_t DelimiterSign(const std::string& d) {
+  struct Name {
+    const char* text;
+    char32_t sign;
+  };
+  static constexpr Name Names[] = {
+      {"(", '('}, {")", ')'}, {"[", '['}, {"]", ']'}, {"\\lbrack", '['}, {"\\rbrack", ']'},
+      {"\\{", '{'}, {"\\}", '}'}, {"\\lbrace", '{'}, {"\\rbrace", '}'},
+      {"|", '|'}, {"\\vert", '|'}, {"\\lvert", '|'}, {"\\rvert", '|'},
+      {"\\|", DoubleBar}, {"\\Vert", DoubleBar}, {"\\lVert", DoubleBar}, {"\\rVert", DoubleBar}, {"\u2016", DoubleBar},
+      {"\\lceil", 0x2308}, {"\\rceil", 0x2309}, {"\\lfloor", 0x230A}, {"\\rfloor", 0x230B},
+      {"\u2308", 0x2308}, {"\u2309", 0x2309}, {"\u230A", 0x230A}, {"\u230B", 0x230B},
+      {"\\langle", 0x27E8}, {"\\rangle", 0x27E9}, {"<", 0x27E8}, {">", 0x27E9}, {"\u27E8", 0x27E8}, {"\u27E9", 0x27E9},
+  };
+  for (const Name& n : Names)
+    if (d == n.text) return n.sign;
+  return 0;
+}
+
+// A bracket item around what follows, with the signs' code points (0: a
+// side without a sign). Pairs of ( [ { | with ) ] } | and single openings
+// keep the five faces' storage (a single one in the symbol font); every
+// other pair holds code points.
+ItemStruct* Reader::Brackets(const Token& t, char32_t open, char32_t close, LineStruct** holder, unsigned* size) {
+  const bool faces = (open == '(' || open == '[' || open == '{' || open == '|') &&
+                     (close == 0 || close == ')' || close == ']' || close == '}' || close == '|');
+  if (faces) {
+    const int par = static_cast<int>(open);
+    ItemStruct* item = Structure(t, [par, close] { close ? CreateParentes(par) : CreateSingleParentes(par); }, holder, size);
+    if (item && close) item->Value = close;
+    return item;
+  }
+  ItemStruct* item = Structure(t, [] { CreateParentes('('); }, holder, size);
+  if (item) {
+    item->Font = FontUnicode;
+    item->Parentes = open;
+    item->Value = close;
+  }
+  return item;
+}
 
 // \not before a relation: the negated sign where Unicode has one (\not\in
 // is \notin), from the symbol table.
@@ -202,8 +241,8 @@ bool Reader::BigFence(const Token& t) {
 }
 
 
-// \left: a bracket pair for ( [ \{ , a single bracket when the other side
-// is \left. or \right., plain fences for other delimiters.
+// \left: a bracket item when the delimiters are bracket signs (either side
+// may be \left. or \right.), else plain fences.
 bool Reader::Left(const Token& t) {
   auto it = pre.closer.find(t.start);
   size_t end;
@@ -213,22 +252,19 @@ bool Reader::Left(const Token& t) {
   StepTo(end);
   whole.end = i;
   const std::string& close = it->second;
-  const char o = Bracket(open), c = Bracket(close);
+  const char32_t o = DelimiterSign(open), c = DelimiterSign(close);
+  const bool opens = OpensBracket(o), closes = ClosesBracket(c);
   Frame f;
   f.kind = Kind::Left;
   f.name = TokenText(whole);
   f.where = t.pos;
   f.closer = close;
   f.face = face;
-  const bool pairOpen = o == '(' || o == '[' || o == '{';
-  const bool pairClose = c == ')' || c == ']' || c == '}';
-  if (pairOpen || (open == "." && pairClose)) {
-    const int par = pairOpen ? o : c;
-    const bool single = !pairOpen || !pairClose;
-    f.item = Structure(whole, [par, single] { single ? CreateSingleParentes(par) : CreateParentes(par); },
-                       &f.holder, &f.size);
+  if (opens || (open == "." && closes)) {
+    // a closing delimiter that no bracket holds stands after it
+    f.ownsCloser = closes || close == ".";
+    f.item = Brackets(whole, opens ? o : 0, closes ? c : 0, &f.holder, &f.size);
     if (!f.item) return false;
-    if (!single) f.item->Value = static_cast<unsigned>(c);
   } else if (!PlainFence(open, whole)) {
     return false;
   }
@@ -237,7 +273,7 @@ bool Reader::Left(const Token& t) {
 }
 
 bool Reader::Right(const Token& t) {
-  if (stack.empty() || stack.back().kind != Kind::Left) {
+  if (stack.empty() || stack.back().kind != Kind::Left || stack.back().barPair) {
     Problem(t, "\\right without \\left");
     return false;
   }
@@ -247,16 +283,36 @@ bool Reader::Right(const Token& t) {
   Frame f = std::move(stack.back());
   stack.pop_back();
   face = f.face;
-  if (f.item) {
-    Exit(f.item, f.holder, f.size);
-    const char o = static_cast<char>(f.item->Parentes);
-    // a delimiter that no bracket of the tree closes stands after it
-    if ((o == '(' || o == '[' || o == '{') && f.item->Value == 0 && d != ".") return PlainFence(d, t);
+  if (f.item) Exit(f.item, f.holder, f.size);
+  return f.ownsCloser || PlainFence(d, t);
+}
+
+// \lvert and \lVert with their partner in the same group: a bracket pair of
+// bars or double bars; without one, and a partner without its opening, the
+// sign itself.
+bool Reader::BarPair(const Token& t, char32_t sign, bool closing) {
+  if (!closing && pre.closer.count(t.start)) {
+    Frame f;
+    f.kind = Kind::Left;
+    f.name = TokenText(t);
+    f.where = t.pos;
+    f.closer = pre.closer[t.start];
+    f.face = face;
+    f.barPair = true;
+    f.item = Brackets(t, sign, sign, &f.holder, &f.size);
+    if (!f.item) return false;
+    stack.push_back(std::move(f));
     return true;
   }
-  const std::string& open = f.name;
-  (void)open;
-  return PlainFence(d, t);
+  if (closing && !stack.empty() && stack.back().barPair && stack.back().closer == TokenText(t)) {
+    Frame f = std::move(stack.back());
+    stack.pop_back();
+    face = f.face;
+    Exit(f.item, f.holder, f.size);
+    return true;
+  }
+  const SymbolEntry* e = SymbolForCommand(t.name);
+  return e ? PutSign(*e, t) : Problem(t, "unknown command " + TokenText(t));
 }
 
 // A dot accent waits for the one character it goes over.
@@ -283,6 +339,9 @@ bool DotAccentCmd(Reader& r, const Token& t, unsigned accent) { return r.DotAcce
 bool LeftCmd(Reader& r, const Token& t, unsigned) { return r.Left(t); }
 bool RightCmd(Reader& r, const Token& t, unsigned) { return r.Right(t); }
 bool BigCmd(Reader& r, const Token& t, unsigned) { return r.BigFence(t); }
+// The entry's number: the sign, and Closing for \rvert and \rVert.
+constexpr unsigned Closing = 1u << 31;
+bool BarCmd(Reader& r, const Token& t, unsigned arg) { return r.BarPair(t, arg & ~Closing, (arg & Closing) != 0); }
 
 constexpr Command Structures[] = {
     {"not", NotCmd, 0, InMath},
@@ -307,6 +366,8 @@ constexpr Command Structures[] = {
     {"overleftrightarrow", LineAccentCmd, AccentLeftRightArrow, InMath},
     {"underline", LineAccentCmd, AccentUnderline, InMath},
     {"left", LeftCmd, 0, InMath}, {"right", RightCmd, 0, InMath},
+    {"lvert", BarCmd, '|', InMath, true}, {"rvert", BarCmd, '|' | Closing, InMath, true},
+    {"lVert", BarCmd, DoubleBar, InMath, true}, {"rVert", BarCmd, DoubleBar | Closing, InMath, true},
     {"big", BigCmd, 0, InMath}, {"Big", BigCmd, 0, InMath}, {"bigg", BigCmd, 0, InMath},
     {"Bigg", BigCmd, 0, InMath}, {"bigl", BigCmd, 0, InMath}, {"bigr", BigCmd, 0, InMath},
     {"bigm", BigCmd, 0, InMath}, {"Bigl", BigCmd, 0, InMath}, {"Bigr", BigCmd, 0, InMath},

@@ -211,7 +211,51 @@ TEST_F(FileTest, CodePointsSurviveSaveAndLoadAsVersionTwo) {
   ASSERT_NE(at, std::string::npos) << text;
   bad[at + 25] = '5';
   EXPECT_FALSE(FormulaFromJson(bad, &fresh, &error, &warnings, Heights));
-  EXPECT_EQ(error, "lines[0].items[1].font: only a character is in font 5 (a code point)");
+  EXPECT_EQ(error, "lines[0].items[1].font: only a character or a bracket is in font 5 (code points)");
+}
+
+// Brackets of code points (a double bar pair, a floor pair, a brace with no
+// opening sign) survive a save and a load as version 2; a sign that is no
+// bracket and a bracket without signs are refused.
+TEST_F(FileTest, BracketsOfCodePointsSurviveAsVersionTwo) {
+  ASSERT_EQ(NewFormula(), 1);
+  auto uni = [](ItemStruct* b) {
+    b->Font = FontUnicode;
+    return b;
+  };
+  tb::Install({tb::Line({uni(tb::Brackets(tb::Line({tb::Char('v')}), DoubleBar, DoubleBar)),
+                         uni(tb::Brackets(tb::Line({tb::Char('x')}), 0x230A, 0x230B)),
+                         uni(tb::Brackets(tb::Line({tb::Char('y')}), 0, '}'))})});
+  ASSERT_TREE_OK();
+  const std::string text = FormulaToJson(Formular, true);
+  EXPECT_NE(text.find("\"version\":2,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"type\":\"brackets\",\"font\":5,\"size\":0,\"value\":8214,\"accent\":0,\"parentes\":8214"),
+            std::string::npos)
+      << text;
+  FormelStruct fresh;
+  std::string error;
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(FormulaFromJson(text, &fresh, &error, &warnings, Heights)) << error;
+  ReplaceFormula(fresh);
+  ASSERT_TREE_OK();
+  EXPECT_EQ(FormulaToJson(Formular, true), text);
+  const struct {
+    const char* from;
+    const char* to;
+    const char* message;
+  } bad[] = {
+      {"\"value\":8971", "\"value\":8212", "lines[0].items[1].value: 8212 is not a bracket sign (0, 40, 41, 91, 93, 123 to 125, 8214, 8968 to 8971, 10216 or 10217)"},
+      {"\"parentes\":8970", "\"parentes\":65", "lines[0].items[1].parentes: 65 is not a bracket sign (0, 40, 41, 91, 93, 123 to 125, 8214, 8968 to 8971, 10216 or 10217)"},
+      {"\"value\":125", "\"value\":0", "lines[0].items[2].parentes: a bracket needs a sign on one side"},
+  };
+  for (const auto& row : bad) {
+    std::string t = text;
+    const size_t at = t.find(row.from);
+    ASSERT_NE(at, std::string::npos) << row.from;
+    t.replace(at, std::strlen(row.from), row.to);
+    EXPECT_FALSE(FormulaFromJson(t, &fresh, &error, &warnings, Heights)) << row.from;
+    EXPECT_EQ(error, row.message);
+  }
 }
 
 // The sample: every structure survives, the caret is at the end of the last

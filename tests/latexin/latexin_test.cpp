@@ -108,7 +108,10 @@ void SigItem(const ItemStruct* it, std::string& out) {
     return;
   }
   const unsigned parentes = it->Type == TypeFraction ? 1 : it->Parentes;
-  std::snprintf(buf, sizeof buf, "S%u,%u,%u,%u,%d{", it->Type, it->Value, parentes, it->Accent, it->Size);
+  std::snprintf(buf, sizeof buf, "S%u,%u,%u,%u,%d", it->Type, it->Value, parentes, it->Accent, it->Size);
+  out += buf;
+  // a bracket of code points (a pair's font of the five faces is not written)
+  std::snprintf(buf, sizeof buf, it->Type == TypeParentes && it->Font == FontUnicode ? ",U{" : "{");
   out += buf;
   if (it->Type == TypeMatrix) {
     for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine) Sig(c, out);
@@ -196,14 +199,16 @@ const ReadCase Reads[] = {
     {"left-mixed", "\\left[ 0,1 \\right)", "Par{0\\x2C1.}^."},
     {"single-open", "\\left( a \\right.", "Par{a.}^."},
     {"single-close", "\\left. a \\right)", "Par{a.}^."},
-    {"left-bars", "\\left| x \\right|", "\\x7Cx\\x7C^."},
+    {"left-bars", "\\left| x \\right|", "Par{x.}^."},
+    {"left-floor-angle", "\\left\\lfloor x \\right\\rfloor\\left\\langle y \\right|", "Par{x.}Par{y.}^."},
     {"big-fences", "\\big( x \\Bigr]", "(x]^."},
     {"plain-brackets", "(a)[b]\\{c\\}", "(a)[b]\\x7Bc\\x7D^."},
     // matrices
     {"matrix", "\\begin{matrix} a & b \\\\ c & d \\end{matrix}", "Mat{a,|c,|b,|d,}^."},
     {"pmatrix", "\\begin{pmatrix} a \\\\ b \\end{pmatrix}", "Par{Mat{a,|b,}.}^."},
     {"bmatrix", "\\begin{bmatrix} 1 & 0 \\\\ 0 & 1 \\\\ \\end{bmatrix}", "Par{Mat{1,|0,|0,|1,}.}^."},
-    {"vmatrix", "\\begin{vmatrix} a & b \\\\ c & d \\end{vmatrix}", "\\x7CMat{a,|c,|b,|d,}\\x7C^."},
+    {"vmatrix", "\\begin{vmatrix} a & b \\\\ c & d \\end{vmatrix}", "Par{Mat{a,|c,|b,|d,}.}^."},
+    {"Vmatrix", "\\begin{Vmatrix} a \\\\ b \\end{Vmatrix}", "Par{Mat{a,|b,}.}^."},
     {"array", "\\begin{array}{lc} a & \\\\ & d \\end{array}", "Mat{a,|,|,|d,}^."},
     {"cases", "\\begin{cases} 1 & x \\\\ 0 & y \\end{cases}", "Par{Mat{1,|0,|x,|y,}.}^."},
     // accents
@@ -257,7 +262,9 @@ TEST_F(LaTeXIn, FontsAndSizesFollowTheBuilders) {
 }
 
 // Brackets keep their glyphs: a pair closes with the delimiter given, a
-// single bracket (either side left open) is drawn from the symbol font.
+// single opening bracket is drawn from the symbol font; pairs with a sign
+// beyond ( [ { | and a bracket without an opening sign hold code points.
+// Each is written and read back the same.
 TEST_F(LaTeXIn, BracketsKeepTheirGlyphs) {
   struct Case {
     const char* tex;
@@ -266,7 +273,22 @@ TEST_F(LaTeXIn, BracketsKeepTheirGlyphs) {
   const Case cases[] = {{"\\left( a \\right)", '(', ')', FontNormal},
                         {"\\left[ a \\right)", '[', ')', FontNormal},
                         {"\\left\\{ a \\right.", '{', 0, FontGreek},
-                        {"\\left. a \\right]", ']', 0, FontGreek},
+                        {"\\left. a \\right]", 0, ']', FontUnicode},
+                        {"\\left| a \\right|", '|', '|', FontNormal},
+                        {"\\left| a \\right.", '|', 0, FontGreek},
+                        {"\\left. \\frac{a}{b} \\right|_{0}", 0, '|', FontUnicode},
+                        {"\\lvert a \\rvert", '|', '|', FontNormal},
+                        {"\\left\\| a \\right\\|", DoubleBar, DoubleBar, FontUnicode},
+                        {"\\left\\Vert a \\right\\rVert", DoubleBar, DoubleBar, FontUnicode},
+                        {"\\lVert a \\rVert", DoubleBar, DoubleBar, FontUnicode},
+                        {"\\left\\lfloor a \\right\\rfloor", 0x230A, 0x230B, FontUnicode},
+                        {"\\left\\lceil a \\right\\rceil", 0x2308, 0x2309, FontUnicode},
+                        {"\\left\\langle a \\right|", 0x27E8, '|', FontUnicode},
+                        {"\\left< a \\right>", 0x27E8, 0x27E9, FontUnicode},
+                        {"\\left\xE2\x8C\x8A a \\right\xE2\x8C\x8B", 0x230A, 0x230B, FontUnicode},
+                        {"\\begin{vmatrix} a \\\\ b \\end{vmatrix}", '|', '|', FontNormal},
+                        {"\\begin{Vmatrix} a \\\\ b \\end{Vmatrix}", DoubleBar, DoubleBar, FontUnicode},
+                        {"\\begin{rcases} a \\\\ b \\end{rcases}", 0, '}', FontUnicode},
                         {"\\alpha\\left( a \\right)", '(', ')', FontNormal}};
   for (const Case& c : cases) {
     ASSERT_EQ(InitVurk(), 1);
@@ -276,6 +298,7 @@ TEST_F(LaTeXIn, BracketsKeepTheirGlyphs) {
     EXPECT_EQ(it->Parentes, c.parentes) << c.tex;
     EXPECT_EQ(it->Value, c.value) << c.tex;
     EXPECT_EQ(it->Font, c.font) << c.tex;
+    RoundTrip(c.tex);
   }
 }
 
@@ -780,7 +803,14 @@ TEST_F(LaTeXIn, ConstructsReadAsTheirNearestTree) {
       {"bmod", "a\\bmod b", "a\\,\\mathrm{mod}\\,b"},
       {"mod-pod", "\\mod{n}\\pod m", "\\quad\\mathrm{mod}\\,n\\quad(m)"},
       // fences
-      {"lvert", "\\lvert x\\rvert+\\left\\lvert y\\right\\rvert", "|x|+|y|"},
+      {"lvert", "\\lvert x\\rvert+\\left\\lvert y\\right\\rvert", "\\left| x\\right|+\\left| y\\right|"},
+      // a bar without its partner in its group, cell or \left stays a sign
+      {"lvert-alone", "\\lvert x+{\\rvert}", "|x+{|}"},
+      {"lvert-cells", "\\begin{matrix}\\lvert a & b\\rvert\\\\ \\lvert c\\rvert & d\\end{matrix}",
+       "\\begin{matrix}| a & b|\\\\ \\left| c\\right| & d\\end{matrix}"},
+      {"lvert-left", "\\lvert \\left( x \\rvert \\right)", "|\\left( x | \\right)"},
+      {"lvert-around", "\\lVert \\begin{matrix} a & b \\end{matrix} \\rVert + \\lVert\\sum_i x_i\\rVert",
+       "\\left\\| \\begin{matrix} a & b \\end{matrix} \\right\\| + \\left\\|\\sum_i x_i\\right\\|"},
       {"middle", "\\left( a \\middle| b \\right)", "\\left( a | b \\right)"},
       {"big", "\\bigl( x \\bigr) \\Bigm| \\biggl[ \\Biggr]", "(x)|[]"},
       // faces and text
@@ -799,7 +829,7 @@ TEST_F(LaTeXIn, ConstructsReadAsTheirNearestTree) {
       {"one-row", "\\begin{pmatrix} a & b \\end{pmatrix}", "\\left( a\\quad b \\right)"},
       {"one-cell", "\\begin{bmatrix} a \\end{bmatrix}", "\\left[ a \\right]"},
       {"dcases", "\\begin{dcases} a \\\\ b \\end{dcases}", "\\begin{cases} a \\\\ b \\end{cases}"},
-      {"rcases", "\\begin{rcases} a \\\\ b \\end{rcases}", "\\begin{matrix} a \\\\ b \\end{matrix}\\}"},
+      {"rcases", "\\begin{rcases} a \\\\ b \\end{rcases}", "\\left. \\begin{matrix} a \\\\ b \\end{matrix}\\right\\}"},
       // styles, blanks and commands passed over
       {"styles", "\\displaystyle a\\textstyle b\\scriptstyle c\\scriptscriptstyle d", "abcd"},
       {"spaces", "a\\hspace{1em}b\\hspace*{2pt}c\\kern2pt d\\mkern-3mu e", "a\\,b\\,c\\,d\\,e"},

@@ -37,14 +37,14 @@ TEX
 err=$("$B" --latex-preamble "$W/preamble.tex" --latex '\abs{x}+\Var(y)=\E' --tex "$W/one.tex" 2>&1) ||
   fail "--latex with a preamble: exit $?: $err"
 [ -z "$err" ] || fail "--latex with a preamble said: $err"
-[ "$(formula "$W/one.tex")" = '\[|x|+\mathrm{Var}(y)=\mathbf{E}\left[X\right]\]' ] ||
+[ "$(formula "$W/one.tex")" = '\[\left|x\right|+\mathrm{Var}(y)=\mathbf{E}\left[X\right]\]' ] ||
   fail "--latex with a preamble wrote: $(formula "$W/one.tex")"
 
 # --list-kind latex takes it too.
 printf '%s\n' '\abs{a}' '\E[Y]' >"$W/list.txt"
 err=$("$B" --latex-preamble "$W/preamble.tex" --list "$W/list.txt" --list-kind latex --tex "$W/l%d.tex" 2>&1) ||
   fail "--list-kind latex with a preamble: exit $?: $err"
-[ "$(formula "$W/l1.tex")" = '\[|a|\]' ] || fail "list line 1 wrote: $(formula "$W/l1.tex")"
+[ "$(formula "$W/l1.tex")" = '\[\left|a\right|\]' ] || fail "list line 1 wrote: $(formula "$W/l1.tex")"
 [ "$(formula "$W/l2.tex")" = '\[\mathbf{E}\left[Y\right]\]' ] || fail "list line 2 wrote: $(formula "$W/l2.tex")"
 
 # What the preamble defines after \begin{document} is not taken.

@@ -6,7 +6,9 @@
 #   it is blank, in the 1-bit BMP and the PNG at 100, 150 and 300 dpi;
 # - a matrix without brackets and the items beside it keep blank columns
 #   between them;
-# - a bar pair around a fraction spans the fraction's ink;
+# - a bar pair around a fraction spans the fraction's ink, and so do both
+#   bars of a double bar pair and the floor, ceiling and angle brackets (BMP,
+#   PNG and Ghostscript's rendering of the EPS);
 # - edges: no picture (BMP and PNG at 300 dpi, SVG through rsvg-convert, PDF
 #   through pdftoppm) of the built-in macros and of a small textbook corpus
 #   has ink on its outer rows or columns, and the PNG, SVG and PDF of one
@@ -14,7 +16,7 @@
 #   size is a whole number of pixels a point: at 300 dpi it is 4 % smaller).
 set -uo pipefail
 bin="${VURK2_BUILD_DIR:?}/shell/vurk2-batch"
-for tool in convert rsvg-convert pdftoppm python3; do
+for tool in convert rsvg-convert pdftoppm gs python3; do
   command -v $tool >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/vurk2-pictures.XXXXXX")
@@ -76,20 +78,24 @@ def edges(path):
         return "ink on the outer rows or columns (%dx%d)" % (w, h)
     return "ok"
 
-def spans(path):
-    # The first column run (the bar) against the ink right of it (the fraction).
+def spans(path, n="1"):
+    # The first and last n column runs (the brackets' glyphs) against the ink
+    # between them (the fraction): each glyph reaches over and under it.
+    n = int(n)
     w, h, ink, grey = load(path)
     cols = runs([any(grey[y][x] for y in range(h)) for x in range(w)])
-    if len(cols) < 3: return "expected bar, fraction, bar; got %d column runs" % len(cols)
+    if len(cols) < 2 * n + 1: return "expected %d glyphs each side of the fraction; got %d column runs" % (n, len(cols))
     def rows(a, b):
         ys = [y for y in range(h) if any(grey[y][a:b])]
         return ys[0], ys[-1]
-    bt, bb = rows(*cols[0])
-    ft, fb = rows(cols[1][0], cols[-2][1])
-    return "ok" if bt <= ft and bb >= fb else "bar rows %d-%d, fraction rows %d-%d" % (bt, bb, ft, fb)
+    ft, fb = rows(cols[n][0], cols[-n - 1][1])
+    for c in cols[:n] + cols[-n:]:
+        bt, bb = rows(*c)
+        if bt > ft or bb < fb: return "glyph rows %d-%d, fraction rows %d-%d" % (bt, bb, ft, fb)
+    return "ok"
 
 what, path = sys.argv[1], sys.argv[2]
-print({"bar": bar, "columns": lambda p: " ".join("%d-%d" % r for r in columns(p)), "edges": edges, "spans": spans}[what](path))
+print({"bar": bar, "columns": lambda p: " ".join("%d-%d" % r for r in columns(p)), "edges": edges, "spans": spans}[what](path, *sys.argv[3:]))
 EOF
 m() { python3 measure.py "$@"; }
 
@@ -123,6 +129,24 @@ run --keys '<paren (><F5>a<Right>b<Right>' --save paren.vurk &&
     r=$(m spans bars-$res.bmp)
     [ "$r" = ok ] || problem "bar pair at $res dpi: $r"
   done
+
+# Bracket pairs the reader builds, with the number of glyphs on each side.
+pairs=('\left|\frac{a}{b}\right|:1' '\lvert\frac{a}{b}\rvert:1' '\left\|\frac{a}{b}\right\|:2'
+  '\lVert\frac{a}{b}\rVert:2' '\left\lfloor\frac{a}{b}\right\rfloor:1' '\left\lceil\frac{a}{b}\right\rceil:1'
+  '\left\langle\frac{a}{b}\right\rangle:1' '\begin{Vmatrix}a\\b\end{Vmatrix}:2')
+for n in "${!pairs[@]}"; do
+  tex=${pairs[$n]%:*} glyphs=${pairs[$n]##*:}
+  for res in 100 300; do
+    run --latex "$tex" --bmp p$n-$res.bmp --bmp-res $res --png p$n-$res.png --png-res $res --eps p$n-$res.eps ||
+      continue
+    gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=pnggray -r$res -sOutputFile=p$n-$res-eps.png p$n-$res.eps ||
+      { problem "gs could not render the EPS of $tex"; continue; }
+    for f in p$n-$res.bmp p$n-$res.png p$n-$res-eps.png; do
+      r=$(m spans $f $glyphs)
+      [ "$r" = ok ] || problem "$tex ($f): $r"
+    done
+  done
+done
 
 # Edges and sizes: the macros and a small corpus of textbook formulas.
 corpus=('x\beta' '|x|' '\frac{|a|}{b}' 'f(x)=\int_a^b g(t)\,dt' '\sum_{k=1}^{n} k^2=\frac{n(n+1)(2n+1)}{6}'

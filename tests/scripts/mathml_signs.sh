@@ -3,7 +3,8 @@
 # formula in its own box of one page, measured by ImageMagick:
 # - a plain bracket (typed, not a bracket structure) beside a fraction keeps
 #   its size: the bracket's ink is clearly lower than the fraction's, while a
-#   bracket structure's fence grows to it;
+#   bracket structure's fence grows to it, as do a double bar pair's and a
+#   floor pair's read from LaTeX;
 # - a matrix's cells are left-aligned as drawn: in a column of "W" over "i"
 #   both start at the same column;
 # - a text run keeps its blanks: "if x" is wider than "ifx";
@@ -20,12 +21,14 @@ cd "$work" || exit 1
 fail=0
 problem() { echo "FAIL: $*"; fail=1; }
 
-# The cases: name and key script.
+# The cases: name and key script (or LaTeX after "tex:").
 names=() scripts=()
 add() { names+=("$1"); scripts+=("$2"); }
 add plain '(<F5>a<Right>b<Right>)'
 add fence '<paren (><F5>a<Right>b<Right>'
 add fraction '<F5>a<Right>b<Right>'
+add dbar 'tex:\left\|\frac{a}{b}\right\|'
+add floor 'tex:\left\lfloor\frac{a}{b}\right\rfloor'
 add matrix '<matrix 2 1>W<Right>i<Right>'
 add text 'if x'
 add notext 'ifx'
@@ -38,7 +41,9 @@ W=300 H=160 G=20 C=4
   echo 'body{margin:0;background:#fff} div.b{position:absolute;overflow:hidden;background:#fff;padding:40px 0 0 40px;box-sizing:border-box}'
   echo "div.b{width:${W}px;height:${H}px} math{font-size:32px;margin:0}</style></head><body>"
   for n in "${!names[@]}"; do
-    if ! "$bin" --keys "${scripts[$n]}" --mathml "$n.xml" 2>"$n.err"; then
+    input=(--keys "${scripts[$n]}")
+    [ "${scripts[$n]#tex:}" = "${scripts[$n]}" ] || input=(--latex "${scripts[$n]#tex:}")
+    if ! "$bin" "${input[@]}" --mathml "$n.xml" 2>"$n.err"; then
       problem "${names[$n]}: vurk2-batch failed: $(cat "$n.err")"; continue
     fi
     x=$((G + (n % C) * (W + G))) y=$((G + (n / C) * (H + G)))
@@ -78,12 +83,18 @@ for n in "${!names[@]}"; do
   case ${names[$n]} in
     plain) hp=$(bracket_height $n) ;;
     fence) hf=$(bracket_height $n) ;;
+    dbar) hd=$(bracket_height $n) ;;
+    floor) hl=$(bracket_height $n) ;;
   esac
 done
 hfr=${ih[fraction]}
 echo "fraction ${hfr} px high, plain bracket ${hp:-?}, fence ${hf:-?}"
 [ -n "${hp:-}" ] && [ $((10 * hp)) -lt $((7 * hfr)) ] || problem "a plain bracket grew to ${hp:-?} px beside a fraction of $hfr px"
 [ -n "${hf:-}" ] && [ $((10 * hf)) -ge $((9 * hfr)) ] || problem "a bracket structure's fence is ${hf:-?} px beside a fraction of $hfr px"
+echo "double bar ${hd:-?} px, floor ${hl:-?} px"
+for h in "${hd:-0}" "${hl:-0}"; do
+  [ $((10 * h)) -ge $((9 * hfr)) ] || problem "a double bar or floor fence is $h px beside a fraction of $hfr px"
+done
 
 # The matrix: the left edges of the ink of its two rows.
 for n in "${!names[@]}"; do

@@ -167,6 +167,12 @@ struct Checker {
         break;
       case TypeParentes:
         if (!shape(false, false, true)) return false;
+        if (it->Font == FontUnicode) {
+          if ((it->Parentes && !IsUnicodeBracket(it->Parentes)) || (it->Value && !IsUnicodeBracket(it->Value)) ||
+              (!it->Parentes && !it->Value))
+            return Fail(path.Str() + ": bracket signs wrong");
+          break;
+        }
         if (it->Parentes > 254) return Fail(path.Str() + ": bracket glyph out of range");
         if (it->Value != 0 && it->Value != 0x29 && it->Value != 0x5D && it->Value != 0x7C && it->Value != 0x7D)
           return Fail(path.Str() + ": closing bracket wrong");
