@@ -20,6 +20,7 @@ HBITMAP bmpMemory = 0, bmpRuler = 0;
 RECTL EqRecl = {0, 0, 0, 0};
 unsigned xSkip = 0;
 int ySkip = 0;
+unsigned EqZoom = 100;
 DRIVDATA drvdata = {44, 0, "DISPLAY", {0, 0, 0, 0}};
 DEVOPENSTRUC dcdatablk = {nullptr, "DISPLAY", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 LONG ScreenSizeX = 0, ScreenSizeY = 0;

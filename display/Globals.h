@@ -20,6 +20,9 @@ extern HBITMAP bmpMemory, bmpRuler;
 extern RECTL EqRecl;
 extern unsigned xSkip;  // horizontal scroll offset of the equation window's view
 extern int ySkip;       // vertical scroll offset of the view
+// The equation window's zoom in percent (100 at start): the window shows its
+// picture magnified by it; the layout, the exports and the file never see it.
+extern unsigned EqZoom;
 extern DEVOPENSTRUC dcdatablk;
 extern DRIVDATA drvdata;
 extern LONG ScreenSizeX, ScreenSizeY;

@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,17 +161,41 @@ class AppFilter : public QObject {
   }
 };
 
-QRect CaretQtRect() {
-  Win* w = FindWin(gCaret.hwnd);
-  if (!w || !w->widget) return {};
-  int h = w->widget->height();
+// A rectangle of a window's own coordinates (y down) in its widget's pixels:
+// every pixel it touches at the window's magnification.
+QRect ToPixels(const Win* w, const QRect& r) {
+  if (w->zoom == 1.0 || r.isEmpty()) return r;
+  const double z = w->zoom;
+  const int x0 = int(std::floor(r.left() * z)), y0 = int(std::floor(r.top() * z));
+  const int x1 = int(std::ceil((r.right() + 1) * z)), y1 = int(std::ceil((r.bottom() + 1) * z));
+  return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+// The widget's pixels in the window's own coordinates (y down): every unit
+// they touch.
+QRect FromPixels(const Win* w, const QRect& r) {
+  if (w->zoom == 1.0 || r.isEmpty()) return r;
+  const double z = w->zoom;
+  const int x0 = int(std::floor(r.left() / z)), y0 = int(std::floor(r.top() / z));
+  const int x1 = int(std::ceil((r.right() + 1) / z)), y1 = int(std::ceil((r.bottom() + 1) / z));
+  return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// The caret in its window's own coordinates (y down), clipped.
+QRect CaretLogicalRect(const Win* w) {
+  const QSize s = LogicalSize(w);
   LONG x0 = gCaret.x, y0 = gCaret.y, x1 = gCaret.x + gCaret.cx, y1 = gCaret.y + gCaret.cy;
   if (gCaret.hasClip) {
     x0 = std::max(x0, gCaret.clip.xLeft), x1 = std::min(x1, gCaret.clip.xRight);
     y0 = std::max(y0, gCaret.clip.yBottom), y1 = std::min(y1, gCaret.clip.yTop);
   }
   if (x1 <= x0 || y1 <= y0) return {};
-  return QRect(x0, h - y1, x1 - x0, y1 - y0).intersected(w->widget->rect());
+  return QRect(x0, s.height() - y1, x1 - x0, y1 - y0).intersected(QRect(QPoint(0, 0), s));
+}
+
+QRect CaretQtRect() {
+  Win* w = FindWin(gCaret.hwnd);
+  if (!w || !w->widget) return {};
+  return ToPixels(w, CaretLogicalRect(w)).intersected(w->widget->rect());
 }
 
 // Asks for the caret's place to be drawn again; such a paint only copies the
@@ -211,7 +236,7 @@ void SurfaceChanged(void* user) {
 
 HPS SurfaceOf(Win* w) {
   if (!w->surface && w->widget) {
-    QSize s = w->widget->size();
+    QSize s = LogicalSize(w);
     w->surface = platform::CreateSurfacePS(std::max(1, s.width()), std::max(1, s.height()), &SurfaceChanged,
                                            (void*)(uintptr_t)w->hwnd);
   }
@@ -424,8 +449,9 @@ BOOL BackendInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL) {
   if (!prcl) {
     w->widget->update();
   } else {
-    int h = w->widget->height();
-    w->widget->update(QRect(prcl->xLeft, h - prcl->yTop, prcl->xRight - prcl->xLeft, prcl->yTop - prcl->yBottom));
+    int h = LogicalSize(w).height();
+    w->widget->update(
+        ToPixels(w, QRect(prcl->xLeft, h - prcl->yTop, prcl->xRight - prcl->xLeft, prcl->yTop - prcl->yBottom)));
   }
   return TRUE;
 }
@@ -481,6 +507,13 @@ Win* WinOfWidget(const QWidget* top) {
 }
 
 HWND NewHandle() { return ++gNextHandle; }
+
+QSize LogicalSize(const Win* w) {
+  if (!w || !w->widget) return {};
+  const QSize s = w->widget->size();
+  if (w->zoom == 1.0) return s;
+  return QSize(int(std::ceil(s.width() / w->zoom)), int(std::ceil(s.height() / w->zoom)));
+}
 
 // Hands a message to its window procedure. When the event the loop is
 // handling is done with (dispatch back at the depth of the loop running),
@@ -553,18 +586,29 @@ QVariant DialogWidget::inputMethodQuery(Qt::InputMethodQuery query) const {
   return QWidget::inputMethodQuery(query);
 }
 
+namespace {
+// A mouse event's point in the window's own coordinates, y upward (at a
+// magnification, the unit under the pointer).
+MPARAM MousePoint(HWND hwnd, const QMouseEvent* e) {
+  const Win* w = FindWin(hwnd);
+  const double z = w ? w->zoom : 1.0;
+  const QPointF at = e->position() / z;
+  const int x = int(std::floor(at.x())), y = int(std::floor(at.y()));
+  const int h = w ? LogicalSize(w).height() : 0;
+  return MPFROM2SHORT((USHORT)(SHORT)x, (USHORT)(SHORT)(h - 1 - y));
+}
+}  // namespace
+
 // Mouse buttons 1 and 2 with the point in window coordinates, y upward.
 void DialogWidget::mousePressEvent(QMouseEvent* e) {
-  QPoint p = e->position().toPoint();
-  MPARAM mp1 = MPFROM2SHORT((USHORT)(SHORT)p.x(), (USHORT)(SHORT)(height() - 1 - p.y()));
+  MPARAM mp1 = MousePoint(hwnd, e);
   if (e->button() == Qt::LeftButton) CallProc(hwnd, WM_BUTTON1DOWN, mp1, 0);
   else if (e->button() == Qt::RightButton) CallProc(hwnd, WM_BUTTON2DOWN, mp1, 0);
   e->accept();
 }
 
 void DialogWidget::mouseReleaseEvent(QMouseEvent* e) {
-  QPoint p = e->position().toPoint();
-  MPARAM mp1 = MPFROM2SHORT((USHORT)(SHORT)p.x(), (USHORT)(SHORT)(height() - 1 - p.y()));
+  MPARAM mp1 = MousePoint(hwnd, e);
   if (e->button() == Qt::LeftButton) CallProc(hwnd, WM_BUTTON1UP, mp1, 0);
   e->accept();
 }
@@ -572,8 +616,7 @@ void DialogWidget::mouseReleaseEvent(QMouseEvent* e) {
 // A move with button 1 held (a drag), the point as for the buttons.
 void DialogWidget::mouseMoveEvent(QMouseEvent* e) {
   if (!(e->buttons() & Qt::LeftButton)) return;
-  QPoint p = e->position().toPoint();
-  MPARAM mp1 = MPFROM2SHORT((USHORT)(SHORT)p.x(), (USHORT)(SHORT)(height() - 1 - p.y()));
+  MPARAM mp1 = MousePoint(hwnd, e);
   CallProc(hwnd, WM_MOUSEMOVE, mp1, 0);
   e->accept();
 }
@@ -598,13 +641,14 @@ void DialogWidget::moveEvent(QMoveEvent*) {
 
 // A new size: the surface follows, the scroll bars move to the new edges and
 // the procedure hears of it (WM_SIZE, new width and height in the second
-// parameter) once the window is made.
+// parameter, in its own units) once the window is made.
 void DialogWidget::resizeEvent(QResizeEvent*) {
   Win* w = FindWin(hwnd);
   if (!w) return;
-  if (w->surface) platform::ResizeSurfacePS(w->surface, std::max(1, width()), std::max(1, height()));
+  const QSize s = LogicalSize(w);
+  if (w->surface) platform::ResizeSurfacePS(w->surface, std::max(1, s.width()), std::max(1, s.height()));
   PlaceScrollBars(w);
-  if (!w->initialising) CallProc(hwnd, WM_SIZE, 0, MPFROM2SHORT((USHORT)width(), (USHORT)height()));
+  if (!w->initialising) CallProc(hwnd, WM_SIZE, 0, MPFROM2SHORT((USHORT)s.width(), (USHORT)s.height()));
 }
 
 // The wheel moves the vertical scroll bar (with Shift, or a sideways wheel,
@@ -658,7 +702,9 @@ bool DialogWidget::event(QEvent* e) {
 }
 
 // A canvas window (no controls) paints through its procedure: WM_PAINT draws
-// into the window's presentation space, which is then shown with the caret.
+// into the window's presentation space, which is then shown with the caret,
+// magnified by the window's zoom (nearest pixel at whole factors, smoothed
+// between them).
 void DialogWidget::paintEvent(QPaintEvent* e) {
   Win* w = FindWin(hwnd);
   if (!w || !w->canvas) {
@@ -670,11 +716,12 @@ void DialogWidget::paintEvent(QPaintEvent* e) {
     }
     return;
   }
-  QRect r = e->rect();
-  const bool caretOnly = !w->caretDirty.isEmpty() && w->caretDirty.contains(r);
+  const QRect r = FromPixels(w, e->rect());
+  const int h = LogicalSize(w).height();
+  const bool caretOnly = !w->caretDirty.isEmpty() && w->caretDirty.contains(e->rect());
   w->caretDirty = QRect();
   if (!caretOnly) {
-    w->paintRect = RECTL{r.left(), height() - 1 - r.bottom(), r.right() + 1, height() - r.top()};
+    w->paintRect = RECTL{r.left(), h - 1 - r.bottom(), r.right() + 1, h - r.top()};
     w->inPaint = true;
     ++gPaintCount;
     CallProc(hwnd, WM_PAINT, 0, 0);
@@ -685,8 +732,15 @@ void DialogWidget::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   QImage img = w->surface ? BitmapImage(platform::BitmapOfPS(w->surface)) : QImage();
   if (img.isNull()) p.fillRect(rect(), Qt::white);
-  else p.drawImage(0, 0, img);
-  if (gOverlayPainter) gOverlayPainter(hwnd, p, r);
+  const double z = w->zoom;
+  p.save();
+  if (z != 1.0) {
+    p.scale(z, z);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, z != std::floor(z));
+  }
+  if (!img.isNull()) p.drawImage(0, 0, img);
+  if (gOverlayPainter) gOverlayPainter(hwnd, p, r, h, devicePixelRatioF() * z);
+  p.restore();
   // The caret is a solid dark bar: where it crosses ink (a fraction bar) it
   // stays one unbroken bar rather than leaving an inverted notch.
   if (gCaret.hwnd == hwnd && gCaret.shown && (gCaret.phase || !gCaret.flash)) p.fillRect(CaretQtRect(), Qt::black);
@@ -919,7 +973,7 @@ BOOL WinSetActiveWindow(HWND, HWND hwnd) {
 }
 
 // The drawing area of the window: (0, 0) to its width and height.
-BOOL WinQueryWindowRect(HWND hwnd, RECTL* prclDest) {
+BOOL WinQueryWindowRect(HWND hwnd, RECTL* prclDest) {  // in the window's own units
   if (!prclDest) return FALSE;
   if (hwnd == HWND_DESKTOP) {
     SWP s;
@@ -929,7 +983,8 @@ BOOL WinQueryWindowRect(HWND hwnd, RECTL* prclDest) {
   }
   Win* w = FindWin(hwnd);
   if (!w || !w->widget) return FALSE;
-  *prclDest = RECTL{0, 0, w->widget->width(), w->widget->height()};
+  const QSize s = LogicalSize(w);
+  *prclDest = RECTL{0, 0, s.width(), s.height()};
   return TRUE;
 }
 
@@ -947,7 +1002,8 @@ HPS WinBeginPaint(HWND hwnd, HPS, RECTL* prclPaint) {
   Win* w = FindWin(hwnd);
   if (!w || !w->widget) return 0;
   HPS ps = SurfaceOf(w);
-  if (prclPaint) *prclPaint = w->inPaint ? w->paintRect : RECTL{0, 0, w->widget->width(), w->widget->height()};
+  const QSize s = LogicalSize(w);
+  if (prclPaint) *prclPaint = w->inPaint ? w->paintRect : RECTL{0, 0, s.width(), s.height()};
   return ps;
 }
 
@@ -1040,11 +1096,29 @@ RECTL CanvasRect(HWND hwnd) {
   Win* w = FindWin(hwnd);
   if (!w || !w->widget) return RECTL{0, 0, 0, 0};
   QWidget* q = w->widget;
-  RECTL r{0, 0, q->width(), q->height()};
+  const QSize s = LogicalSize(w);
+  RECTL r{0, 0, s.width(), s.height()};
   const int t = q->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  if (w->bars[0] && !w->bars[0]->isHidden()) r.yBottom = t;
-  if (w->bars[1] && !w->bars[1]->isHidden()) r.xRight = std::max<LONG>(0, r.xRight - t);
+  // the units a bar covers, wholly or in part
+  const LONG bar = LONG(std::ceil(t / w->zoom));
+  if (w->bars[0] && !w->bars[0]->isHidden()) r.yBottom = bar;
+  if (w->bars[1] && !w->bars[1]->isHidden()) r.xRight = std::max<LONG>(0, r.xRight - bar);
   return r;
+}
+
+void SetCanvasZoom(HWND hwnd, double zoom) {
+  Win* w = FindWin(hwnd);
+  if (!w || !w->widget || !(zoom > 0) || zoom == w->zoom) return;
+  w->zoom = std::clamp(zoom, 0.25, 8.0);
+  const QSize s = LogicalSize(w);
+  if (w->surface) platform::ResizeSurfacePS(w->surface, std::max(1, s.width()), std::max(1, s.height()));
+  CallProc(hwnd, WM_SIZE, 0, MPFROM2SHORT((USHORT)s.width(), (USHORT)s.height()));
+  if ((w = FindWin(hwnd)) && w->widget) w->widget->update();
+}
+
+double CanvasZoom(HWND hwnd) {
+  Win* w = FindWin(hwnd);
+  return w ? w->zoom : 1.0;
 }
 
 int ScrollPosition(HWND hwnd, int bar) {
@@ -1222,9 +1296,9 @@ CaretState Caret() {
   s.hwnd = gCaret.hwnd;
   s.shown = gCaret.shown;
   Win* w = FindWin(gCaret.hwnd);
-  QRect r = CaretQtRect();
-  if (w && w->widget && !r.isEmpty()) {
-    int h = w->widget->height();
+  QRect r = w && w->widget ? CaretLogicalRect(w) : QRect();
+  if (!r.isEmpty()) {
+    int h = LogicalSize(w).height();
     s.rect = RECTL{r.left(), h - 1 - r.bottom(), r.right() + 1, h - r.top()};
   }
   return s;

@@ -85,6 +85,12 @@ void SetScrollBar(HWND hwnd, int bar, int maximum, int page, int position);
 // The part of a window that its shown scroll bars leave free (window
 // coordinates, y upward): the whole window without bars.
 RECTL CanvasRect(HWND hwnd);
+// A canvas window shows its presentation space magnified zoom times (0.25 to
+// 8; 1 at first). Its own coordinates (the presentation space, the caret,
+// WinQueryWindowRect, CanvasRect, invalidation and the mouse messages) are in
+// units of zoom pixels; the procedure hears of the new size (WM_SIZE).
+void SetCanvasZoom(HWND hwnd, double zoom);
+double CanvasZoom(HWND hwnd);
 int ScrollPosition(HWND hwnd, int bar);
 // The caret's rectangle on the screen (Qt's global coordinates, y down);
 // empty while no window shows a caret or it lies outside its window.
@@ -158,8 +164,11 @@ CaretState Caret();
 unsigned long PaintCount();
 // Drawn by a canvas window's paint over its presentation space's image and
 // under the caret (the smooth display), for the part of the window in
-// region; null (the default) draws nothing more.
-using OverlayPainter = void (*)(HWND hwnd, QPainter& painter, const QRect& region);
+// region. The painter, the region and height (the window's) are in the
+// window's own units, y down; an image drawn with it wants pixelScale
+// pixels a unit (the screen's device pixel ratio times the zoom) to stay
+// sharp. Null (the default) draws nothing more.
+using OverlayPainter = void (*)(HWND hwnd, QPainter& painter, const QRect& region, int height, double pixelScale);
 void SetOverlayPainter(OverlayPainter painter);
 
 }  // namespace platform::qt

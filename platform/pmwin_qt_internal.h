@@ -84,7 +84,12 @@ struct Win {
   QRect lastFrame;  // the frame at the last WM_MOVE (or when shown)
   QPointer<QScrollBar> bars[2];  // a canvas window's horizontal and vertical scroll bars, once asked for
   QPointer<QSizeGrip> grip;      // the resize handle of a window with a size border
+  double zoom = 1.0;             // a canvas window's magnification (SetCanvasZoom)
 };
+
+// The size of a window as its procedure sees it: its pixels divided by its
+// magnification, rounded up (the size of its presentation space).
+QSize LogicalSize(const Win* w);
 
 // Places a canvas window's scroll bars and size grip along its edges.
 void PlaceScrollBars(Win* w);

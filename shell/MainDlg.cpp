@@ -102,6 +102,18 @@ bool FileKey(HWND handle, uint8_t code) {
   return true;
 }
 
+// Ctrl with "+" (or "="), "-" and "0", on the main keys or the keypad: the
+// equation window's zoom one step larger, one smaller, back to 100 %; false
+// for any other key.
+bool ZoomKey(uint8_t code) {
+  switch (code) {
+    case '+': case '=': ZoomEqWindow(1); return true;
+    case '-': ZoomEqWindow(-1); return true;
+    case '0': ZoomEqWindow(0); return true;
+    default: return false;
+  }
+}
+
 // Ctrl+Z undo (with Shift redo), Ctrl+Y redo, Ctrl+X cut, Ctrl+C copy, Ctrl+V
 // paste, Ctrl+A all of the caret's top-level line selected, Ctrl+Q Quit with its question; any
 // other Ctrl+letter does nothing.
@@ -184,6 +196,7 @@ MRESULT MainKey(HWND handle, MPARAM parm1, MPARAM parm2) {
   }
   // Ctrl+S, Ctrl+O, Ctrl+N and Ctrl+E (their control characters): the file commands.
   if ((flags & KC_CTRL) && (flags & KC_CHAR) && FileKey(handle, low)) return 0;
+  if ((flags & KC_CTRL) && !(flags & KC_ALT) && (flags & KC_CHAR) && ZoomKey(low)) return 0;
   // Ctrl with any other letter: the edit commands, or nothing (no control
   // character goes into the formula).
   if ((flags & KC_CTRL) && (flags & KC_CHAR) && low >= 0x01 && low <= 0x1A) {
@@ -322,6 +335,9 @@ MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow) {
       TogglePlaceholders();
       ActivateMain();
       return 0;
+    case 5010: ZoomEqWindow(1); return 0;
+    case 5011: ZoomEqWindow(-1); return 0;
+    case 5012: ZoomEqWindow(0); return 0;
     case 5003:
       // The notice only follows a save that worked; a failed one has shown its box.
       if (SavePreferences())

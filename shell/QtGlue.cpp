@@ -1,10 +1,11 @@
 // The shell's few calls into the Qt side of the window layer that the
 // window procedures need (the rest of the shell uses the classic calls only):
 // the key window, palettes worked from the keyboard, the equation window's
-// free area and scroll bars, and window titles.
+// free area, scroll bars and zoom, and window titles.
 #include <QWidget>
 
 #include <algorithm>
+#include <iterator>
 
 #include "display/Globals.h"
 #include "display/Write.h"
@@ -76,4 +77,24 @@ void UpdateEqScrollBars() {
   // The caret's own scrolling may have gone beyond what the bar shows.
   platform::qt::SetScrollBar(EqHD, 0, std::max<LONG>(maxX, LONG(xSkip)), areaW, LONG(xSkip));
   platform::qt::SetScrollBar(EqHD, 1, std::max<LONG>(maxY, ySkip), areaH, ySkip);
+}
+
+namespace {
+// The zoom steps of the equation window, in percent.
+constexpr unsigned ZoomSteps[] = {50, 67, 75, 90, 100, 125, 150, 200, 300, 400};
+}  // namespace
+
+void ZoomEqWindow(int step) {
+  unsigned zoom = 100;
+  if (step > 0) {
+    zoom = ZoomSteps[std::size(ZoomSteps) - 1];
+    for (unsigned z : ZoomSteps)
+      if (z > EqZoom) { zoom = z; break; }
+  } else if (step < 0) {
+    zoom = ZoomSteps[0];
+    for (unsigned z : ZoomSteps)
+      if (z < EqZoom) zoom = z;
+  }
+  EqZoom = zoom;
+  if (EqHD && !EqClosed) platform::qt::SetCanvasZoom(EqHD, EqZoom / 100.0);
 }

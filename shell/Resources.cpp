@@ -453,6 +453,8 @@ const MenuTemplate& PopUpMenu() {
                             {nullptr, 0, {}}, {"~Update preference file", 5003, {}}}},
        {"~Palettes", 1008, {{"Arrows and Harpoons", 150, {}}, {"Relations", 151, {}}, {"Sets and Logic", 152, {}},
                             {"Alphabets", 153, {}}}},
+       {"~Zoom", 1009, {{"Zoom ~in\tCtrl++", 5010, {}}, {"Zoom ~out\tCtrl+-", 5011, {}},
+                        {"~Actual size\tCtrl+0", 5012, {}}}},
        {nullptr, 0, {}},
        {"~Help", 1005, {}},
        {"~About Vurk/2", 1006, {}},

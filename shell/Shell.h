@@ -112,6 +112,10 @@ void ScrollEqView(LONG dx, LONG dy);
 // A view the user moved comes back within the bars' ranges when the window
 // grew (a picture that now fits is shown whole).
 void KeepViewOnPicture();
+// The equation window's zoom (EqZoom): one step larger (step > 0), one
+// smaller (step < 0) or back to 100 % (0), from 50 % to 400 %; only the
+// window's picture changes, the caret staying in view.
+void ZoomEqWindow(int step);
 
 // ---- CommandList.cpp: the list of the backslash command being typed -----------
 // Shows, updates or hides the list to match the command entry (editor/Typing.h).

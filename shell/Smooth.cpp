@@ -27,14 +27,13 @@ namespace {
 
 // The formula's part of the equation window within region, black on white,
 // with the empty places' boxes and the selection's rectangle inverted as in
-// the one-bit image.
-void PaintSmooth(HWND hwnd, QPainter& p, const QRect& region) {
+// the one-bit image; drawn at dpr pixels a unit of the window (its zoom
+// included), so that a magnified formula stays sharp.
+void PaintSmooth(HWND hwnd, QPainter& p, const QRect& region, int H, double dpr) {
   if (!SmoothDisplay || hwnd != EqHD || EqClosed || !p.device()) return;
-  const int H = p.device()->height();
   const QRect eq(EqRecl.xLeft, H - EqRecl.yTop, EqRecl.xRight - EqRecl.xLeft, EqRecl.yTop - EqRecl.yBottom);
   const QRect r = eq.intersected(region);
   if (r.isEmpty()) return;
-  const double dpr = p.device()->devicePixelRatioF();
   QImage img((int)(r.width() * dpr + 0.5), (int)(r.height() * dpr + 0.5), QImage::Format_ARGB32_Premultiplied);
   if (img.isNull()) return;
   // Without cairo the one-bit image drawn beneath stays.

@@ -12,7 +12,9 @@
 # - "Save changes?" and "Choose Size" are painted when they first show;
 # - a click right of a line's end puts the caret at that end, and Ctrl+A
 #   selects the whole line (Ctrl+C copies it, read back by xclip);
-# - Undo back to the new formula takes the title's "*" away.
+# - Undo back to the new formula takes the title's "*" away;
+# - Ctrl+plus doubles the formula on the screen in three steps, Ctrl+0 gives
+#   it back, and a click at 200 % lands where the picture shows.
 # A missing tool or program fails.
 set -u
 build="${VURK2_BUILD_DIR:?}"
@@ -161,9 +163,38 @@ poll 10 eval 'case "$(title)" in *"*"*) false ;; esac' || fail "undo back to the
 # 7. A new edit: the mark again, and "Save changes?" at Quit.
 xdotool type z
 poll 10 eval 'case "$(title)" in *"*"*) true ;; *) false ;; esac' || fail "an edit after the undo left no mark"
+
+# 8. Zoom: Ctrl+plus three times shows the formula at 200 % (its ink twice as
+# wide and high), Ctrl+0 as before; at 200 % a click at the point where the
+# line ends at 100 % lands in the middle of the line.
+xdotool type mnop
+sleep 0.5
+# The picture's ink below the ruler (14 rows at 100 %) from row $1, as
+# "width height", with the caret's column or two left out by the tolerance.
+ink() { xwd -id "$eq" -silent 2>/dev/null | convert xwd:- -crop "+1+$1" +repage -shave 0x1 -colorspace Gray -threshold 50% -negate -trim -format '%w %h' info: 2>/dev/null; }
+shot z100.png
+read -r w1 h1 < <(ink 15)
+for _ in 1 2 3; do xdotool key ctrl+plus; done
+sleep 0.5
+read -r w2 h2 < <(ink 30)
+[ "${w1:-0}" -gt 20 ] && [ $((w2 * 10)) -ge $((w1 * 18)) ] && [ $((w2 * 10)) -le $((w1 * 22)) ] &&
+  [ $((h2 * 10)) -ge $((h1 * 18)) ] && [ $((h2 * 10)) -le $((h1 * 22)) ] ||
+  fail "Ctrl+plus three times did not double the formula: ${w1:-?}x${h1:-?} became ${w2:-?}x${h2:-?}"
+xdotool key ctrl+0
+poll 10 eval 'shot now.png && same now.png z100.png' || fail "Ctrl+0 did not give back the picture at 100 % ($(differ now.png z100.png) pixels off)"
+for _ in 1 2 3; do xdotool key ctrl+plus; done
+sleep 0.5
+xdotool mousemove --window "$eq" "$w1" 45 click 1
+xdotool windowactivate --sync "$main"
+xdotool type Q
+xdotool key ctrl+a ctrl+c
+clip() { xclip -selection clipboard -t text/plain -o 2>/dev/null; }
+poll 10 eval 'case "$(clip)" in *zm*Q*p*) true ;; *) false ;; esac' ||
+  fail "a click at 200 % did not land in the middle of the line: Ctrl+C copied '$(clip)'"
+xdotool key ctrl+0
 quit_no
 exit 0
 INNER
 
 XSESSION="$xsession" APP="$app" timeout 240 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash session.sh || exit 1
-echo "vurk2 under openbox: docked by frames, free scrolling, keys after dialogs and the keys card, dialogs painted, click beside a line, Ctrl+A, undo to the saved state"
+echo "vurk2 under openbox: docked by frames, free scrolling, keys after dialogs and the keys card, dialogs painted, click beside a line, Ctrl+A, undo to the saved state, zoom"

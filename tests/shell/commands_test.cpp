@@ -3,6 +3,9 @@
 // without an action, the popup menu and its failure.
 #include <unistd.h>
 
+#include <QPainter>
+#include <cmath>
+
 #include "display/Fonts.h"
 #include "editor/Commands.h"
 #include "editor/FileOps.h"
@@ -459,4 +462,125 @@ TEST_F(ShellTest, EmptyPlacesShownOnTheScreenOnly) {
   EXPECT_EQ(testenv::ReadFile(with), testenv::ReadFile(without));
   Command(main, 5007);
   EXPECT_TRUE(ShowPlaceholders);
+}
+
+// The equation window's zoom: Ctrl with "+" (or "="), "-" and "0" and the
+// Zoom menu step it from 50 % to 400 % and back to 100 %. At 200 % the window
+// shows its picture magnified (each pixel of the picture as two by two), a
+// click lands on the item under the pointer, the caret is twice as large,
+// and a selection is drawn; a bitmap export and the layout are the same as
+// at 100 %. Back at 100 % the window shows what it showed before.
+TEST_F(ShellTest, ZoomMagnifiesTheWindowOnly) {
+  Type("ab+c");
+  Key(Qt::Key_F5);
+  Type("x");
+  // The window as shown, and the caret's rectangle in it (a paint shows the
+  // caret again).
+  struct Shown { QImage img; QRectF caret; };
+  auto picture = [] {
+    platform::qt::ProcessEvents();
+    Shown s{platform::qt::WindowImage(EqHD).convertToFormat(QImage::Format_RGB32), {}};
+    const platform::qt::CaretState c = platform::qt::Caret();
+    const double z = platform::qt::CanvasZoom(EqHD);
+    const int h = int(std::ceil(s.img.height() / z));
+    s.caret = QRectF(c.rect.xLeft * z, (h - c.rect.yTop) * z, (c.rect.xRight - c.rect.xLeft) * z,
+                     (c.rect.yTop - c.rect.yBottom) * z);
+    return s;
+  };
+  // The picture with these carets whitened.
+  auto without = [](const Shown& s, const Shown& other) {
+    QImage img = s.img;
+    QPainter p(&img);
+    p.fillRect(s.caret, Qt::white);
+    p.fillRect(other.caret, Qt::white);
+    return img;
+  };
+  auto positions = [] {
+    std::string s;
+    for (const ItemBox& b : WindowList().boxes) s += std::to_string(b.x) + "," + std::to_string(b.y) + " ";
+    return s;
+  };
+  const Shown before = picture();
+  const std::string at100 = dir + "/at100.bmp", at200 = dir + "/at200.bmp", boxes = positions();
+  const RECTL area = EqRecl;
+  ASSERT_TRUE(WriteBitmapFile(at100.c_str(), 300).ok);
+
+  struct Step { const char* id; int key; Qt::KeyboardModifiers mods; const char* text; ULONG command; unsigned zoom; };
+  const Step steps[] = {
+      {"ctrl-plus", Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, "+", 0, 125},
+      {"ctrl-equal", Qt::Key_Equal, Qt::ControlModifier, "=", 0, 150},
+      {"menu-in", 0, {}, "", 5010, 200},
+      {"ctrl-minus", Qt::Key_Minus, Qt::ControlModifier, "-", 0, 150},
+      {"keypad-plus", Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, "+", 0, 200},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.id);
+    if (s.command) Command(main, s.command);
+    else platform::qt::SendKey(main, s.key, s.mods, s.text);
+    platform::qt::ProcessEvents();
+    EXPECT_EQ(EqZoom, s.zoom);
+  }
+  ASSERT_EQ(platform::qt::CanvasZoom(EqHD), 2.0);
+  EXPECT_EQ(FirstLineCodes().size(), 5u) << "a zoom key typed into the formula";
+  // The drawing area is counted in the picture's pixels: half the window's.
+  EXPECT_EQ(EqRecl.xRight - EqRecl.xLeft, (area.xRight - area.xLeft + 1) / 2);
+
+  const QImage surface = platform::qt::SurfaceImage(EqHD);
+  const Shown shown = picture();
+  const QImage zoomed = without(shown, shown);
+  int differ = 0, ink = 0;
+  for (int y = 1; y < zoomed.height() - 20; ++y)  // within the border, above the size grip
+    for (int x = 1; x < zoomed.width() - 20; ++x) {
+      const bool dark = qGray(zoomed.pixel(x, y)) < 128;
+      ink += dark;
+      differ += dark != (qGray(surface.pixel(x / 2, y / 2)) < 128);
+    }
+  EXPECT_GT(ink, 200);
+  EXPECT_EQ(differ, 0);
+
+  // A click on "b" (in the window's pixels) puts the caret before it.
+  const ItemStruct* b = Formel->FirstLine->FirstItem->NextItem;
+  const ItemBox* box = FindBox(WindowList(), b);
+  ASSERT_NE(box, nullptr);
+  const int bx = int(box->x - LONG(xSkip) + 1) * 2, by = int(EqRecl.yTop + box->y + ySkip + 3) * 2;
+  platform::qt::Click(EqHD, bx, by);
+  platform::qt::ProcessEvents();
+  EXPECT_EQ(CurrentItem, b);
+  const platform::qt::CaretState caret = platform::qt::Caret();
+  EXPECT_TRUE(caret.shown);
+  EXPECT_EQ(caret.rect.yTop - caret.rect.yBottom, LONG(Heights[0]));
+  Type("Q");
+  EXPECT_EQ(FirstLineCodes().substr(0, 3), "aQb");
+  SelectLeft();
+  RequestView(ViewDraw | ViewCaret);
+  const int selectedInk = [&] {
+    const Shown now = picture();
+    const QImage img = without(now, now);
+    int n = 0;
+    for (int y = 1; y < img.height() - 20; ++y)
+      for (int x = 1; x < img.width() - 20; ++x) n += qGray(img.pixel(x, y)) < 128;
+    return n;
+  }();
+  EXPECT_GT(selectedInk, ink + 4 * Heights[0]) << "the selection is drawn";
+  Key(Qt::Key_Backspace);
+  EXPECT_EQ(FirstLineCodes().substr(0, 2), "ab");
+
+  ASSERT_TRUE(WriteBitmapFile(at200.c_str(), 300).ok);
+  EXPECT_EQ(testenv::ReadFile(at100), testenv::ReadFile(at200));
+  EXPECT_EQ(positions(), boxes);
+
+  platform::qt::SendKey(main, Qt::Key_0, Qt::ControlModifier, "0");
+  platform::qt::ProcessEvents();
+  EXPECT_EQ(EqZoom, 100u);
+  EXPECT_EQ(EqRecl.xRight, area.xRight);
+  EXPECT_EQ(EqRecl.yTop, area.yTop);
+  const Shown after = picture();
+  EXPECT_EQ(without(after, before), without(before, after));
+  // The steps end at 50 % and 400 %.
+  for (int i = 0; i < 12; ++i) Command(main, 5011);
+  EXPECT_EQ(EqZoom, 50u);
+  for (int i = 0; i < 12; ++i) Command(main, 5010);
+  EXPECT_EQ(EqZoom, 400u);
+  Command(main, 5012);
+  EXPECT_EQ(EqZoom, 100u);
 }

@@ -100,7 +100,7 @@ TEST(ShellResources, RulerScales) {
 TEST(ShellResources, PopupMenu) {
   const MenuTemplate* m = FindMenuTemplate(MenuPopUp);
   ASSERT_NE(m, nullptr);
-  ASSERT_EQ(m->entries.size(), 9u);
+  ASSERT_EQ(m->entries.size(), 10u);
   EXPECT_EQ(m->entries[1].sub.back().id, 3007u);
   EXPECT_STREQ(m->entries[1].sub.back().text, "Copy to ClipBoard");
   // Settings, with the two typesetting entries and "Show ~empty places"
@@ -116,8 +116,8 @@ TEST(ShellResources, PopupMenu) {
   EXPECT_STREQ(m->entries[3].sub[6].text, "Show ~empty places");
   ASSERT_EQ(m->entries[4].sub.size(), 4u);  // the later palettes
   EXPECT_EQ(m->entries[4].sub[0].id, 150u);
-  EXPECT_EQ(m->entries[8].id, 1007u);
-  EXPECT_STREQ(m->entries[8].text, "~Online keys\tF1");
+  EXPECT_EQ(m->entries[9].id, 1007u);
+  EXPECT_STREQ(m->entries[9].text, "~Online keys\tF1");
   // The entries with keys show them.
   EXPECT_STREQ(m->entries[0].sub[0].text, "New Formular\tCtrl+N");
   EXPECT_STREQ(m->entries[1].sub[0].text, "Undo\tCtrl+Z");

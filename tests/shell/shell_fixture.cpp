@@ -27,6 +27,7 @@ void ResetGlobals() {
   std::memset(FontName, 0, sizeof FontName);
   CurrentFont = 0;
   CurrentSize = 0;
+  EqZoom = 100;
 }
 }  // namespace
 
