@@ -12,6 +12,7 @@
 #include "display/Fonts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -209,7 +210,10 @@ Metrics ScreenMetrics() {
   return m;
 }
 
-const Metrics& MetricsAt(unsigned dpi) {
+namespace {
+// The kept metrics under key, made by make(&kept) on first use.
+template <typename Make>
+const Metrics& KeptMetrics(unsigned key, Make make) {
   if (KeptGeneration != FontGeneration) {
     std::string faces = FaceSet();
     if (!KeptComplete || faces != KeptFaces) {
@@ -219,20 +223,72 @@ const Metrics& MetricsAt(unsigned dpi) {
     }
     KeptGeneration = FontGeneration;
   }
-  std::unique_ptr<MeasuredMetrics>& slot = Kept[dpi];
+  std::unique_ptr<MeasuredMetrics>& slot = Kept[key];
   if (!slot) {
     slot = std::make_unique<MeasuredMetrics>();
     MeasuredMetrics& mm = *slot;
-    ScaleFor(dpi, &mm.metrics);
     std::memset(mm.widths, 0, sizeof mm.widths);
     std::memset(mm.widths255, 0, sizeof mm.widths255);
-    for (long f = 0; f < NumFonts; ++f)
-      for (long s = 0; s < NumSizes; ++s)
-        if (!MeasureRow(f, s, mm.metrics.heights[s], mm.widths[f][s], &mm.widths255[f][s])) KeptComplete = false;
     mm.metrics.widths = mm.widths;
     mm.metrics.widths255 = mm.widths255;
+    make(&mm);
   }
   return slot->metrics;
+}
+
+// The width tables measured at the metrics' heights.
+void MeasureKept(MeasuredMetrics* mm) {
+  for (long f = 0; f < NumFonts; ++f)
+    for (long s = 0; s < NumSizes; ++s)
+      if (!MeasureRow(f, s, mm->metrics.heights[s], mm->widths[f][s], &mm->widths255[f][s])) KeptComplete = false;
+}
+
+// Keys of the exact scales, apart from the resolutions': thousandths of a
+// pixel per point.
+constexpr unsigned kExactKey = 0x80000000u;
+}  // namespace
+
+const Metrics& MetricsAt(unsigned dpi) {
+  return KeptMetrics(dpi, [dpi](MeasuredMetrics* mm) {
+    ScaleFor(dpi, &mm->metrics);
+    MeasureKept(mm);
+  });
+}
+
+// The largest size within 127 pixels, and a stroke scale within the resolutions'.
+double MaxExactScale() { return std::min(127.0 / ClassicPointSize, kMaxDpimult + 0.49); }
+
+const Metrics& ExactMetricsAt(double ppp) {
+  ppp = std::clamp(ppp, 1.0, MaxExactScale());
+  const long thousandths = std::lround(ppp * 1000);
+  // The largest whole scale is the vector pages' own layout.
+  const Metrics& largest = MetricsAt(72 * kMaxDpimult);
+  if (thousandths == 1000 * (long)kMaxDpimult) return largest;
+  return KeptMetrics(kExactKey | (unsigned)thousandths, [ppp, &largest](MeasuredMetrics* mm) {
+    Metrics* m = &mm->metrics;
+    const double scale = ClassicPointSize / kBaseHeights[0];
+    m->resolution = (unsigned)std::lround(ppp * 72);
+    m->dpimult = (unsigned)std::clamp(std::lround(ppp), (long)kMinDpimult, (long)kMaxDpimult);
+    for (int s = 0; s < NumSizes; ++s)
+      m->heights[s] = (unsigned char)std::clamp(std::round(kBaseHeights[s] * ppp * scale), 1.0, 127.0);
+    // The layout's small steps (forhold pixels) and its spaces (dpiforhold)
+    // as many points as at the largest scale.
+    const unsigned ratio = m->heights[0] / m->heights[3];
+    m->forhold = (unsigned)std::max(1L, std::lround(ratio * ppp / kMaxDpimult));
+    m->dpiforhold = (unsigned)std::max(1L, std::lround(ppp * ratio));
+    for (long f = 0; f < NumFonts; ++f)
+      for (long s = 0; s < NumSizes; ++s) {
+        std::fill(mm->widths[f][s], mm->widths[f][s] + NumCodes, Unmeasured);
+        mm->widths255[f][s] = Unmeasured;
+      }
+    m->from = &largest;
+    m->fromScale = ppp / kMaxDpimult;
+  });
+}
+
+long Metrics::ScaledWidth(unsigned font, unsigned size, unsigned code) const {
+  const long w = std::lround(from->W(font, size, code) * fromScale);
+  return code == 0 && w == 0 ? 1 : w;
 }
 
 // dpimult = Resolution / 72; heights = base x dpimult; forhold = H0 / H3;

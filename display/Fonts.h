@@ -59,6 +59,12 @@ struct Metrics {
   unsigned char heights[NumSizes] = {24, 18, 14, 10};
   long (*widths)[NumSizes][NumCodes] = nullptr;  // [font][size][code]
   long (*widths255)[NumSizes] = nullptr;         // code 255 per [font][size]
+  // Metrics of an exact scale (ExactMetricsAt) take their advances from
+  // these metrics of a larger scale, times fromScale, to the nearest pixel:
+  // the advances are then those of the vector pages, not those of the glyphs
+  // hinted at a small size.
+  const Metrics* from = nullptr;
+  double fromScale = 1;
 
   // Height of a size code, read as a signed byte; an unknown size is 0.
   int H(int size) const { return size >= 0 && size < NumSizes ? (signed char)heights[size] : 0; }
@@ -67,9 +73,10 @@ struct Metrics {
     if (font == FontUnicode) return size < NumSizes ? UnicodeWidth(size, code, heights[size]) : 0;
     if (font >= NumFonts || size >= NumSizes || code > 255) return 0;
     long& w = code < 255 ? widths[font][size][code] : widths255[font][size];
-    if (w == Unmeasured) w = MeasureWidth(font, size, code, heights[size]);
+    if (w == Unmeasured) w = from ? ScaledWidth(font, size, code) : MeasureWidth(font, size, code, heights[size]);
     return w;
   }
+  long ScaledWidth(unsigned font, unsigned size, unsigned code) const;
   // One advance at an em box of h pixels (code 0 at least one pixel).
   static long MeasureWidth(unsigned font, unsigned size, unsigned code, unsigned h);
 };
@@ -86,6 +93,17 @@ Metrics ScreenMetrics();
 // CalcNewResolution computes it), measured on first use and kept until the
 // fonts change. Never touches the screen's globals.
 const Metrics& MetricsAt(unsigned dpi);
+// Metrics of ppp pixels to the point exactly: the point sizes and spaces to
+// the nearest pixel instead of whole multiples of their 72 dpi pixels, for a
+// picture that is to have the size of the vector pages; the bar and stroke
+// thicknesses at the nearest whole scale; the advances those of the 360 dpi
+// metrics scaled. Scale 5 is MetricsAt(360) itself. Kept as MetricsAt's
+// are; ppp is held to 1..MaxExactScale().
+const Metrics& ExactMetricsAt(double ppp);
+// The largest scale ExactMetricsAt takes: the largest size's height stays
+// within 127 pixels (the layout reads heights as signed bytes), the stroke
+// scale within the resolutions' 1..5.
+double MaxExactScale();
 
 // Character width for any code, 255 included; never reads outside the table.
 extern long FontWidth255[NumFonts][NumSizes];

@@ -182,8 +182,9 @@ SIZEL ImageSize(const DisplayList& list) {
   return {(list.size.cx | 7) + 1, list.size.cy + list.metrics.H(0) / 8};
 }
 
-RECTL PictureFrame(const DisplayList& list) {
-  const SIZEL image = ImageSize(list);
+namespace {
+// An image of the list's size grown to hold every mark with its margin.
+RECTL FrameAround(const DisplayList& list, SIZEL image) {
   RECTL r = {0, -image.cy, image.cx, 0};
   const InkBox ink = InkOf(list);
   if (ink.empty) return r;
@@ -193,6 +194,13 @@ RECTL PictureFrame(const DisplayList& list) {
   r.xRight = std::max<LONG>(r.xRight, (LONG)std::ceil(ink.x1) + margin);
   r.yTop = std::max<LONG>(r.yTop, (LONG)std::ceil(ink.y1) + margin);
   return r;
+}
+}  // namespace
+
+RECTL PictureFrame(const DisplayList& list) { return FrameAround(list, ImageSize(list)); }
+
+RECTL SmoothFrame(const DisplayList& list) {
+  return FrameAround(list, {list.size.cx, list.size.cy + list.metrics.H(0) / 8});
 }
 
 HBITMAP CreateImageBitmap(HPS hps, SIZEL size) {

@@ -17,12 +17,16 @@ void PaintList(const DisplayList& list, HPS hps, int top, int left = 0, const RE
 // The image a list is drawn in: width (cx with its three low bits set) + 1,
 // height cy + H0/8.
 SIZEL ImageSize(const DisplayList& list);
-// The frame of an exported picture (bitmap file, PNG, SVG, PDF), in the
-// list's coordinates: the image above (x from 0, y from -height to 0) grown
-// where needed to hold every mark with a margin of dpimult pixels (at least
-// one) on every side, so that no ink lies on a picture's outer rows and
-// columns: the foot of an italic letter left of the origin, a bar's top.
+// The frame of an exported bitmap file, in the list's coordinates: the image
+// above (x from 0, y from -height to 0) grown where needed to hold every mark
+// with a margin of dpimult pixels (at least one) on every side, so that no
+// ink lies on a picture's outer rows and columns: the foot of an italic
+// letter left of the origin, a bar's top.
 RECTL PictureFrame(const DisplayList& list);
+// The frame of the smooth pictures (PNG, SVG, PDF): the same from the
+// formula's own width instead of the image's whole bytes, so that their
+// sizes scale with the resolution.
+RECTL SmoothFrame(const DisplayList& list);
 // Its size.
 inline SIZEL FrameSize(const RECTL& r) { return {r.xRight - r.xLeft, r.yTop - r.yBottom}; }
 // A one-bit bitmap of a size for hps (0 when it cannot be made).

@@ -524,13 +524,13 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
   return CAIRO_STATUS_SUCCESS;
 }
 
-// The page of a vector output in list pixels: the frame of every picture
-// (PictureFrame), so that a PNG at the layout's resolution has its size.
+// The page of a vector output in list pixels: the frame of the smooth
+// pictures (SmoothFrame), so that a PNG has its size at any resolution.
 struct Page {
   double x0, ytop, w, h;  // left edge, top edge (list y, upward), size
 };
 Page PageOf(const DisplayList& list) {
-  const RECTL r = PictureFrame(list);
+  const RECTL r = SmoothFrame(list);
   return {(double)r.xLeft, (double)r.yTop, (double)(r.xRight - r.xLeft), (double)(r.yTop - r.yBottom)};
 }
 
@@ -676,13 +676,16 @@ ExportStatus PlanPng(unsigned dpi, bool white, PngJob* job) {
     job->formula = EmbeddedFormulaPayload(*Formel);
     return {};
   }
-  // Up to 431 dpi the layout of the resolution itself; above, the 360 dpi
-  // layout drawn larger by the scale the resolution would have had.
-  const unsigned layoutRes = dpi > MaxLayoutRes ? 360 : dpi;
-  const double scale = dpi > MaxLayoutRes ? (dpi / 72) / 5.0 : 1.0;
-  LaidOutCopy copy(MetricsAt(layoutRes));
+  // The layout of the picture's own pixels at the resolution's exact scale,
+  // so that the picture has the size of the SVG and PDF pages; beyond the
+  // largest scale a layout takes, that of a whole part of the resolution
+  // drawn a whole number of times as large, so that its pixel rows stay
+  // whole rows (a blank row beside a fraction bar stays blank).
+  const double ppp = dpi / 72.0;
+  const double scale = std::ceil(ppp / MaxExactScale() - 1e-9);
+  LaidOutCopy copy(ExactMetricsAt(ppp / scale));
   if (!copy.ok) return {false, NoMemoryText};
-  const RECTL frame = PictureFrame(copy.list);
+  const RECTL frame = SmoothFrame(copy.list);
   const SIZEL image = FrameSize(frame);
   const long w = Scaled(image.cx, scale), h = Scaled(image.cy, scale);
   // PNG readers take sides to 32767 pixels; the picture is held in memory at 4 bytes a pixel.

@@ -13,13 +13,10 @@
 
 // The resolutions a PNG can have.
 constexpr unsigned MinPngRes = 72, MaxPngRes = 2400;
-// Above this resolution the layout scale stops growing (dpimult 5): the
-// PNG is then drawn from the 360 dpi layout scaled up by (dpi / 72) / 5.
-constexpr unsigned MaxLayoutRes = 431;
 
 // The PNG of the window's formula at dpi (72..2400): black on transparent, or
-// on white; its resolution in a pHYs chunk. As many pixels as the bitmap
-// export at the same resolution up to 431 dpi.
+// on white; its resolution in a pHYs chunk. The size of the SVG and PDF page
+// at that resolution (to a pixel or two: the layout keeps whole pixels).
 ExportStatus PngBytes(unsigned dpi, bool white, std::string* out);
 ExportStatus WritePNGFile(const char* path, unsigned dpi, bool white);
 // The SVG (one page in points, glyphs as outlines, the LaTeX in <title>) and

@@ -620,11 +620,11 @@ bool NeedTools(std::initializer_list<const char*> tools) {
   return ok;
 }
 
-// Every formula through the batch converter: the PNG has the BMP's pixel size,
-// 300 dpi in its pHYs chunk and alpha; rsvg-convert renders the SVG, pdftoppm
-// the PDF, pdffonts shows every font embedded; each rendering's ink lies over
-// the 300 dpi BMP's (the PNG on the same pixels, the vector pages at 288 dpi,
-// the BMP's own scale) within a few pixels; each EPS box holds its marks.
+// Every formula through the batch converter: the PNG has the size of the SVG
+// page at 300 dpi, 300 dpi in its pHYs chunk and alpha, its ink on the SVG's;
+// rsvg-convert renders the SVG, pdftoppm the PDF, pdffonts shows every font
+// embedded; the vector pages' ink at 288 dpi (the BMP's own scale) lies over
+// the 300 dpi BMP's within a few pixels; each EPS box holds its marks.
 TEST_F(RealTools, SmoothOutputsMatchBitmap) {
   if (!NeedTools({"identify", "convert", "rsvg-convert", "pdftoppm", "pdffonts", "gs", "xmllint"})) return;
   const std::string batch = testenv::BuildDir() + "/shell/vurk2-batch";
@@ -640,19 +640,30 @@ TEST_F(RealTools, SmoothOutputsMatchBitmap) {
     const Raster bmp = ReadBMP(base + ".bmp");
     ASSERT_GT(bmp.Count(), 0);
 
-    // PNG: size, density, alpha; the same pixels as the bitmap.
-    EXPECT_EQ(Shell("identify -units PixelsPerInch -format '%w %h %x %y %U %A' '" + base + ".png'", &st),
-              std::to_string(bmp.w) + " " + std::to_string(bmp.h) + " 300 300 PixelsPerInch True");
-    const Raster png = ReadPicture(base + ".png");
-    EXPECT_GE(Covered(bmp, png, 2), 0.9) << "bitmap ink covered by PNG ink";
-    EXPECT_GE(Covered(png, bmp, 2), 0.9) << "PNG ink covered by bitmap ink";
-
     // SVG: well-formed, titled with the LaTeX, rendered by librsvg.
     const std::string svg = ReadFile(base + ".svg");
     EXPECT_NE(svg.find("<title>\\["), std::string::npos);
     EXPECT_EQ(Shell("xmllint --noout '" + base + ".svg'", &st), "");
     out = Shell("rsvg-convert -d 288 -p 288 -b white -o '" + base + ".svg.png' '" + base + ".svg'", &st);
     EXPECT_EQ(st, 0) << out;
+    out = Shell("rsvg-convert -d 300 -p 300 -b white -o '" + base + ".svg300.png' '" + base + ".svg'", &st);
+    EXPECT_EQ(st, 0) << out;
+
+    // PNG: density and alpha; the size of the SVG page at 300 dpi, within 3 %
+    // and 3 pixels, and its ink on the same pixels.
+    int pw = 0, ph = 0;
+    char units[32] = "", alpha[16] = "";
+    double xres = 0, yres = 0;
+    sscanf(Shell("identify -units PixelsPerInch -format '%w %h %x %y %U %A' '" + base + ".png'", &st).c_str(),
+           "%d %d %lf %lf %31s %15s", &pw, &ph, &xres, &yres, units, alpha);
+    EXPECT_EQ(std::string(units) + " " + alpha, "PixelsPerInch True");
+    EXPECT_NEAR(xres, 300, 0.05);
+    EXPECT_NEAR(yres, 300, 0.05);
+    const Raster png = ReadPicture(base + ".png"), svg300 = ReadPicture(base + ".svg300.png");
+    EXPECT_LE(100 * std::abs(pw - svg300.w), 3 * svg300.w + 300) << pw << " wide against " << svg300.w;
+    EXPECT_LE(100 * std::abs(ph - svg300.h), 3 * svg300.h + 300) << ph << " high against " << svg300.h;
+    EXPECT_GE(Covered(svg300, png, 3), 0.9) << "SVG ink covered by PNG ink";
+    EXPECT_GE(Covered(png, svg300, 3), 0.9) << "PNG ink covered by SVG ink";
     int dx = 0, dy = 0;
     EXPECT_GE(Overlap(bmp, ReadPicture(base + ".svg.png"), &dx, &dy), 0.85) << "SVG against bitmap";
 
@@ -675,8 +686,8 @@ TEST_F(RealTools, SmoothOutputsMatchBitmap) {
 }
 
 // The PNG's options: white or transparent, any resolution from 72 to 2400
-// dpi (above 431 dpi the pixels grow with the resolution though the bitmap
-// export's stop), and the refusals of the batch converter.
+// dpi, each picture of the SVG page's size at its resolution, and the
+// refusals of the batch converter.
 TEST_F(RealTools, PngBackgroundsAndResolutions) {
   if (!NeedTools({"identify"})) return;
   const std::string batch = testenv::BuildDir() + "/shell/vurk2-batch";
@@ -705,19 +716,22 @@ TEST_F(RealTools, PngBackgroundsAndResolutions) {
     EXPECT_NEAR(density, atof(c.res), 0.05);
     EXPECT_STREQ(alpha, c.alpha);
   }
-  // The sizes: as the bitmap's where both exist; 2400 dpi is 33 / 5 times the 360 dpi layout.
-  for (const char* res : {"100", "150"}) {
-    SCOPED_TRACE(res);
-    const std::string b = dir + "/b" + res + ".bmp";
-    Shell("'" + batch + "' --keys '<macro 17>' --bmp-res " + res + " --bmp '" + b + "'", &st);
-    EXPECT_EQ(size(dir + "/p" + res + ".png"), size(b));
+  // The sizes: the SVG page's at every resolution, within 3 % and 3 pixels.
+  const std::string svg = dir + "/p.svg";
+  Shell("'" + batch + "' --keys '<macro 17>' --svg '" + svg + "'", &st);
+  double wpt = 0, hpt = 0;
+  const std::string head = ReadFile(svg);
+  const size_t at = head.find(" width=\"");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(sscanf(head.c_str() + at, " width=\"%lfpt\" height=\"%lfpt\"", &wpt, &hpt), 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.res);
+    int w = 0, h = 0;
+    sscanf(size(dir + "/p" + c.res + ".png").c_str(), "%d %d", &w, &h);
+    const double want[2] = {wpt * atof(c.res) / 72, hpt * atof(c.res) / 72};
+    EXPECT_LE(100 * std::abs(w - want[0]), 3 * want[0] + 300) << w << " wide against " << want[0];
+    EXPECT_LE(100 * std::abs(h - want[1]), 3 * want[1] + 300) << h << " high against " << want[1];
   }
-  int w360 = 0, h360 = 0, w2400 = 0, h2400 = 0;
-  sscanf(size(dir + "/p360.png").c_str(), "%d %d", &w360, &h360);
-  sscanf(size(dir + "/p2400.png").c_str(), "%d %d", &w2400, &h2400);
-  EXPECT_GT(w360, 0);
-  EXPECT_EQ(w2400, (int)std::ceil(w360 * 6.6 - 1e-9));
-  EXPECT_EQ(h2400, (int)std::ceil(h360 * 6.6 - 1e-9));
 
   // Refusals: the one-line message and exit status 1, no file.
   const std::pair<const char*, const char*> bad[] = {

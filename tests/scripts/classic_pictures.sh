@@ -3,7 +3,8 @@
 # numbers (ImageMagick turns every output into a grey map, a small reader
 # below measures it):
 # - fractions: the bar's rows hold the bar alone and the row above and below
-#   it is blank, in the 1-bit BMP and the PNG at 100, 150 and 300 dpi;
+#   it is blank, in the 1-bit BMP and the PNG at 100, 150 and 300 dpi (and
+#   the PNG at 600);
 # - a matrix without brackets and the items beside it keep blank columns
 #   between them;
 # - a bar pair around a fraction spans the fraction's ink, and so do both
@@ -12,8 +13,8 @@
 # - edges: no picture (BMP and PNG at 300 dpi, SVG through rsvg-convert, PDF
 #   through pdftoppm) of the built-in macros and of a small textbook corpus
 #   has ink on its outer rows or columns, and the PNG, SVG and PDF of one
-#   formula agree in size at 360 dpi (a PNG keeps whole layout pixels, whose
-#   size is a whole number of pixels a point: at 300 dpi it is 4 % smaller).
+#   formula agree in size at 100, 300 and 360 dpi (within 3 % and 3 pixels:
+#   the PNG's layout keeps whole pixels).
 set -uo pipefail
 bin="${VURK2_BUILD_DIR:?}/shell/vurk2-batch"
 for tool in convert rsvg-convert pdftoppm gs python3; do
@@ -111,6 +112,10 @@ for n in "${!fractions[@]}"; do
       [ "$r" = ok ] || problem "${fractions[$n]} ($f): $r"
     done
   done
+  # Beyond the largest layout the PNG is a layout drawn twice as large.
+  run --latex "${fractions[$n]}" --png f$n-600.png --png-res 600 --png-background white || continue
+  r=$(m bar f$n-600.png)
+  [ "$r" = ok ] || problem "${fractions[$n]} (f$n-600.png): $r"
 done
 
 # A matrix without brackets between two letters: four runs of ink columns
@@ -167,17 +172,21 @@ for ((k = 0; k < ${#inputs[@]}; k += 2)); do
     r=$(m edges $f)
     [ "$r" = ok ] || problem "${inputs[k + 1]} ($f): $r"
   done
-  # The smooth outputs' sizes at 360 dpi: within 1 % and 3 pixels of one another.
-  run "${inputs[k]}" "${inputs[k + 1]}" --png $id.360.png --png-res 360 || continue
-  rsvg-convert -d 360 -p 360 -b white -o $id.svg360.png $id.svg && pdftoppm -r 360 -png -singlefile $id.pdf $id.pdf360 ||
-    { problem "$id: rsvg-convert or pdftoppm failed at 360 dpi"; continue; }
-  read -r pw ph <<<"$(identify -format '%w %h' $id.360.png)"
-  for f in $id.svg360.png $id.pdf360.png; do
-    read -r w h <<<"$(identify -format '%w %h' $f)"
-    for pair in "$pw $w" "$ph $h"; do
-      read -r a b <<<"$pair"
-      d=$((a > b ? a - b : b - a))
-      [ $((100 * d)) -le $((a + 300)) ] || problem "${inputs[k + 1]}: PNG ${pw}x$ph, $f ${w}x$h"
+  # The smooth outputs' sizes at 100, 300 and 360 dpi: within 3 % and 3
+  # pixels of one another.
+  for res in 100 300 360; do
+    run "${inputs[k]}" "${inputs[k + 1]}" --png $id.$res.png --png-res $res || continue
+    rsvg-convert -d $res -p $res -b white -o $id.svg$res.png $id.svg &&
+      pdftoppm -r $res -png -singlefile $id.pdf $id.pdf$res ||
+      { problem "$id: rsvg-convert or pdftoppm failed at $res dpi"; continue; }
+    read -r pw ph <<<"$(identify -format '%w %h' $id.$res.png)"
+    for f in $id.svg$res.png $id.pdf$res.png; do
+      read -r w h <<<"$(identify -format '%w %h' $f)"
+      for pair in "$pw $w" "$ph $h"; do
+        read -r a b <<<"$pair"
+        d=$((a > b ? a - b : b - a))
+        [ $((100 * d)) -le $((3 * b + 300)) ] || problem "${inputs[k + 1]} at $res dpi: PNG ${pw}x$ph, $f ${w}x$h"
+      done
     done
   done
 done

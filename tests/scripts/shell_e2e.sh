@@ -150,8 +150,8 @@ fi
 # The other types, read by their consumers: the PNG is the 300 dpi export
 # (transparent, its density stored), the SVG and PDF render, the text is the
 # LaTeX fragment.
-"$batch" --keys 'x<F3>2<Right>+<F5>1<Right>2<pal 1 0>' --png batch.png --bmp-res 300 --bmp batch300.bmp || exit 1
-want_png="$(identify -format '%wx%h' batch300.bmp) 300 True"
+"$batch" --keys 'x<F3>2<Right>+<F5>1<Right>2<pal 1 0>' --png batch.png || exit 1
+want_png="$(identify -format '%wx%h' batch.png) 300 True"
 got_png=$(identify -units PixelsPerInch -format '%wx%h %[fx:round(resolution.x)] %A' clip.png 2>&1)
 [ "$got_png" = "$want_png" ] || { echo "FAIL: clipboard PNG is '$got_png', expected '$want_png'"; exit 1; }
 cmp -s clip.png batch.png || { echo "FAIL: clipboard PNG differs from the batch PNG"; exit 1; }
