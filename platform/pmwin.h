@@ -51,6 +51,10 @@ extern void (*DispatchDoneHook)();
 // Asked by the window half, as a menu opens, whether its entry `id` can be
 // chosen now (greyed when false); null: every entry can.
 extern bool (*MenuItemEnabledHook)(ULONG id);
+// Asked by the window half, as a menu opens, for entry `id`'s text now: true
+// with the text to show ("" hides the entry), false to keep the template's;
+// null: every entry keeps its text.
+extern bool (*MenuItemTextHook)(ULONG id, std::string* text);
 
 struct WinBackend {
   ULONG (*MessageBox)(HWND parent, HWND owner, PCSZ text, PCSZ caption, ULONG id, ULONG style);

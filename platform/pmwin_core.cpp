@@ -17,6 +17,7 @@ HPS (*BeginPaintHook)(HWND hwnd, RECTL* update) = nullptr;
 void (*EndPaintHook)(HPS hps) = nullptr;
 void (*DispatchDoneHook)() = nullptr;
 bool (*MenuItemEnabledHook)(ULONG id) = nullptr;
+bool (*MenuItemTextHook)(ULONG id, std::string* text) = nullptr;
 
 namespace {
 bool clipboardOpen = false;

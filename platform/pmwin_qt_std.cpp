@@ -76,10 +76,19 @@ QString MenuText(const char* s) {
 }
 
 void FillMenu(QMenu* m, const std::vector<MenuEntry>& entries, HWND menu) {
-  // Entries the program cannot carry out now are greyed each time the menu opens.
+  // Entries the program cannot carry out now are greyed, and entries whose
+  // text changes (the recent files) are named anew, each time the menu opens.
   QObject::connect(m, &QMenu::aboutToShow, m, [m] {
-    for (QAction* a : m->actions())
-      if (a->data().isValid() && MenuItemEnabledHook) a->setEnabled(MenuItemEnabledHook(a->data().toUInt()));
+    for (QAction* a : m->actions()) {
+      if (!a->data().isValid()) continue;
+      const ULONG id = a->data().toUInt();
+      std::string text;
+      if (MenuItemTextHook && MenuItemTextHook(id, &text)) {
+        a->setVisible(!text.empty());
+        a->setText(MenuText(text.c_str()));
+      }
+      if (MenuItemEnabledHook) a->setEnabled(MenuItemEnabledHook(id));
+    }
   });
   for (const MenuEntry& e : entries) {
     if (!e.text) {

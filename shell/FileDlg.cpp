@@ -2,7 +2,8 @@
 // main dialog's button, menu "Load", Ctrl+O), New Formular (Ctrl+N), the
 // "Save changes?" question they, Quit and the equation window's close button
 // ask when the formula has unsaved changes, and the main dialog's title with
-// the file's name and a mark for those changes. The command table and the
+// the file's name and a mark for those changes. Files loaded and saved go on
+// the recent files (Recent.cpp). The command table and the
 // key handling of MainDlg.cpp call these; the work is export/FormulaFile.h's.
 #include <string>
 #include <vector>
@@ -64,6 +65,7 @@ bool SaveFormulaCommand(HWND owner) {
     ActivateMain();
     return false;
   }
+  AddRecentFile(path);
   return true;
 }
 
@@ -78,11 +80,19 @@ bool ConfirmDiscard(HWND owner) {
 void LoadFormulaCommand(HWND owner) {
   std::string path;
   if (!ConfirmDiscard(owner) || !AskPath(owner, false, &path)) return;
+  LoadFormulaPath(owner, path);
+}
+
+void LoadFormulaPath(HWND owner, const std::string& path) {
   std::string error;
   std::vector<std::string> warnings;
   if (!LoadFormulaFile(path, &error, &warnings)) {
     WinMessageBox(HWND_DESKTOP, owner, error.c_str(), "Load Error:", 0, MB_OK | MB_ERROR);
-  } else if (!warnings.empty()) {
+    ActivateMain();
+    return;
+  }
+  AddRecentFile(path);
+  if (!warnings.empty()) {
     std::string text;
     for (const std::string& w : warnings) text += (text.empty() ? "" : "\n") + w;
     WinMessageBox(HWND_DESKTOP, owner, text.c_str(), FileCaption, 0, MB_OK | MB_INFORMATION);

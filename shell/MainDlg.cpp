@@ -270,6 +270,14 @@ MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow) {
       ExportCommand();
       PlaceCursorIfRunning();
       return 0;
+    case MenuRecentFirst:
+    case MenuRecentFirst + 1:
+    case MenuRecentFirst + 2:
+    case MenuRecentFirst + 3:
+    case MenuRecentFirst + 4:
+      OpenRecentCommand(handle, id);
+      PlaceCursorIfRunning();
+      return 0;
     case 3009: UndoCommand(); return 0;
     case 3010: RedoCommand(); return 0;
     case 3000: CutCommand(); return 0;
@@ -352,6 +360,8 @@ MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow) {
   return 0;
 }
 
+bool MenuEntryEnabled(ULONG id) { return EditEntryEnabled(id) && RecentEntryEnabled(id); }
+
 MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
   MainDlgHD = handle;
   switch (mess) {
@@ -376,6 +386,8 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       MarkSaved();  // the start-up keys are no edit of the user's
       FormulaFileName.clear();
       FileStateHook = UpdateTitle;
+      MenuItemEnabledHook = MenuEntryEnabled;  // the menu greys what cannot be done now
+      MenuItemTextHook = RecentEntryText;
       MatrixCommandHook = CreateMatrix;  // "\matrix" asks for the size
       UpdateTitle();
       return 1;

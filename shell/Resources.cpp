@@ -436,6 +436,9 @@ const MenuTemplate& PopUpMenu() {
   static const MenuTemplate menu{
       MenuPopUp,
       {{"~Files", 1001, {{"New Formular\tCtrl+N", 2004, {}}, {"Load\tCtrl+O", 2000, {}}, {"Save\tCtrl+S", 2005, {}}, {"Save As", 2002, {}}, {"Export…\tCtrl+E", 2006, {}}, {nullptr, 0, {}},
+                         // the recent files, named as the menu opens (Recent.cpp)
+                         {"~1", MenuRecentFirst, {}}, {"~2", MenuRecentFirst + 1, {}}, {"~3", MenuRecentFirst + 2, {}},
+                         {"~4", MenuRecentFirst + 3, {}}, {"~5", MenuRecentFirst + 4, {}}, {nullptr, 0, {}},
                          {"Quit\tCtrl+Q", 2003, {}}}},
        {"~Edit", 1002, {{"Undo\tCtrl+Z", 3009, {}}, {"Redo\tCtrl+Y", 3010, {}}, {nullptr, 0, {}},
                         {"Cut\tCtrl+X", 3000, {}}, {"Copy\tCtrl+C", 3001, {}}, {"Paste\tCtrl+V", 3002, {}}, {"LaTeX…", 3008, {}},

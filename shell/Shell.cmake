@@ -9,7 +9,8 @@ target_link_libraries(vurk2shell PUBLIC vurk2core Qt6::Widgets)
 target_include_directories(vurk2shell PUBLIC ${CMAKE_SOURCE_DIR})
 
 if(TARGET vurk2win)
-  target_sources(vurk2shell PRIVATE ${shell_dir}/QtGlue.cpp ${shell_dir}/FileDlg.cpp ${shell_dir}/CommandList.cpp)
+  target_sources(vurk2shell PRIVATE ${shell_dir}/QtGlue.cpp ${shell_dir}/FileDlg.cpp ${shell_dir}/Recent.cpp
+                     ${shell_dir}/CommandList.cpp)
   target_link_libraries(vurk2shell PUBLIC vurk2win)
   add_executable(vurk2 ${shell_dir}/Vurk.cpp)
   target_link_libraries(vurk2 PRIVATE vurk2shell vurk2win vurk2core)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/pmtypes.h"
 #include "platform/pmwin.h"
@@ -72,12 +73,36 @@ bool SaveFormulaCommand(HWND owner);
 // on (saved, or answered No), false to stay.
 bool ConfirmDiscard(HWND owner);
 void LoadFormulaCommand(HWND owner);
+// Loads the file (no question asked: the caller asked it), reporting a
+// failure or the reader's warnings in a box; a loaded file goes on the
+// recent files.
+void LoadFormulaPath(HWND owner, const std::string& path);
 void NewFormulaCommand(HWND owner);
 // The main dialog's title with the file name and the unsaved-changes mark.
 void UpdateTitle();
 // A window's title, read and set (QtGlue.cpp).
 std::string WindowTitle(HWND handle);
 void SetWindowTitle(HWND handle, const std::string& title);
+
+// ---- Recent.cpp: the Files menu's recent files ---------------------------------
+// The last RecentCount files loaded or saved, newest first, one absolute path
+// a line in this file beside the preferences (PrefsDir); the menu's entries
+// MenuRecentFirst.. show them.
+constexpr const char* RecentFileName = "recent";
+constexpr size_t RecentCount = 5;
+constexpr ULONG MenuRecentFirst = 2020;
+std::vector<std::string> RecentFiles();
+// Puts the file first (made absolute; an older entry of it goes).
+void AddRecentFile(const std::string& path);
+// The menu's hooks (MenuItemTextHook, and through MenuEntryEnabled the
+// enabled state) for the recent entries; false / true for other ids.
+bool RecentEntryText(ULONG id, std::string* text);
+bool RecentEntryEnabled(ULONG id);
+// The entry chosen: its file loaded after the unsaved-changes question; a
+// file that is not there any more is reported and taken off the list.
+void OpenRecentCommand(HWND owner, ULONG id);
+// Whether a menu entry can be chosen now (the menu's enabled hook).
+bool MenuEntryEnabled(ULONG id);
 
 // ---- EditCmd.cpp: Undo, Redo, Cut, Copy, Paste, select the line ------------
 // Our own fragment's MIME type on the desktop's clipboard.

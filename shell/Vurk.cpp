@@ -137,7 +137,6 @@ int main(int argc, char** argv) {
   DeferViewAlways(true);
   LazyWidths = true;  // widths measured as characters are first used
   DispatchDoneHook = FlushView;
-  MenuItemEnabledHook = EditEntryEnabled;
   HMQ hmq = WinCreateMsgQueue(hand_ab, 0);
   QueryScreenSize();
   OnlineDlgProc = online_func;

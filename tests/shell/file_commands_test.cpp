@@ -2,7 +2,11 @@
 // time and then saves to it; Ctrl+N and Ctrl+O, the menu entries and the Load
 // button; "Save changes?" with Yes, No and Cancel before New, Load, Quit and
 // closing the equation window, and nothing asked without changes; the title
-// with the file's name and the unsaved mark; a refused file shown in a box.
+// with the file's name and the unsaved mark; a refused file shown in a box;
+// the recent files of the Files menu.
+#include <QAction>
+#include <QMenu>
+#include <filesystem>
 #include <fstream>
 
 #include "editor/FileOps.h"
@@ -138,6 +142,69 @@ TEST_F(FileCommands, RefusedFileIsShown) {
   EXPECT_EQ(headless::Boxes[0].title, "Load Error:");
   EXPECT_EQ(headless::Boxes[0].text, "Cannot load " + dir + "/bad.vurk: not a JSON text (error at byte 18)");
   EXPECT_EQ(FirstLineCodes(), "k");
+}
+
+// The recent files: the Files menu says there are none at first; every save
+// and load puts its file first, five kept, each once, in the file "recent"
+// beside the preferences; the menu shows them with their keys 1 to 5;
+// choosing one asks about unsaved changes and loads it (it goes first); a
+// file that has gone is reported, taken off the list, and the formula stays.
+TEST_F(FileCommands, RecentFiles) {
+  auto* popup = qobject_cast<QMenu*>(platform::qt::MenuWidget(MenuHD));
+  ASSERT_NE(popup, nullptr);
+  QMenu* files = popup->actions().at(0)->menu();
+  ASSERT_NE(files, nullptr);
+  // The recent entries as the menu shows them when it opens: text, greyed.
+  auto shown = [&] {
+    emit files->aboutToShow();
+    std::vector<std::string> v;
+    for (QAction* a : files->actions()) {
+      const uint id = a->data().toUInt();
+      if (id >= MenuRecentFirst && id < MenuRecentFirst + RecentCount && a->isVisible())
+        v.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " [grey]"));
+    }
+    return v;
+  };
+  EXPECT_EQ(shown(), std::vector<std::string>{"(no recent files) [grey]"});
+
+  for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
+    Type(name);
+    headless::FileAnswers = {dir + "/" + name};
+    Ctrl(Qt::Key_S, 0x13);
+    Ctrl(Qt::Key_N, 0x0E);
+  }
+  headless::FileAnswers = {dir + "/c.vurk"};
+  Ctrl(Qt::Key_O, 0x0F);
+  ASSERT_EQ(FirstLineCodes(), "c");
+  const std::string list = "c f e d b";
+  std::string expected;
+  for (char c : list) if (c != ' ') expected += dir + "/" + c + ".vurk\n";
+  EXPECT_EQ(testenv::ReadFile(dir + "/recent"), expected);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"&1 c.vurk  (" + dir + ")", "&2 f.vurk  (" + dir + ")",
+                                               "&3 e.vurk  (" + dir + ")", "&4 d.vurk  (" + dir + ")",
+                                               "&5 b.vurk  (" + dir + ")"}));
+
+  // Entry 3 (e) with a change: asked, answered No, loaded, first now.
+  Type("x");
+  headless::BoxAnswers = {MBID_NO};
+  Command(main, MenuRecentFirst + 2);
+  EXPECT_EQ(Questions(), 1);
+  EXPECT_EQ(FirstLineCodes(), "e");
+  EXPECT_EQ(FormulaFileName, dir + "/e.vurk");
+  EXPECT_EQ(RecentFiles().front(), dir + "/e.vurk");
+
+  // Entry 4 (d) gone: reported, dropped, nothing asked, the formula stays.
+  std::filesystem::remove(dir + "/d.vurk");
+  Type("y");
+  headless::Boxes.clear();
+  Command(EqHD, MenuRecentFirst + 3);
+  ASSERT_EQ(headless::Boxes.size(), 1u);
+  EXPECT_EQ(headless::Boxes[0].title, "Load Error:");
+  EXPECT_EQ(headless::Boxes[0].text, dir + "/d.vurk\nis not there any more; it is taken off the recent files.");
+  EXPECT_EQ(FirstLineCodes(), "ey");
+  EXPECT_EQ(RecentFiles(), (std::vector<std::string>{dir + "/e.vurk", dir + "/c.vurk", dir + "/f.vurk",
+                                                     dir + "/b.vurk"}));
+  EXPECT_EQ(shown().size(), 4u);
 }
 
 }  // namespace
