@@ -13,6 +13,7 @@
 #include "display/Globals.h"
 #include "display/MathLayout.h"
 #include "editor/structs.h"
+#include "editor/Commands.h"
 #include "macros/LaTeXIn.h"
 
 namespace {
@@ -54,7 +55,7 @@ void BM_LaTeXLayoutOnly(benchmark::State& state) {
   if (!InsertLaTeX(LongSum(static_cast<int>(state.range(0))), false, nullptr)) state.SkipWithError("no read");
   for (auto _ : state) {
     CalcFormular();
-    benchmark::DoNotOptimize(FormelSize);
+    benchmark::DoNotOptimize(EqView.size);
   }
   ReleaseFormula();
 }

@@ -52,7 +52,7 @@ void Paste(benchmark::State& state, bool subscript, bool bytes = false) {
       EditStep step;
       PasteText(text);
     }
-    benchmark::DoNotOptimize(FormelSize);
+    benchmark::DoNotOptimize(EqView.size);
   }
   state.SetComplexityN(state.range(0));
   ReleaseFormula();
@@ -75,7 +75,7 @@ void BM_TypeKeyByKeySubscript(benchmark::State& state) {
         ProcessKeyboard(static_cast<uint8_t>(c), 0, 0);
       }
     }
-    benchmark::DoNotOptimize(FormelSize);
+    benchmark::DoNotOptimize(EqView.size);
   }
   state.SetComplexityN(state.range(0));
   ReleaseFormula();

@@ -1,5 +1,5 @@
 // One key stroke's worth of work on a large formula: the layout pass followed
-// by the off-screen redraw (CalcFormular + WriteLines(0)), and the layout pass
+// by the off-screen redraw (CalcFormular + DrawView(EqView, 0)), and the layout pass
 // alone, on formulas of about 100, 1,000 and 10,000 items at 100 and 300 dpi;
 // a key stroke in the Math style (the same key and the Math layout of the
 // whole formula after it).
@@ -77,10 +77,10 @@ void BM_Redraw(benchmark::State& state) {
   const long items = BuildFormula(state.range(0));
   for (auto _ : state) {
     CalcFormular();
-    WriteLines(0);
+    DrawView(EqView, 0);
   }
   state.counters["items"] = (double)items;
-  state.counters["image_px"] = (double)bmpRecl.xRight * bmpRecl.yTop;
+  state.counters["image_px"] = (double)EqView.image.xRight * EqView.image.yTop;
   state.SetComplexityN(items);
   tb::Clear();
 }
@@ -102,8 +102,8 @@ void BM_KeyInWindow(benchmark::State& state) {
   Prepare(100);
   const long items = BuildFormula(state.range(0));
   HPS window = platform::CreateSurfacePS(640, 480, nullptr, nullptr);
-  hpsVurk = window;
-  EqRecl = {0, 0, 640, 480};
+  EqView.window = window;
+  EqView.rect = {0, 0, 640, 480};
   CurrentLine = Formel->FirstLine;
   for (unsigned i = 0; i < Formel->NrOfLines / 2 && CurrentLine->NextLine; ++i) CurrentLine = CurrentLine->NextLine;
   CurrentItem = CurrentLine->FirstItem->NextItem;
@@ -118,7 +118,7 @@ void BM_KeyInWindow(benchmark::State& state) {
   state.counters["items"] = (double)items;
   state.counters["per_key_ms"] = benchmark::Counter(2.0 * (double)state.iterations(),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  hpsVurk = 0;
+  EqView.window = 0;
   GpiDestroyPS(window);
   tb::Clear();
 }
@@ -217,11 +217,11 @@ void BM_RedrawNestedBrackets(benchmark::State& state) {
   for (long d = 0; d < state.range(0); ++d) line = tb::Line({tb::Brackets(line), tb::Char('+')});
   tb::Install({line});
   CalcFormular();
-  WriteLines(0);
+  DrawView(EqView, 0);
   const unsigned long before = platform::GlyphsRasterised();
   for (auto _ : state) {
     CalcFormular();
-    WriteLines(0);
+    DrawView(EqView, 0);
   }
   state.counters["rasterised"] =
       benchmark::Counter((double)(platform::GlyphsRasterised() - before), benchmark::Counter::kAvgIterations);

@@ -42,8 +42,8 @@ void BM_ReplaySum(benchmark::State& state) {
       ViewBatch replay;  // as vurk2-batch: the view is brought up to date once, at the end
       TypeSum(terms);
     }  // the one layout pass
-    WriteLines(0);
-    benchmark::DoNotOptimize(FormelSize);
+    DrawView(EqView, 0);
+    benchmark::DoNotOptimize(EqView.size);
   }
   state.counters["terms"] = static_cast<double>(terms);
   ReleaseFormula();

@@ -23,9 +23,6 @@
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "display/Ink.h"
-#include "display/Write.h"
-
-SIZEL FormelSize = {0, 0};
 
 namespace {
 
@@ -428,16 +425,4 @@ SIZEL LayoutFormel(FormelStruct* formel, const Metrics& metrics) {
     prev = line;
   }
   return {maxw, prev ? prev->Ymin - prev->Ypos : 0};
-}
-
-void CalcFormular() {
-  const Metrics screen = ScreenMetrics();
-  FormelSize = LayoutFormel(Formel, screen);
-  // With a window its list is made now, to be drawn; without one, when the
-  // caret, a selection or a click needs it (often nothing does: the batch
-  // converter's last layout is read only by the dump).
-  if (hpsVurk)
-    BuildScreenList(false);
-  else
-    DropScreenList();
 }

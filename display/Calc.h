@@ -6,11 +6,7 @@
 #include "formula/Formula.h"
 #include "platform/pmtypes.h"
 
-extern SIZEL FormelSize;  // the window formula's size at the screen resolution
-
 // Lays out a formula with the given metrics; every line and item of it gets
 // its extents and its offset relative to the line holding it. Returns the
 // formula's width and height.
 SIZEL LayoutFormel(FormelStruct* formel, const Metrics& metrics);
-// The window's formula at the screen's metrics: FormelSize and ScreenList.
-void CalcFormular();

@@ -13,8 +13,6 @@
 #include "display/Ink.h"
 #include "formula/Copy.h"
 
-DisplayList ScreenList;
-
 namespace {
 
 struct Walk {

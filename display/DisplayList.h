@@ -99,9 +99,6 @@ void BuildDisplayList(const FormelStruct& formel, const Metrics& metrics, SIZEL 
 void BuildDisplayList(const FormelStruct& formel, const Metrics& metrics, SIZEL size, DisplayList* out, int bandTop,
                       int bandBottom);
 
-// The list of the formula in the window, rebuilt by every CalcFormular.
-extern DisplayList ScreenList;
-
 // The box of an item in a list, or null.
 const ItemBox* FindBox(const DisplayList& list, const ItemStruct* item);
 

@@ -4,7 +4,6 @@
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 #include "display/Fonts.h"
-#include "display/Write.h"
 
 HAB hand_ab = 0;
 HWND MainDlgHD = 0, EqHD = 0, MenuHD = 0, OnLineHD = 0, AboutHD = 0;
@@ -15,12 +14,8 @@ USHORT fsOptions = 0x0246;
 PFNWP OnlineDlgProc = nullptr;
 
 HDC hdcVurk = 0, hdcMemory = 0, hdcRuler = 0;
-HPS hpsVurk = 0, hpsMemory = 0, hpsRuler = 0;
-HBITMAP bmpMemory = 0, bmpRuler = 0;
-RECTL EqRecl = {0, 0, 0, 0};
-unsigned xSkip = 0;
-int ySkip = 0;
-unsigned EqZoom = 100;
+HPS hpsMemory = 0, hpsRuler = 0;
+HBITMAP bmpRuler = 0;
 DRIVDATA drvdata = {44, 0, "DISPLAY", {0, 0, 0, 0}};
 DEVOPENSTRUC dcdatablk = {nullptr, "DISPLAY", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 LONG ScreenSizeX = 0, ScreenSizeY = 0;
@@ -41,13 +36,4 @@ void CreateMemoryResources() {
   SIZEL page = {1800, 1200};
   hpsMemory = GpiCreatePS(hand_ab, hdcMemory, &page, PU_PELS | GPIT_NORMAL | GPIA_ASSOC);
   if (!hpsMemory) Error("GpiCreatePS Failure");
-  BITMAPINFOHEADER2 bmp{};
-  bmp.cbFix = sizeof(BITMAPINFOHEADER2);
-  bmp.cx = 640;
-  bmp.cy = 480;
-  bmp.cPlanes = 1;
-  bmp.cBitCount = 1;
-  bmpMemory = GpiCreateBitmap(hpsMemory, &bmp, 0, nullptr, nullptr);
-  GpiSetBitmap(hpsMemory, bmpMemory);
-  bmpRecl = {0, 0, 640, 480};
 }

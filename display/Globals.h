@@ -1,6 +1,6 @@
 // Application state shared by the core and the window shell: window handles,
-// drawing resources of the equation window, window positions and the
-// preference values. Defined in the core so that the batch converter and the
+// the off-screen drawing space, window positions and the preference values
+// (the equation window's view is display/View.h). Defined in the core so that the batch converter and the
 // tests run without the shell.
 #pragma once
 
@@ -15,14 +15,8 @@ extern USHORT fsOptions;  // 0x0246
 extern PFNWP OnlineDlgProc;  // online_func, set by the shell; null without it
 
 extern HDC hdcVurk, hdcMemory, hdcRuler;
-extern HPS hpsVurk, hpsMemory, hpsRuler;
-extern HBITMAP bmpMemory, bmpRuler;
-extern RECTL EqRecl;
-extern unsigned xSkip;  // horizontal scroll offset of the equation window's view
-extern int ySkip;       // vertical scroll offset of the view
-// The equation window's zoom in percent (100 at start): the window shows its
-// picture magnified by it; the layout, the exports and the file never see it.
-extern unsigned EqZoom;
+extern HPS hpsMemory, hpsRuler;
+extern HBITMAP bmpRuler;
 extern DEVOPENSTRUC dcdatablk;
 extern DRIVDATA drvdata;
 extern LONG ScreenSizeX, ScreenSizeY;
@@ -33,9 +27,10 @@ extern SWP g1swp, g2swp, iswp, sswp, aswp, vswp, oswp;
 // Preferences (defaults before the configuration file is read).
 extern unsigned Mesure, Ruler, Paren, Position, SaveRes, Format;
 
-// Memory device context, its presentation space and the first 640 x 480
-// off-screen bitmap (the memory half of the equation window's set-up).
-// Reports "DevOpenDC Failure" / "GpiCreatePS Failure" through Error.
+// The memory device context and its presentation space, where the fonts are
+// made and the off-screen images drawn (the memory half of the equation
+// window's set-up). Reports "DevOpenDC Failure" / "GpiCreatePS Failure"
+// through Error.
 void CreateMemoryResources();
 
 // "Program Error..." message box (defined in the core; the shell uses it too).

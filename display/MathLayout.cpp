@@ -252,7 +252,7 @@ void Arena::Resolve(int root, Dst* out, double ox, double oy) const {
       out->rules.push_back({x, y, r.w, r.h});
     } else {
       const MathBox& m = boxes[en.index];
-      out->boxes.push_back({m.item, m.line, x, y, m.width, m.height, m.depth});
+      out->boxes.push_back({m.item, m.line, x, y, m.width, m.height, m.depth, m.size});
     }
   }
 }
@@ -285,6 +285,7 @@ struct Atom {
   const ItemStruct* last = nullptr;
   const ItemStruct* script = nullptr;  // the script item attached
   std::u32string primes;               // primes after the nucleus, set as the start of its superscript
+  std::vector<double> starts;          // a function name: where each letter starts in the nucleus
 };
 
 class Layouter {
@@ -309,12 +310,12 @@ class Layouter {
   double C(hb_ot_math_constant_t c, const Style& st) const { return U(f.Const(c), st); }
   double Mu(const Style& st) const { return Size(st) / 18; }
   void Atoms(const LineStruct* line, const Style& st, std::vector<Atom>& atoms);
-  Box AtomBox(Atom& a, const Style& st);
+  Box AtomBox(Atom& a, const LineStruct* line, const Style& st);
   Box Scripts(Atom& a, const Style& st);
   Box Limits(Atom& a, const Style& st);
 
   Box GlyphBox(unsigned glyph, const Style& st);
-  Box TextWord(const std::u32string& word, const Style& st);
+  Box TextWord(const std::u32string& word, const Style& st, std::vector<double>* starts = nullptr);
   Box Fraction(const ItemStruct* item, const Style& st);
   Box Root(const ItemStruct* item, const Style& st);
   Box Matrix(const ItemStruct* item, const Style& st);
@@ -337,12 +338,14 @@ Box Layouter::GlyphBox(unsigned glyph, const Style& st) {
   return b;
 }
 
-// A word set upright in the text face (operator names), with its kerning.
-Box Layouter::TextWord(const std::u32string& word, const Style& st) {
+// A word set upright in the text face (operator names), with its kerning;
+// where each glyph starts, in starts when given.
+Box Layouter::TextWord(const std::u32string& word, const Style& st, std::vector<double>* starts) {
   Box b;
   const double k = Size(st) / f.TextUnitsPerEm();
   for (const MathFont::Shaped& s : f.ShapeText(word)) {
     const GlyphMetrics& m = f.Metrics(s.glyph, true);
+    if (starts) starts->push_back(b.w);
     b.Glyph({s.glyph, true, Size(st), b.w + s.dx * k, s.dy * k});
     b.h = std::max(b.h, m.ymax * k);
     b.d = std::max(b.d, -m.ymin * k);
@@ -488,7 +491,7 @@ void Layouter::Atoms(const LineStruct* line, const Style& st, std::vector<Atom>&
           a.last = it;
           a.cls = AtomClass::Op;
           a.limits = fn->limits;
-          a.nucleus = TextWord(word, st);
+          a.nucleus = TextWord(word, st, &a.starts);
           break;
         }
         const Sign s = SignOf(it->Font, it->Value);
@@ -673,7 +676,7 @@ Box Layouter::Limits(Atom& a, const Style& st) {
   return out;
 }
 
-Box Layouter::AtomBox(Atom& a, const Style& st) {
+Box Layouter::AtomBox(Atom& a, const LineStruct* line, const Style& st) {
   Box b;
   if (a.cls == AtomClass::Op && a.limits && st.Display() && (a.sup || a.sub))
     b = Limits(a, st);
@@ -684,7 +687,7 @@ Box Layouter::AtomBox(Atom& a, const Style& st) {
   if (a.script && a.script != a.first) {
     // The script item's own box: the scripts right of the base.
     const double x = a.nucleus.w;
-    b.Mark({a.script, nullptr, x, 0, std::max(0.0, b.w - x), b.h, b.d});
+    b.Mark({a.script, line, x, 0, std::max(0.0, b.w - x), b.h, b.d, Size(st)});
   }
   return b;
 }
@@ -726,7 +729,7 @@ Box Layouter::Line(const LineStruct* line, const Style& st, unsigned open, unsig
 
   std::vector<Box> boxes;
   boxes.reserve(atoms.size());
-  for (Atom& a : atoms) boxes.push_back(AtomBox(a, st));
+  for (Atom& a : atoms) boxes.push_back(AtomBox(a, line, st));
   // A glyph without scripts keeps its italic correction before the next
   // atom (rule 17; as in LuaTeX, not at the end of its list).
   for (size_t i = 0; i + 1 < atoms.size(); i++)
@@ -743,21 +746,31 @@ Box Layouter::Line(const LineStruct* line, const Style& st, unsigned open, unsig
     }
     Box& b = boxes[i];
     const ItemStruct* item = atoms[i].first;
-    if (atoms[i].first == atoms[i].last || atoms[i].script == atoms[i].last) {
+    if (atoms[i].first == atoms[i].last || (atoms[i].script == atoms[i].last && item->NextItem == atoms[i].script)) {
       // A box for the item the atom was made of (character, structure).
       if (!(atoms[i].script && atoms[i].script == item)) {
         const double w = atoms[i].script ? atoms[i].nucleus.w : b.w;
-        inner.Mark({item, line, x, 0, w, b.h, b.d});
+        inner.Mark({item, line, x, 0, w, b.h, b.d, Size(st)});
       }
     } else {
-      // A function name: one box a letter.
-      double lx = x;
-      const double each = atoms[i].nucleus.w / 3;
-      for (const ItemStruct* p = atoms[i].first; p; p = p->NextItem) {
-        inner.Mark({p, line, lx, 0, each, b.h, b.d});
-        lx += each;
-        if (p == atoms[i].last || p == atoms[i].script) break;
+      // Several items in one atom: a function name's letters from where
+      // each starts; a sign and its primes, the sign as wide as the
+      // nucleus and the primes sharing the rest.
+      const Atom& a = atoms[i];
+      size_t n = 0;
+      for (const ItemStruct* p = a.first; p && p != a.script; p = p->NextItem) {
+        n++;
+        if (p == a.last) break;
       }
+      const double end = a.script ? a.nucleus.w : b.w;
+      auto edge = [&](size_t k) {
+        if (k >= n) return end;
+        if (a.starts.size() == n) return a.starts[k];
+        return k == 0 ? 0.0 : a.nucleus.w + (end - a.nucleus.w) * (double)(k - 1) / (double)(n - 1);
+      };
+      size_t k = 0;
+      for (const ItemStruct* p = a.first; p && k < n; p = p->NextItem, k++)
+        inner.Mark({p, line, x + edge(k), 0, std::max(0.0, edge(k + 1) - edge(k)), b.h, b.d, Size(st)});
     }
     inner.Put(b, x, 0);
     inner.h = std::max(inner.h, b.h);
@@ -769,10 +782,10 @@ Box Layouter::Line(const LineStruct* line, const Style& st, unsigned open, unsig
     // The end item's box: the caret's place at the end of the line.
     const ItemStruct* end = line->FirstItem;
     for (unsigned n = 1; end && end->NextItem && n < line->NrOfItems; n++) end = end->NextItem;
-    if (end) inner.Mark({end, line, x, 0, 0, inner.h, inner.d});
+    if (end) inner.Mark({end, line, x, 0, 0, inner.h, inner.d, Size(st)});
   }
   if (!delimited) {
-    if (line) inner.Mark({nullptr, line, 0, 0, inner.w, inner.h, inner.d});
+    if (line) inner.Mark({nullptr, line, 0, 0, inner.w, inner.h, inner.d, Size(st)});
     return inner;
   }
   // Rule 19: delimiters of at least 901/1000 of twice the larger extent
@@ -785,7 +798,7 @@ Box Layouter::Line(const LineStruct* line, const Style& st, unsigned open, unsig
   out.Put(left, 0, 0);
   out.Put(inner, left.w, 0);
   out.Put(right, left.w + inner.w, 0);
-  out.Mark({nullptr, line, left.w, 0, inner.w, inner.h, inner.d});
+  out.Mark({nullptr, line, left.w, 0, inner.w, inner.h, inner.d, Size(st)});
   out.w = left.w + inner.w + right.w;
   out.h = std::max({left.h, inner.h, right.h});
   out.d = std::max({left.d, inner.d, right.d});
@@ -1116,7 +1129,7 @@ template <class Dst, class Src>
 void AppendLine(Dst* out, const Src& line, double y) {
   for (const MathGlyph& g : line.glyphs) out->glyphs.push_back({g.glyph, g.text, g.size, g.x + 0, g.y + y});
   for (const MathRule& r : line.rules) out->rules.push_back({r.x + 0, r.y + y, r.w, r.h});
-  for (const MathBox& m : line.boxes) out->boxes.push_back({m.item, m.line, m.x + 0, m.y + y, m.width, m.height, m.depth});
+  for (const MathBox& m : line.boxes) out->boxes.push_back({m.item, m.line, m.x + 0, m.y + y, m.width, m.height, m.depth, m.size});
 }
 
 // Puts src's elements in place of v's elements [at, end).

@@ -47,6 +47,7 @@ struct MathBox {
   const ItemStruct* item;  // null for a line's box
   const LineStruct* line;  // the line holding the item, or the line itself
   double x, y, width, height, depth;
+  double size;  // the size of the style it is set in (points)
 };
 
 struct MathLayout {
@@ -54,7 +55,7 @@ struct MathLayout {
   double width = 0, height = 0, depth = 0;  // the formula's box: x 0..width, y -depth..height
   std::vector<MathGlyph> glyphs;
   std::vector<MathRule> rules;
-  std::vector<MathBox> boxes;  // every item and line, an item's sub-lines before it
+  std::vector<MathBox> boxes;  // every item and line (nested ones not in a fixed order)
 };
 
 // The top-level lines of the last layout of a formula, kept to set it again

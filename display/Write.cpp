@@ -1,9 +1,6 @@
-// The one-bit bitmap painter and the screen renderer built on it. PaintList
-// draws a display list into the bitmap selected in a presentation space
-// (the screen image, the bitmap export, the clipboard); WriteLines draws the
-// window's list (ScreenList, made by the last CalcFormular) into a fresh
-// off-screen image the size of the formula and copies it, inverted, into the
-// equation window; a paint request only copies the last image again.
+// The one-bit bitmap painter. PaintList draws a display list into the bitmap
+// selected in a presentation space (the screen image of display/View.h, the
+// bitmap export, the clipboard).
 //
 // Image y grows upward: the list's y = 0 (the first line's top) lies at the
 // image's top row. Characters are drawn in an em box of their size's height,
@@ -22,11 +19,6 @@
 #include "display/Ink.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
-
-RECTL bmpRecl = {0, 0, 640, 480};
-POINTL ImageOrigin = {0, 0};
-bool ImageIsWhole = true;
-RECTL ViewSelection = {0, 0, 0, 0};
 
 namespace {
 
@@ -120,14 +112,6 @@ struct Painter {
   void LineEnd(const Primitive&) {}
 };
 
-// The window copy: the formula image's row ySkip below its top at the rectangle's top, column xSkip at its left
-// (the bitmap holds the image from ImageOrigin on).
-void CopyPoints(POINTL pts[3]) {
-  pts[0] = {EqRecl.xLeft, EqRecl.yBottom};
-  pts[1] = {EqRecl.xRight, EqRecl.yTop};  // the upper right corner (the same as the size while the rectangle starts at 0, 0)
-  pts[2] = {(LONG)xSkip - ImageOrigin.x, bmpRecl.yTop - (EqRecl.yTop - EqRecl.yBottom) - ySkip - ImageOrigin.y};
-}
-
 // A primitive's reach: a box, in the list's coordinates (y up), that holds
 // every pixel it can mark, generously (a glyph's ink may overhang its box).
 RECTL Reach(const Primitive& p, const Metrics& m) {
@@ -203,154 +187,12 @@ RECTL SmoothFrame(const DisplayList& list) {
   return FrameAround(list, {list.size.cx, list.size.cy + list.metrics.H(0) / 8});
 }
 
-HBITMAP CreateImageBitmap(HPS hps, SIZEL size) {
+HBITMAP CreateImageBitmap(HPS hps, SIZEL size, const unsigned char* bits) {
   BITMAPINFOHEADER2 bmp{};
   bmp.cbFix = sizeof(BITMAPINFOHEADER2);
   bmp.cx = (ULONG)(size.cx > 0 ? size.cx : 0);
   bmp.cy = (ULONG)(size.cy > 0 ? size.cy : 0);
   bmp.cPlanes = 1;
   bmp.cBitCount = 1;
-  return GpiCreateBitmap(hps, &bmp, 0, nullptr, nullptr);
-}
-
-// Rows of the view and its margin in the list's y (y = 0 at the image's top):
-// the window shows y from -(height + ySkip) to -ySkip.
-constexpr LONG ViewMargin = 32;
-LONG ViewTop() { return -(LONG)ySkip + ViewMargin; }
-LONG ViewBottom() { return -(EqRecl.yTop - EqRecl.yBottom) - (LONG)ySkip - ViewMargin; }
-
-bool ListCoversView(const DisplayList& list) {
-  return list.whole || (list.bandTop >= ViewTop() && list.bandBottom <= ViewBottom());
-}
-
-// The part of the formula image (columns and rows, y up from its bottom) the
-// window shows, with a margin, inside the image.
-RECTL VisiblePart(SIZEL full) {
-  constexpr LONG margin = ViewMargin;
-  const LONG w = EqRecl.xRight - EqRecl.xLeft, h = EqRecl.yTop - EqRecl.yBottom;
-  auto clamp = [](LONG v, LONG hi) { return v < 0 ? 0 : (v > hi ? hi : v); };
-  RECTL part;
-  part.xLeft = clamp(((LONG)xSkip - margin) & ~7L, full.cx);
-  part.xRight = clamp((LONG)xSkip + w + margin, full.cx);
-  part.yBottom = clamp(full.cy - h - ySkip - margin, full.cy);
-  part.yTop = clamp(full.cy - ySkip + margin, full.cy);
-  if (part.xRight <= part.xLeft || part.yTop <= part.yBottom) part = {0, 0, full.cx, full.cy};  // nothing in view
-  return part;
-}
-
-// Whether ScreenList was built since the last layout: a layout without a
-// window leaves it unbuilt until the list is asked for (WindowList).
-bool ScreenListMade = false;
-
-void BuildScreenList(bool whole) {
-  ScreenListMade = true;
-  const Metrics screen = ScreenMetrics();
-  if (whole)
-    BuildDisplayList(*Formel, screen, FormelSize, &ScreenList);
-  else  // a band a little larger than the view, so that small scrolls need no new list
-    BuildDisplayList(*Formel, screen, FormelSize, &ScreenList, (int)(ViewTop() + 4 * ViewMargin),
-                     (int)(ViewBottom() - 4 * ViewMargin));
-}
-
-void DropScreenList() {
-  ScreenList.prims.clear();  // no box of it may outlive its item
-  ScreenList.boxes.clear();
-  ScreenList.lines.clear();
-  ScreenList.whole = false;
-  ScreenListMade = false;
-}
-
-const DisplayList& WindowList() {
-  if (!ScreenListMade) BuildScreenList(hpsVurk == 0);
-  return ScreenList;
-}
-
-bool ShowPlaceholders = true;
-
-bool IsEmptyPlace(const ItemBox& b) {
-  const LineStruct* l = b.line;
-  return l && b.item && b.item == l->FirstItem && l->NrOfItems == 1 && (l->ParentItem || l->ParentMItem);
-}
-
-RECTL PlaceholderRect(const ItemBox& b) {
-  const int size = b.item->Size >= 0 && b.item->Size < 4 ? b.item->Size : 0;
-  const LONG w = std::max<LONG>(4, Heights[size] * 2 / 5);
-  return {b.x, b.y, b.x + w, b.y + std::max(4, b.height)};
-}
-
-// A dotted rectangle, every other pixel of its edges, for each empty place of
-// the window's list, in list coordinates moved by (left, top) as the image is.
-void DrawPlaceholders(unsigned long hps, int top, int left) {
-  for (const ItemBox& b : ScreenList.boxes) {
-    if (!IsEmptyPlace(b)) continue;
-    const RECTL r = PlaceholderRect(b);
-    auto dot = [&](LONG x, LONG y) {
-      RECTL p = {x + left, y + top, x + left + 1, y + top + 1};
-      WinFillRect(hps, &p, CLR_BLACK);
-    };
-    for (LONG x = r.xLeft; x < r.xRight; x += 2) dot(x, r.yBottom), dot(x, r.yTop - 1);
-    for (LONG y = r.yBottom; y < r.yTop; y += 2) dot(r.xLeft, y), dot(r.xRight - 1, y);
-  }
-}
-
-// The formula's image (width rounded up past the next multiple of 8, H0/8
-// spare rows): the whole of it, or, when it is copied inverted into the window
-// (hps not 0), the part the window shows with a margin; items outside it are
-// not drawn.
-void WriteLines(unsigned long hps) {
-  const bool window = hps != 0 && hpsVurk != 0;
-  if (window ? !ListCoversView(ScreenList) : !ScreenList.whole) BuildScreenList(!window);
-  const SIZEL full = ImageSize(ScreenList);
-  bmpRecl = {0, 0, full.cx, full.cy};
-  const RECTL part = window ? VisiblePart(full) : RECTL{0, 0, full.cx, full.cy};
-  ImageOrigin = {part.xLeft, part.yBottom};
-  ImageIsWhole = part.xLeft == 0 && part.yBottom == 0 && part.xRight == full.cx && part.yTop == full.cy;
-  const SIZEL size = {part.xRight - part.xLeft, part.yTop - part.yBottom};
-
-  GpiSetBitmap(hpsMemory, 0);
-  if (bmpMemory) GpiDeleteBitmap(bmpMemory);
-  bmpMemory = CreateImageBitmap(hpsMemory, size);
-  GpiSetBitmap(hpsMemory, bmpMemory);
-  RECTL all = {0, 0, size.cx, size.cy};
-  WinFillRect(hpsMemory, &all, CLR_BACKGROUND);
-  // The list's y = 0 lies at image row full.cy, bitmap row full.cy - yBottom.
-  const int top = (int)(full.cy - part.yBottom), left = (int)-part.xLeft;
-  if (window) {
-    const RECTL inList = {part.xLeft, part.yBottom - full.cy, part.xRight, part.yTop - full.cy};
-    PaintList(ScreenList, hpsMemory, top, left, &inList);
-  } else {
-    PaintList(ScreenList, hpsMemory, top, left, nullptr);
-  }
-
-  if (window && ShowPlaceholders) DrawPlaceholders(hpsMemory, top, left);
-  // The selection inverted in the window's image (the inverted copy of the rectangle onto itself).
-  if (window && ViewSelection.xRight > ViewSelection.xLeft && ViewSelection.yTop > ViewSelection.yBottom) {
-    const LONG x0 = ViewSelection.xLeft + left, x1 = ViewSelection.xRight + left;
-    const LONG y0 = ViewSelection.yBottom + top, y1 = ViewSelection.yTop + top;
-    POINTL sel[3] = {{x0, y0}, {x1, y1}, {x0, y0}};
-    GpiBitBlt(hpsMemory, hpsMemory, 3, sel, ROP_NOTSRCCOPY, BBO_IGNORE);
-  }
-  if (hps != 0 && hpsVurk != 0) {
-    POINTL pts[3];
-    CopyPoints(pts);
-    WinFillRect(hpsVurk, &EqRecl, CLR_BACKGROUND);
-    GpiBitBlt(hpsVurk, hpsMemory, 3, pts, ROP_NOTSRCCOPY, BBO_IGNORE);
-  }
-}
-
-// A paint request: clear the update rectangle, the ruler strip above the drawing rectangle, and the last image copied in again; no layout, no drawing.
-void PaintRoutine(unsigned long hwnd) {
-  RECTL update = EqRecl;
-  const bool hooked = BeginPaintHook != nullptr;
-  HPS hps = hooked ? BeginPaintHook(hwnd, &update) : hpsVurk;
-  if (!hps) return;
-  WinFillRect(hps, &update, CLR_BACKGROUND);
-  if (Ruler != 0 && hpsRuler != 0 && hpsVurk != 0) {
-    POINTL ruler[3] = {{EqRecl.xLeft, EqRecl.yTop}, {EqRecl.xRight, EqRecl.yTop + 10}, {0, 0}};
-    GpiBitBlt(hpsVurk, hpsRuler, 3, ruler, ROP_SRCCOPY, BBO_IGNORE);
-  }
-  POINTL pts[3];
-  CopyPoints(pts);
-  GpiBitBlt(hps, hpsMemory, 3, pts, ROP_NOTSRCCOPY, BBO_IGNORE);
-  if (hooked && EndPaintHook) EndPaintHook(hps);
+  return GpiCreateBitmap(hps, &bmp, 0, bits, nullptr);
 }

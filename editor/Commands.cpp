@@ -1,5 +1,6 @@
-// Caret placement and the mouse hit test, on the boxes of the window's display
-// list. PlaceCursor lays the formula out,
+// The equation window's view (EqView) and what the editor does with it:
+// caret placement and the mouse hit test, on the boxes of the view's layout
+// (ViewItems: the Classic list or the Math layout). PlaceCursor lays the formula out,
 // scrolls the view of the equation window so that the caret stays inside it,
 // and shows a caret of two pixels by the current size's height; FindCursorPos
 // puts the cursor before the item under a window point. The interpreter, the
@@ -13,12 +14,15 @@
 #include "display/Calc.h"
 #include "display/Fonts.h"
 #include "display/Globals.h"
-#include "display/Write.h"
 #include "platform/pmwin.h"
 #include "editor/Cursor.h"
 #include "editor/FileOps.h"
 #include "editor/Host.h"
 #include "editor/Select.h"
+
+View EqView;
+
+void CalcFormular() { LayoutView(EqView); }
 
 namespace {
 
@@ -46,20 +50,31 @@ unsigned Pending = 0;
 unsigned DeferDepth = 0;
 bool DeferAlways = false;
 
-// The caret item's left edge and base line in the window, from the window's
-// display list (or, for an item the drawing does not reach, the tree's offsets).
-void CaretPoint(long* x, long* y) {
+// The caret item's left edge and base line in the window and its extent
+// above and below, from the view's boxes (or, for an item the drawing does
+// not reach, the tree's offsets). Classic: the height of the current size
+// from the base line up; Math: the item's box, at least a quarter of its
+// style's size below and three quarters above.
+void CaretPoint(long* x, long* y, long* up, long* down) {
   long ix, iy;
-  if (const ItemBox* box = FindBox(WindowList(), CurrentItem)) {
-    ix = box->x;
-    iy = box->y;
+  ViewItem box;
+  const unsigned size = CurrentSize < 4 ? CurrentSize : 0;
+  *up = Heights[size];
+  *down = 0;
+  if (FindViewItem(EqView, CurrentItem, &box)) {
+    ix = box.x;
+    iy = box.y;
+    if (EqView.style == StyleMath) {
+      *up = std::max(box.up, box.em * 3 / 4);
+      *down = std::max(box.down, box.em / 4);
+    }
   } else {
     AbsolutePosition(CurrentLine, &ix, &iy);
     ix += CurrentItem->Xpos;
     iy -= CurrentItem->Ypos;
   }
-  *x = EqRecl.xLeft + ix;
-  *y = EqRecl.yTop + iy;
+  *x = EqView.rect.xLeft + ix;
+  *y = EqView.rect.yTop + iy;
 }
 
 // Scrolls the view so that the caret at window point (x, y) is inside it, in
@@ -73,6 +88,9 @@ void CaretPoint(long* x, long* y) {
 // the caret is well inside, up while it is too close to the top, down while
 // it is below the bottom edge.
 bool ScrollToCaret(long x, long y) {
+  const RECTL& EqRecl = EqView.rect;
+  unsigned& xSkip = EqView.xSkip;
+  int& ySkip = EqView.ySkip;
   const unsigned oldX = xSkip;
   const int oldY = ySkip;
   const long h0 = Heights[0];
@@ -105,16 +123,17 @@ void RequestView(unsigned work) {
   if (DeferDepth == 0 && !DeferAlways) FlushView();
 }
 
-// The selection's rectangle in the window's list: from the left edge of its
-// first item to that of the item after it, over its line's extent.
+// The selection's rectangle in the view's picture: from the left edge of
+// its first item to that of the item after it, over its line's extent.
 static RECTL SelectionRect() {
   ItemStruct *first = nullptr, *stop = nullptr;
   SelectionRange(&first, &stop);
-  const DisplayList& list = WindowList();
-  const ItemBox* a = first ? FindBox(list, first) : nullptr;
-  const ItemBox* b = stop ? FindBox(list, stop) : nullptr;
-  if (!a || !b || !SelLine) return {0, 0, 0, 0};
-  return {a->x, a->y - SelLine->Ymin, b->x, a->y + SelLine->Ytop};
+  ViewItem a, b;
+  long up = 0, down = 0;
+  if (!SelLine || !FindViewItem(EqView, first, &a) || !FindViewItem(EqView, stop, &b) ||
+      !ViewLineExtent(EqView, SelLine, &up, &down))
+    return {0, 0, 0, 0};
+  return {(LONG)a.x, (LONG)(a.y - down), (LONG)b.x, (LONG)(a.y + up)};
 }
 
 void FlushView() {
@@ -124,24 +143,21 @@ void FlushView() {
   bool draw = (work & ViewDraw) != 0;
   // A selection made, changed or ended is drawn anew.
   const RECTL sel = HasSelection() ? SelectionRect() : RECTL{0, 0, 0, 0};
-  if (std::memcmp(&sel, &ViewSelection, sizeof sel) != 0) {
-    ViewSelection = sel;
+  if (std::memcmp(&sel, &EqView.selection, sizeof sel) != 0) {
+    EqView.selection = sel;
     draw = true;
   }
   const bool caret = (work & ViewCaret) && CurrentLine && CurrentItem;
-  long x = 0, y = 0;
+  long x = 0, y = 0, up = 0, down = 0;
   if (caret) {
-    CaretPoint(&x, &y);
+    CaretPoint(&x, &y, &up, &down);
     if (!ViewFree() && ScrollToCaret(x, y)) draw = true;
   }
   if (draw) {
     host::HideCaret();
-    if (hpsVurk) WriteLines(hpsVurk);  // no window, no screen image
+    if (EqView.window) DrawView(EqView, EqView.window);  // no window, no screen image
   }
-  if (caret) {
-    const unsigned size = CurrentSize < 4 ? CurrentSize : 0;
-    host::ShowCaret(x - static_cast<long>(xSkip), y + ySkip, Heights[size]);
-  }
+  if (caret) host::ShowCaret(x - static_cast<long>(EqView.xSkip), y - down + EqView.ySkip, up + down);
 }
 
 bool ViewPending() { return Pending != 0; }
@@ -204,15 +220,21 @@ ItemStruct* BesideLine(long x, long y, LineStruct** line) {
   std::vector<Band> bands;
   long lowest = 0;
   LineStruct* lowestLine = nullptr;
-  for (const ItemBox& b : WindowList().boxes) {
+  for (const ViewItem& b : ViewItems(EqView)) {
+    if (!b.item) continue;
     LineStruct* top = TopLevelLine(b.line);
-    const long left = b.x - static_cast<long>(xSkip);
-    const long right = left + CharWidth(b.item->Font, static_cast<unsigned>(b.item->Size), b.item->Value);
-    const long bottom = EqRecl.yTop + b.y + ySkip, up = bottom + b.height;
-    if (bands.empty() || bands.back().line != top) bands.push_back({top, left, right, bottom, up});
-    Band& band = bands.back();
-    band.left = std::min(band.left, left), band.right = std::max(band.right, right);
-    band.bottom = std::min(band.bottom, bottom), band.top = std::max(band.top, up);
+    const long left = b.x - static_cast<long>(EqView.xSkip);
+    const long right = left + b.width;
+    const long bottom = EqView.rect.yTop + b.y - b.down + EqView.ySkip, up = EqView.rect.yTop + b.y + b.up + EqView.ySkip;
+    Band* band = !bands.empty() && bands.back().line == top ? &bands.back() : nullptr;
+    for (size_t k = 0; !band && k < bands.size(); ++k)
+      if (bands[k].line == top) band = &bands[k];
+    if (!band) {
+      bands.push_back({top, left, right, bottom, up});
+      band = &bands.back();
+    }
+    band->left = std::min(band->left, left), band->right = std::max(band->right, right);
+    band->bottom = std::min(band->bottom, bottom), band->top = std::max(band->top, up);
     if (!lowestLine || bottom < lowest) lowest = bottom, lowestLine = top;
   }
   for (const Band& band : bands) {
@@ -244,12 +266,12 @@ void FindCursorPos(unsigned xpos, unsigned ypos) {
   FlushView();
   Line = nullptr;
   Item = nullptr;
-  for (const ItemBox& b : WindowList().boxes) {
-    const long left = b.x - static_cast<long>(xSkip);
-    const ItemStruct* it = b.item;
-    const long right = left + CharWidth(it->Font, static_cast<unsigned>(it->Size), it->Value);
-    const long bottom = EqRecl.yTop + b.y + ySkip;
-    const long top = bottom + b.height;
+  for (const ViewItem& b : ViewItems(EqView)) {
+    if (!b.item) continue;
+    const long left = b.x - static_cast<long>(EqView.xSkip);
+    const long right = left + b.width;
+    const long bottom = EqView.rect.yTop + b.y - b.down + EqView.ySkip;
+    const long top = EqView.rect.yTop + b.y + b.up + EqView.ySkip;
     if (static_cast<unsigned>(left) <= xpos && xpos < static_cast<unsigned>(right) &&
         static_cast<unsigned>(bottom) <= ypos && ypos < static_cast<unsigned>(top)) {
       Line = b.line;

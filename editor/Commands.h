@@ -1,7 +1,13 @@
 // Caret placement and the mouse hit test.
 #pragma once
 
+#include "display/View.h"
 #include "editor/structs.h"
+
+// The equation window's view, which the editor owns and drives.
+extern View EqView;
+// Lays the window's formula out for the view (LayoutView).
+void CalcFormular();
 
 // The view of the formula: its layout, its image in the equation window and
 // the caret. An edit asks for the work it needs; the work is done at once, or,

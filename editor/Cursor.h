@@ -3,7 +3,6 @@
 // (FindCursorPos in editor/Commands.h, which also places the caret).
 #pragma once
 
-#include "display/Globals.h"  // xSkip, ySkip
 #include "editor/structs.h"
 
 extern LineStruct* Line;  // hit-test result

@@ -43,8 +43,8 @@ void ReplaceFormula(const FormelStruct& fresh) {
   CurrentItem = last->FirstItem;
   CTRLCursorEnd();
   Accent = 0;
-  xSkip = 0;
-  ySkip = 0;
+  EqView.xSkip = 0;
+  EqView.ySkip = 0;
   RequestView(ViewLayout | ViewDraw | ViewCaret);
 }
 

@@ -2,6 +2,7 @@
 #include "editor/Host.h"
 
 #include "display/Globals.h"
+#include "editor/Commands.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 
@@ -16,7 +17,7 @@ void Beep() { DosBeep(700, 100); }
 void HideCaret() { WinShowCursor(EqHD, FALSE); }
 
 void ShowCaret(long x, long y, long height) {
-  if (WinCreateCursor(EqHD, x, y, 2, height, CURSOR_FLASH, &EqRecl)) WinShowCursor(EqHD, TRUE);
+  if (WinCreateCursor(EqHD, x, y, 2, height, CURSOR_FLASH, &EqView.rect)) WinShowCursor(EqHD, TRUE);
 }
 
 ULONG Message(const char* text, const char* caption, ULONG style) {

@@ -38,8 +38,8 @@ int InitVurk() {
   std::memset(FontWidth, 0, sizeof FontWidth);
   std::memset(FontWidth255, 0, sizeof FontWidth255);
   Accent = 0;
-  xSkip = 0;
-  ySkip = 0;
+  EqView.xSkip = 0;
+  EqView.ySkip = 0;
 
   ItemStruct* item = NewItem();
   if (!item) return 0;
@@ -94,8 +94,8 @@ void AllocNewItem() {
 
 int StartHeadless() {
   if (!hpsMemory) CreateMemoryResources();
-  EqRecl = {0, 0, 640, 480};
-  hpsVurk = 0;
+  EqView.rect = {0, 0, 640, 480};
+  EqView.window = 0;
   if (!InitVurk()) return 0;
   CalcNewResolution();
   return 1;

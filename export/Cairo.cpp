@@ -43,6 +43,7 @@
 #include "display/MathFont.h"
 #include "display/MathLayout.h"
 #include "display/Write.h"
+#include "editor/Commands.h"
 #include "export/Embed.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
@@ -281,19 +282,14 @@ struct MathPage {
 };
 
 // Sets the window's formula in Math style; its page is the ink and the
-// formula's box, to whole pixels at scale. False when the font is missing.
+// formula's box, to whole pixels at scale (MathPageBox). False when the font
+// is missing.
 bool MathPageOf(double scale, MathPage* page) {
   if (!LayoutMath(*Formel, CurrentMathSettings, &page->layout)) return false;
-  double x0, y0, x1, y1;
-  MathInk(page->layout, &x0, &y0, &x1, &y1);
-  x0 = std::min(x0, 0.0);
-  x1 = std::max(x1, page->layout.width);
-  y0 = std::min(y0, -page->layout.depth);
-  y1 = std::max(y1, page->layout.height);
-  page->x0 = std::floor(x0 * scale) / scale;
-  page->ytop = std::ceil(y1 * scale) / scale;
-  page->w = std::ceil(x1 * scale) / scale - page->x0;
-  page->h = page->ytop - std::floor(y0 * scale) / scale;
+  long w, h;
+  MathPageBox(page->layout, scale, &page->x0, &page->ytop, &w, &h);
+  page->w = w / scale;
+  page->h = h / scale;
   return true;
 }
 
@@ -626,16 +622,29 @@ ExportStatus WriteBytes(const char* path, const ExportStatus& made, const std::s
 
 }  // namespace
 
-bool PaintListImage(const DisplayList& list, double scale, double dx, double dy, unsigned char* argb, int w, int h,
+bool PaintViewImage(const View& view, double scale, double dx, double dy, unsigned char* argb, int w, int h,
                     int stride) {
   if (!HaveCairo()) return false;
+  Scene scene;
+  if (view.style == StyleMath) {
+    if (!view.math.font) return false;
+    MathPage page;
+    page.layout = view.math;
+    page.x0 = view.pageX0;
+    page.ytop = view.pageTop;
+    // The page's scene in picture pixels from its top left corner, where
+    // the list of the Classic style has its origin.
+    MakeMathScene(page, view.scale, &scene, false);
+  } else {
+    MakeScene(view.list, &scene);
+  }
   cairo_surface_t* surface = C->cairo_image_surface_create_for_data(argb, CAIRO_FORMAT_ARGB32, w, h, stride);
   cairo_t* cr = C->cairo_create(surface);
   C->cairo_set_source_rgb(cr, 1, 1, 1);
   C->cairo_paint(cr);
   C->cairo_scale(cr, scale, scale);
   C->cairo_translate(cr, dx, dy);
-  PaintCairo(cr, list);
+  DrawSceneHere(cr, scene);
   C->cairo_destroy(cr);
   C->cairo_surface_flush(surface);
   C->cairo_surface_destroy(surface);
@@ -853,6 +862,48 @@ ExportStatus WriteMathEPSFile(const char* path) {
   return WriteBytes(path, made, bytes);
 }
 
+namespace {
+// The one-bit picture of a Math page w by h pixels at scale: the scene's
+// coverage of at least one half is ink.
+bool MathPageBits(const MathLayout& layout, double scale, double x0, double top, long w, long h,
+                  std::vector<unsigned char>* bits) {
+  if (!HaveCairo() || !layout.font) return false;
+  try {
+    MathPage page;
+    page.layout = layout;
+    page.x0 = x0;
+    page.ytop = top;
+    Scene scene;
+    MakeMathScene(page, scale, &scene, true);
+    const int stride = (int)((w + 3) / 4 * 4);
+    std::vector<unsigned char> grey((size_t)stride * h, 0);
+    cairo_surface_t* surface = C->cairo_image_surface_create_for_data(grey.data(), CAIRO_FORMAT_A8, (int)w, (int)h, stride);
+    cairo_t* cr = C->cairo_create(surface);
+    DrawSceneHere(cr, scene);
+    const bool ok = C->cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    C->cairo_destroy(cr);
+    C->cairo_surface_finish(surface);
+    C->cairo_surface_destroy(surface);
+    if (!ok) return false;
+    // One bit a pixel, ink 1, the first bit the leftmost; rows bottom first,
+    // each padded to 4 bytes.
+    const size_t line = (size_t)(w + 31) / 32 * 4;
+    bits->assign(line * h, 0);
+    for (long y = 0; y < h; ++y) {
+      const unsigned char* src = grey.data() + (size_t)y * stride;
+      unsigned char* dst = bits->data() + (size_t)(h - 1 - y) * line;
+      for (long x = 0; x < w; ++x)
+        if (src[x] >= 128) dst[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+}  // namespace
+
+void InstallMathPagePainter() { MathPagePainter = MathPageBits; }
+
 ExportStatus MathBitmapBits(unsigned dpi, long* w, long* h, std::vector<unsigned char>* bits) {
   if (!HaveCairo()) return NoCairo();
   try {
@@ -863,29 +914,7 @@ ExportStatus MathBitmapBits(unsigned dpi, long* w, long* h, std::vector<unsigned
     *h = std::max(1L, std::lround(page.h * scale));
     if (*w > 65535 || *h > 65535 || (double)*w * *h > (double)(1ull << 30))
       return {false, "The formula is too large for a bitmap file (more than 65535 pixels) !!"};
-    Scene scene;
-    MakeMathScene(page, scale, &scene, true);
-    const int stride = (int)((*w + 3) / 4 * 4);
-    std::vector<unsigned char> grey((size_t)stride * *h, 0);
-    cairo_surface_t* surface =
-        C->cairo_image_surface_create_for_data(grey.data(), CAIRO_FORMAT_A8, (int)*w, (int)*h, stride);
-    cairo_t* cr = C->cairo_create(surface);
-    DrawSceneHere(cr, scene);
-    const bool ok = C->cairo_status(cr) == CAIRO_STATUS_SUCCESS;
-    C->cairo_destroy(cr);
-    C->cairo_surface_finish(surface);
-    C->cairo_surface_destroy(surface);
-    if (!ok) return {false, NoMemoryText};
-    // One bit a pixel, ink 1, the first bit the leftmost; rows bottom first,
-    // each padded to 4 bytes.
-    const size_t line = (size_t)(*w + 31) / 32 * 4;
-    bits->assign(line * *h, 0);
-    for (long y = 0; y < *h; ++y) {
-      const unsigned char* src = grey.data() + (size_t)y * stride;
-      unsigned char* dst = bits->data() + (size_t)(*h - 1 - y) * line;
-      for (long x = 0; x < *w; ++x)
-        if (src[x] >= 128) dst[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
-    }
+    if (!MathPageBits(page.layout, scale, page.x0, page.ytop, *w, *h, bits)) return {false, NoMemoryText};
     return {};
   } catch (const std::bad_alloc&) {
     return {false, NoMemoryText};

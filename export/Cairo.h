@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/DisplayList.h"
+#include "display/View.h"
 #include "export/OutFile.h"
 
 // The resolutions a PNG can have.
@@ -38,12 +39,16 @@ void SaveAsPNG();
 void SaveAsSVG();
 void SaveAsPDF();
 
-// The smooth picture of a display list for the screen: black on white into a
+// The smooth picture of a view for the screen: black on white into a
 // premultiplied ARGB32 image w by h pixels (stride bytes a row), scale pixels
-// to a layout pixel, list point (x, y) at pixel ((x + dx) scale, (dy - y) scale).
-// False, with the image untouched, when cairo cannot be loaded.
-bool PaintListImage(const DisplayList& list, double scale, double dx, double dy, unsigned char* argb, int w, int h,
+// to a picture pixel, picture point (x, y) (y up, 0 at the picture's top) at
+// pixel ((x + dx) scale, (dy - y) scale). False, with the image untouched,
+// when cairo cannot be loaded or the view has no picture.
+bool PaintViewImage(const View& view, double scale, double dx, double dy, unsigned char* argb, int w, int h,
                     int stride);
+// Installs the bitmap export's Math painter as the views' (MathPagePainter):
+// the desktop program and the tests that draw a Math view call it.
+void InstallMathPagePainter();
 
 // The LaTeX of the window's formula without the file's header comment: each
 // top-level line as "\[ ... \]", as the LaTeX writer writes it. Leaves an

@@ -35,7 +35,7 @@ void CopyToClipBoard() {
   // The window keeps only the part of the image in view: draw the whole
   // formula, as it stands after any pending edit, for the copy.
   FlushView();
-  if (!ImageIsWhole) WriteLines(0);
+  if (!EqView.imageWhole) DrawView(EqView, 0);
   HBITMAP hbm = GetBitmap();
   if (!hbm) return;  // GetBitmap has said why; the clipboard keeps its contents
   if (!WinOpenClipbrd(hand_ab)) {
@@ -50,7 +50,7 @@ void CopyToClipBoard() {
 }
 
 
-// The clipboard bitmap: FormelSize pixels, one plane, one bit, holding the
+// The clipboard bitmap: the formula's size in pixels, one plane, one bit, holding the
 // formula's area of the off-screen image (its top cx by cy pixels, where the
 // renderer draws from the top edge; the spare rows lie at the bottom). A
 // failing step shows its message and the rest still runs; 0 when no bitmap.
@@ -61,14 +61,15 @@ unsigned long GetBitmap() {
 
   HDC hdc = DevOpenDC(hand_ab, OD_MEMORY, "*", 8, &dcdatablk, 0);
   if (!hdc) ClipError("DevOpenDC Failure");
-  SIZEL page = FormelSize;
+  const SIZEL size = EqView.size;
+  SIZEL page = size;
   HPS hps = GpiCreatePS(hand_ab, hdc, &page, PU_PELS | GPIA_ASSOC);
   if (!hps) ClipError("GpiCreatePS Failure");
 
   BITMAPINFOHEADER2 info{};
   info.cbFix = sizeof info;
-  info.cx = (ULONG)FormelSize.cx;
-  info.cy = (ULONG)FormelSize.cy;
+  info.cx = (ULONG)size.cx;
+  info.cy = (ULONG)size.cy;
   info.cPlanes = 1;
   info.cBitCount = 1;
   HBITMAP hbm = GpiCreateBitmap(hps, &info, 0, nullptr, nullptr);
@@ -76,9 +77,9 @@ unsigned long GetBitmap() {
 
   if (hps && hbm) {
     GpiSetBitmap(hps, hbm);
-    LONG sourceBottom = bmpRecl.yTop - FormelSize.cy;
+    LONG sourceBottom = EqView.image.yTop - size.cy;
     if (sourceBottom < 0) sourceBottom = 0;
-    POINTL points[3] = {{0, 0}, {FormelSize.cx, FormelSize.cy}, {0, sourceBottom}};
+    POINTL points[3] = {{0, 0}, {size.cx, size.cy}, {0, sourceBottom}};
     GpiBitBlt(hps, hpsMemory, 3, points, ROP_SRCCOPY, BBO_IGNORE);
     GpiSetBitmap(hps, 0);
   }

@@ -16,6 +16,7 @@
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "display/Write.h"
+#include "editor/Commands.h"
 #include "platform/pmgpi.h"
 #include "platform/pmwin.h"
 #include "export/OutFile.h"
@@ -57,7 +58,7 @@ bool DrawListImage(const DisplayList& list, ListImage* out) {
   } catch (const std::bad_alloc&) {
     ok = false;
   }
-  GpiSetBitmap(hpsMemory, bmpMemory);
+  GpiSetBitmap(hpsMemory, EqView.bitmap);
   GpiDeleteBitmap(hbm);
   return ok;
 }

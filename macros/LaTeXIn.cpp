@@ -22,6 +22,7 @@
 #include "editor/Process.h"
 #include "editor/Undo.h"
 #include "editor/structs.h"
+#include "editor/Commands.h"
 #include "macros/latex/Reader.h"
 
 std::string LaTeXReport::Text() const {

@@ -705,8 +705,8 @@ void Dump(OutStream& stream, unsigned long beeps) {
   DumpOut out(stream);
   char head[200];
   char* p = Num(Lit(head, "{\"resolution\":"), static_cast<unsigned>(Resolution));
-  p = Num(Lit(p, ",\"formelSize\":{\"cx\":"), static_cast<long>(FormelSize.cx));
-  p = Num(Lit(p, ",\"cy\":"), static_cast<long>(FormelSize.cy));
+  p = Num(Lit(p, ",\"formelSize\":{\"cx\":"), static_cast<long>(EqView.size.cx));
+  p = Num(Lit(p, ",\"cy\":"), static_cast<long>(EqView.size.cy));
   p = Num(Lit(p, "},\"currentFont\":"), static_cast<unsigned>(CurrentFont));
   p = Num(Lit(p, ",\"currentSize\":"), static_cast<unsigned>(CurrentSize));
   p = Num(Lit(p, ",\"accent\":"), static_cast<unsigned>(Accent));

@@ -190,7 +190,7 @@ MRESULT MainKey(HWND handle, MPARAM parm1, MPARAM parm2) {
   // PageUp and PageDown move the view by nine tenths of the drawing area's
   // height; the caret stays.
   if ((flags & KC_VIRTUALKEY) && (vkey == VK_PAGEUP || vkey == VK_PAGEDOWN) && !(flags & (KC_CTRL | KC_ALT))) {
-    const LONG page = (EqRecl.yTop - EqRecl.yBottom) * 9 / 10;
+    const LONG page = (EqView.rect.yTop - EqView.rect.yBottom) * 9 / 10;
     ScrollEqView(0, vkey == VK_PAGEUP ? -page : page);
     return 0;
   }
@@ -457,15 +457,15 @@ MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       WinSetWindowPos(handle, 0, Mainswp.x, Mainswp.y - cy, cx, cy, SWP_MOVE | SWP_SIZE);
       WinQueryWindowPos(handle, &EqPos);
       EqStartSize = SIZEL{EqPos.cx, EqPos.cy};
-      WinQueryWindowRect(handle, &EqRecl);
+      WinQueryWindowRect(handle, &EqView.rect);
       InitWindow(handle);
-      if (Ruler) EqRecl.yTop -= 10;
+      if (Ruler) EqView.rect.yTop -= 10;
       return TRUE;
     }
     case WM_SIZE:
       // The user made the window larger or smaller (or a scroll bar came or
       // went): the drawing area follows and the formula is drawn again.
-      if (EqClosed || !hpsVurk) return 0;
+      if (EqClosed || !EqView.window) return 0;
       SetEqRecl(handle);
       if (!FirstTime) {
         KeepViewOnPicture();
@@ -480,8 +480,8 @@ MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       // The view moves over the formula; the caret stays where it is in the
       // formula and the view comes back to it with the next edit or caret move.
       if (EqClosed || FirstTime) return 0;
-      if (mess == WM_HSCROLL) xSkip = unsigned(LONG(parm1));
-      else ySkip = int(LONG(parm1));
+      if (mess == WM_HSCROLL) EqView.xSkip = unsigned(LONG(parm1));
+      else EqView.ySkip = int(LONG(parm1));
       FreeView();
       RedrawView();
       WinInvalidateRect(handle, nullptr, FALSE);
@@ -491,13 +491,13 @@ MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
         HPS hps = WinBeginPaint(handle, 0, nullptr);
         WinEndPaint(hps);
       } else if (!FirstTime) {
-        PaintRoutine(handle);
+        PaintView(EqView, handle);
         PlaceCursor();
         UpdateEqScrollBars();
       } else {
         HPS hps = WinBeginPaint(handle, 0, nullptr);
         DrawRuler();
-        if (hpsVurk) WinFillRect(hpsVurk, &EqRecl, CLR_WHITE);
+        if (EqView.window) WinFillRect(EqView.window, &EqView.rect, CLR_WHITE);
         WinEndPaint(hps);
       }
       WinValidateRect(handle, nullptr, FALSE);

@@ -165,9 +165,9 @@ void ChangePrefs() {
   }
   if (Ruler != orul) {
     if (Ruler == 0)
-      EqRecl.yTop += 10;
+      EqView.rect.yTop += 10;
     else
-      EqRecl.yTop -= 10;
+      EqView.rect.yTop -= 10;
   }
   WinInvalidateRect(EqHD, nullptr, FALSE);
 }

@@ -36,15 +36,15 @@ void ReleaseKeyboard(HWND palette) {
 }
 
 void SetEqRecl(HWND eq) {
-  EqRecl = platform::qt::CanvasRect(eq);
-  if (Ruler) EqRecl.yTop -= 10;
+  EqView.rect = platform::qt::CanvasRect(eq);
+  if (Ruler) EqView.rect.yTop -= 10;
 }
 
 namespace {
 // How far the view can move over the formula's picture in the drawing area.
 void ScrollRange(LONG* maxX, LONG* maxY) {
-  const LONG areaW = EqRecl.xRight - EqRecl.xLeft, areaH = EqRecl.yTop - EqRecl.yBottom;
-  const LONG picW = bmpRecl.xRight - bmpRecl.xLeft, picH = bmpRecl.yTop - bmpRecl.yBottom;
+  const LONG areaW = EqView.rect.xRight - EqView.rect.xLeft, areaH = EqView.rect.yTop - EqView.rect.yBottom;
+  const LONG picW = EqView.image.xRight - EqView.image.xLeft, picH = EqView.image.yTop - EqView.image.yBottom;
   *maxX = std::max<LONG>(0, picW - areaW);
   *maxY = std::max<LONG>(0, picH - areaH);
 }
@@ -54,16 +54,16 @@ void KeepViewOnPicture() {
   if (!ViewFree()) return;
   LONG maxX, maxY;
   ScrollRange(&maxX, &maxY);
-  xSkip = unsigned(std::min<LONG>(LONG(xSkip), maxX));
-  ySkip = int(std::clamp<LONG>(ySkip, 0, maxY));
+  EqView.xSkip = unsigned(std::min<LONG>(LONG(EqView.xSkip), maxX));
+  EqView.ySkip = int(std::clamp<LONG>(EqView.ySkip, 0, maxY));
 }
 
 void ScrollEqView(LONG dx, LONG dy) {
   if (!EqHD || EqClosed || FirstTime) return;
   LONG maxX, maxY;
   ScrollRange(&maxX, &maxY);
-  xSkip = unsigned(std::clamp<LONG>(LONG(xSkip) + dx, 0, std::max<LONG>(maxX, LONG(xSkip))));
-  ySkip = int(std::clamp<LONG>(ySkip + dy, 0, std::max<LONG>(maxY, ySkip)));
+  EqView.xSkip = unsigned(std::clamp<LONG>(LONG(EqView.xSkip) + dx, 0, std::max<LONG>(maxX, LONG(EqView.xSkip))));
+  EqView.ySkip = int(std::clamp<LONG>(EqView.ySkip + dy, 0, std::max<LONG>(maxY, EqView.ySkip)));
   FreeView();
   RedrawView();
   UpdateEqScrollBars();
@@ -71,12 +71,12 @@ void ScrollEqView(LONG dx, LONG dy) {
 
 void UpdateEqScrollBars() {
   if (!EqHD || EqClosed || FirstTime) return;
-  const LONG areaW = EqRecl.xRight - EqRecl.xLeft, areaH = EqRecl.yTop - EqRecl.yBottom;
+  const LONG areaW = EqView.rect.xRight - EqView.rect.xLeft, areaH = EqView.rect.yTop - EqView.rect.yBottom;
   LONG maxX, maxY;
   ScrollRange(&maxX, &maxY);
   // The caret's own scrolling may have gone beyond what the bar shows.
-  platform::qt::SetScrollBar(EqHD, 0, std::max<LONG>(maxX, LONG(xSkip)), areaW, LONG(xSkip));
-  platform::qt::SetScrollBar(EqHD, 1, std::max<LONG>(maxY, ySkip), areaH, ySkip);
+  platform::qt::SetScrollBar(EqHD, 0, std::max<LONG>(maxX, LONG(EqView.xSkip)), areaW, LONG(EqView.xSkip));
+  platform::qt::SetScrollBar(EqHD, 1, std::max<LONG>(maxY, EqView.ySkip), areaH, EqView.ySkip);
 }
 
 namespace {
@@ -89,12 +89,12 @@ void ZoomEqWindow(int step) {
   if (step > 0) {
     zoom = ZoomSteps[std::size(ZoomSteps) - 1];
     for (unsigned z : ZoomSteps)
-      if (z > EqZoom) { zoom = z; break; }
+      if (z > EqView.zoom) { zoom = z; break; }
   } else if (step < 0) {
     zoom = ZoomSteps[0];
     for (unsigned z : ZoomSteps)
-      if (z < EqZoom) zoom = z;
+      if (z < EqView.zoom) zoom = z;
   }
-  EqZoom = zoom;
-  if (EqHD && !EqClosed) platform::qt::SetCanvasZoom(EqHD, EqZoom / 100.0);
+  EqView.zoom = zoom;
+  if (EqHD && !EqClosed) platform::qt::SetCanvasZoom(EqHD, EqView.zoom / 100.0);
 }

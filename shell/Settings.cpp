@@ -68,11 +68,11 @@ bool PutSetting(const std::string& key, const std::string& value) {
 
 bool NoPlaceholdersThisSession = false;
 
-void LoadPlaceholders() { ShowPlaceholders = !NoPlaceholdersThisSession && Setting("placeholders", "1") != "0"; }
+void LoadPlaceholders() { EqView.showPlaceholders = !NoPlaceholdersThisSession && Setting("placeholders", "1") != "0"; }
 
 void TogglePlaceholders() {
-  ShowPlaceholders = !ShowPlaceholders;
-  PutSetting("placeholders", ShowPlaceholders ? "1" : "0");
+  EqView.showPlaceholders = !EqView.showPlaceholders;
+  PutSetting("placeholders", EqView.showPlaceholders ? "1" : "0");
   if (EqHD && !EqClosed) {
     RedrawView();
     WinInvalidateRect(EqHD, nullptr, FALSE);

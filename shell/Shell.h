@@ -124,11 +124,11 @@ bool KeepKeyboard(HWND palette);
 void ReleaseKeyboard(HWND palette);
 
 // ---- QtGlue.cpp: the equation window's free area and scroll bars -------------
-// EqRecl from the part of the equation window its scroll bars leave, less
+// EqView.rect from the part of the equation window its scroll bars leave, less
 // the ruler strip while the ruler is on.
 void SetEqRecl(HWND eq);
-// The scroll bars' ranges from the formula's picture (bmpRecl) against the
-// drawing area, at the view's offsets xSkip and ySkip; no bar while the
+// The scroll bars' ranges from the formula's picture (EqView.image) against the
+// drawing area, at the view's offsets EqView.xSkip and EqView.ySkip; no bar while the
 // picture fits.
 void UpdateEqScrollBars();
 // Moves the view by dx, dy pixels (within the bars' ranges, or as far as the
@@ -137,7 +137,7 @@ void ScrollEqView(LONG dx, LONG dy);
 // A view the user moved comes back within the bars' ranges when the window
 // grew (a picture that now fits is shown whole).
 void KeepViewOnPicture();
-// The equation window's zoom (EqZoom): one step larger (step > 0), one
+// The equation window's zoom (EqView.zoom): one step larger (step > 0), one
 // smaller (step < 0) or back to 100 % (0), from 50 % to 400 %; only the
 // window's picture changes, the caret staying in view.
 void ZoomEqWindow(int step);
@@ -155,7 +155,7 @@ ULONG RulerBitmapId(unsigned mesure, unsigned resolution);
 // Loads the ruler bitmap for the current Mesure and Resolution into
 // bmpRuler and selects it into hpsRuler; returns the bitmap selected before.
 HBITMAP LoadRuler();
-// Copies the ruler strip above EqRecl into hpsVurk when Ruler is on.
+// Copies the ruler strip above EqView.rect into EqView.window when Ruler is on.
 void DrawRuler();
 // The equation window's size as the user last made it, kept in the file
 // "eqwindow" beside the preferences: read at start (false when there is none
@@ -251,7 +251,7 @@ long SettingNumber(const std::string& key, long fallback, long lo, long hi);
 // could not be written.
 bool PutSetting(const std::string& key, const std::string& value);
 
-// The empty places' boxes (ShowPlaceholders), kept as the setting
+// The empty places' boxes (EqView.showPlaceholders), kept as the setting
 // "placeholders" (1 or 0, on without it); `vurk2 --no-placeholders` turns
 // them off for the session without changing the setting.
 extern bool NoPlaceholdersThisSession;

@@ -1,7 +1,7 @@
 // The smooth display: the equation window's formula drawn antialiased, at
 // the screen's device pixel ratio, over the one-bit image the window shows
-// (the caret and scrolling stay as they are: the picture follows xSkip and
-// ySkip and the caret is drawn over it). Off by default; the choice is kept
+// (the caret and scrolling stay as they are: the picture follows the view's
+// offsets and the caret is drawn over it). Off by default; the choice is kept
 // among the settings beside the configuration file, so vurk2.cfg keeps its
 // 301 bytes. Called by the command table (the Settings entry) and the start-up.
 // The typesetting choice is kept the same way.
@@ -17,6 +17,7 @@
 #include "display/Write.h"
 #include "editor/FileOps.h"
 #include "editor/structs.h"
+#include "editor/Commands.h"
 #include "export/Cairo.h"
 #include "platform/pmwin_qt.h"
 #include "shell/Shell.h"
@@ -31,30 +32,30 @@ namespace {
 // included), so that a magnified formula stays sharp.
 void PaintSmooth(HWND hwnd, QPainter& p, const QRect& region, int H, double dpr) {
   if (!SmoothDisplay || hwnd != EqHD || EqClosed || !p.device()) return;
-  const QRect eq(EqRecl.xLeft, H - EqRecl.yTop, EqRecl.xRight - EqRecl.xLeft, EqRecl.yTop - EqRecl.yBottom);
+  const QRect eq(EqView.rect.xLeft, H - EqView.rect.yTop, EqView.rect.xRight - EqView.rect.xLeft, EqView.rect.yTop - EqView.rect.yBottom);
   const QRect r = eq.intersected(region);
   if (r.isEmpty()) return;
   QImage img((int)(r.width() * dpr + 0.5), (int)(r.height() * dpr + 0.5), QImage::Format_ARGB32_Premultiplied);
   if (img.isNull()) return;
   // Without cairo the one-bit image drawn beneath stays.
-  const int dx = EqRecl.xLeft - (int)xSkip, dy = (H - EqRecl.yTop) - ySkip;  // list (0, 0) in the window
-  if (!PaintListImage(ScreenList, dpr, dx - r.x(), dy - r.y(), img.bits(), img.width(), img.height(),
+  const int dx = EqView.rect.xLeft - (int)EqView.xSkip, dy = (H - EqView.rect.yTop) - EqView.ySkip;  // list (0, 0) in the window
+  if (!PaintViewImage(EqView, dpr, dx - r.x(), dy - r.y(), img.bits(), img.width(), img.height(),
                       (int)img.bytesPerLine()))
     return;
   img.setDevicePixelRatio(dpr);
   p.drawImage(r.topLeft(), img);
-  if (ShowPlaceholders) {
+  if (EqView.showPlaceholders) {
     p.save();
     p.setClipRect(r);
     p.setPen(QPen(Qt::black, 1, Qt::DotLine));
-    for (const ItemBox& b : ScreenList.boxes)
+    for (const ViewItem& b : ViewItems(EqView))
       if (IsEmptyPlace(b)) {
-        const RECTL e = PlaceholderRect(b);
+        const RECTL e = PlaceholderRect(EqView, b);
         p.drawRect(QRect(dx + e.xLeft, dy - e.yTop, e.xRight - e.xLeft - 1, e.yTop - e.yBottom - 1));
       }
     p.restore();
   }
-  const RECTL& sel = ViewSelection;
+  const RECTL& sel = EqView.selection;
   if (sel.xRight > sel.xLeft && sel.yTop > sel.yBottom) {
     p.save();
     p.setClipRect(r);

@@ -12,6 +12,8 @@
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "editor/structs.h"
+#include "editor/Commands.h"
+#include "export/Cairo.h"
 #include "platform/filewrite.h"
 #include "platform/pmgpi.h"
 #include "shell/Prefs.h"
@@ -70,9 +72,9 @@ HBITMAP LoadRuler() {
 
 // The ruler fills the 10-pixel strip above the drawing rectangle, unscaled.
 void DrawRuler() {
-  if (!Ruler || !hpsVurk || !hpsRuler) return;
-  POINTL pts[3] = {{EqRecl.xLeft, EqRecl.yTop}, {EqRecl.xRight, EqRecl.yTop + 10}, {0, 0}};
-  GpiBitBlt(hpsVurk, hpsRuler, 3, pts, ROP_SRCCOPY, BBO_IGNORE);
+  if (!Ruler || !EqView.window || !hpsRuler) return;
+  POINTL pts[3] = {{EqView.rect.xLeft, EqView.rect.yTop}, {EqView.rect.xRight, EqView.rect.yTop + 10}, {0, 0}};
+  GpiBitBlt(EqView.window, hpsRuler, 3, pts, ROP_SRCCOPY, BBO_IGNORE);
 }
 
 // The main dialog centred across the screen with its lower edge at half the
@@ -109,10 +111,11 @@ void InitMainWindow(HWND handle) {
 
 void InitWindow(HWND hwnd) {
   hdcVurk = WinOpenWindowDC(hwnd);
-  hpsVurk = WinGetPS(hwnd);
+  EqView.window = WinGetPS(hwnd);
+  InstallMathPagePainter();
   CreateMemoryResources();
-  if (hpsMemory) WinFillRect(hpsMemory, &EqRecl, CLR_WHITE);
-  if (hpsVurk) WinFillRect(hpsVurk, &EqRecl, CLR_WHITE);
+  if (hpsMemory) WinFillRect(hpsMemory, &EqView.rect, CLR_WHITE);
+  if (EqView.window) WinFillRect(EqView.window, &EqView.rect, CLR_WHITE);
 
   hdcRuler = DevOpenDC(hand_ab, OD_MEMORY, "*", 8, &dcdatablk, 0);
   if (!hdcRuler) Error("DevOpenDC Failure");
@@ -126,7 +129,7 @@ void InitWindow(HWND hwnd) {
 void CloseMainWindow() {
   WinShowCursor(EqHD, FALSE);
   if (hpsMemory && !GpiDeleteSetId(hpsMemory, LCID_ALL)) Error("Cannot Close Fonts!!!");
-  if (hpsVurk) WinReleasePS(hpsVurk);
+  if (EqView.window) WinReleasePS(EqView.window);
   if (hpsRuler) {
     GpiSetBitmap(hpsRuler, 0);
     GpiDestroyPS(hpsRuler);
@@ -139,10 +142,10 @@ void CloseMainWindow() {
   if (hdcRuler) DevCloseDC(hdcRuler);
   if (hdcMemory) DevCloseDC(hdcMemory);
   if (bmpRuler) GpiDeleteBitmap(bmpRuler);
-  if (bmpMemory) GpiDeleteBitmap(bmpMemory);
+  if (EqView.bitmap) GpiDeleteBitmap(EqView.bitmap);
   if (hswitch) WinRemoveSwitchEntry(hswitch);
-  hpsVurk = hpsRuler = hpsMemory = 0;
+  EqView.window = hpsRuler = hpsMemory = 0;
   hdcVurk = hdcRuler = hdcMemory = 0;
-  bmpRuler = bmpMemory = 0;
+  bmpRuler = EqView.bitmap = 0;
   hswitch = 0;
 }

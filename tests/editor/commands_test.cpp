@@ -2,6 +2,8 @@
 // on the real layout with a synthetic width table (every code 10 pixels wide,
 // code 0 one pixel) so that positions are plain numbers.
 #include "display/DisplayList.h"
+#include "editor/Commands.h"
+#include "editor/Select.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace {
@@ -44,25 +46,25 @@ TEST_F(PlaceTest, CaretPoint) {
 // left of it; back within the width it returns to 0.
 TEST_F(PlaceTest, HorizontalScroll) {
   TypeMany(61);  // x = 610: still inside
-  EXPECT_EQ(xSkip, 0u);
+  EXPECT_EQ(EqView.xSkip, 0u);
   TypeMany(9);  // x = 700
-  EXPECT_EQ(xSkip, 700u - 640 + 25);
+  EXPECT_EQ(EqView.xSkip, 700u - 640 + 25);
   EXPECT_EQ(headless::CaretPos.x, 640 - 25);
   Grey(keys::Left, 8);  // x = 620: the view stays
-  EXPECT_EQ(xSkip, 85u);
+  EXPECT_EQ(EqView.xSkip, 85u);
   Grey(keys::Left);  // x = 610 fits the width again
-  EXPECT_EQ(xSkip, 0u);
+  EXPECT_EQ(EqView.xSkip, 0u);
   EXPECT_EQ(headless::CaretPos.x, 610);
 }
 
 // Near the left edge of a scrolled view it steps back by 24 pixels.
 TEST_F(PlaceTest, ScrollBackByOneStep) {
   TypeMany(150);  // x = 1500
-  EXPECT_EQ(xSkip, 885u);
+  EXPECT_EQ(EqView.xSkip, 885u);
   Grey(keys::Left, 59);  // x = 910: 25 from the view's left edge
-  EXPECT_EQ(xSkip, 885u);
+  EXPECT_EQ(EqView.xSkip, 885u);
   Grey(keys::Left);  // x = 900: 15 from it
-  EXPECT_EQ(xSkip, 861u);
+  EXPECT_EQ(EqView.xSkip, 861u);
   EXPECT_EQ(headless::CaretPos.x, 39);
 }
 
@@ -70,9 +72,9 @@ TEST_F(PlaceTest, ScrollBackByOneStep) {
 // the view goes back to the left edge instead.
 TEST_F(PlaceTest, HomeFromScrolledView) {
   TypeMany(100);
-  ASSERT_NE(xSkip, 0u);
+  ASSERT_NE(EqView.xSkip, 0u);
   Grey(keys::Home);
-  EXPECT_EQ(xSkip, 0u);
+  EXPECT_EQ(EqView.xSkip, 0u);
   EXPECT_EQ(headless::CaretPos.x, 0);
 }
 
@@ -82,12 +84,12 @@ TEST_F(PlaceTest, VerticalScroll) {
   for (int i = 0; i < 21; ++i) Type("\n");  // line 21: base line at 459 - 21 * 25 = -66
   for (int i = 0; i < 2; ++i) {
     PlaceCursor();
-    EXPECT_EQ(ySkip, 72);
+    EXPECT_EQ(EqView.ySkip, 72);
   }
   EXPECT_EQ(headless::CaretPos.y, -66 + 72);
   CTRLCursorHome();
   Grey(keys::Up, 21);
-  EXPECT_EQ(ySkip, 0);
+  EXPECT_EQ(EqView.ySkip, 0);
   EXPECT_EQ(headless::CaretPos.y, 459);
 }
 
@@ -96,7 +98,7 @@ TEST_F(PlaceTest, VerticalScroll) {
 TEST_F(PlaceTest, FreeViewStaysUntilTheCaretMoves) {
   for (int i = 0; i < 21; ++i) Type("\n");
   PlaceCursor();
-  ASSERT_EQ(ySkip, 72);
+  ASSERT_EQ(EqView.ySkip, 72);
   struct Row { const char* what; void (*step)(); bool follows; };
   const Row rows[] = {
       {"placement only", [] { PlaceCursor(); }, false},
@@ -106,10 +108,10 @@ TEST_F(PlaceTest, FreeViewStaysUntilTheCaretMoves) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    ySkip = 0;  // the view moved to the top, the caret below it
+    EqView.ySkip = 0;  // the view moved to the top, the caret below it
     FreeView();
     r.step();
-    EXPECT_EQ(ySkip > 0, r.follows);
+    EXPECT_EQ(EqView.ySkip > 0, r.follows);
   }
 }
 
@@ -119,11 +121,11 @@ TEST_F(PlaceTest, FreeViewStaysUntilTheCaretMoves) {
 TEST_F(PlaceTest, VerticalScrollBackTowardsTheTop) {
   for (int i = 0; i < 40; ++i) Type("\n");  // line 40: base line at 459 - 40 * 25 = -541
   PlaceCursor();
-  ASSERT_EQ(ySkip, 552);
+  ASSERT_EQ(EqView.ySkip, 552);
   for (int i = 0; i < 22; ++i) CursorUp();  // line 18: base line at 9
   for (int i = 0; i < 2; ++i) {
     PlaceCursor();
-    EXPECT_EQ(ySkip, 432);
+    EXPECT_EQ(EqView.ySkip, 432);
   }
   EXPECT_EQ(headless::CaretPos.y, 9 + 432);
 }
@@ -234,6 +236,123 @@ TEST_F(PlaceTest, ClickInNestedMatrixCell) {
   FindCursorPos(static_cast<unsigned>(left + 2), static_cast<unsigned>(bottom + 2));
   EXPECT_EQ(Dump(), "./Frac{Mat{a,|b,|c,|^d,},|,}.");
   EXPECT_TREE_OK();
+}
+
+// The same in the Math style, on the Math layout's boxes at the screen's
+// resolution (the real font, no synthetic widths).
+class MathPlaceTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    Formel->Style = StyleMath;
+  }
+  // The window point at a box's middle, a third of its height above its base line.
+  static POINTL Middle(const ViewItem& b) {
+    return {(LONG)(EqView.rect.xLeft + b.x + b.width / 2 - (long)EqView.xSkip),
+            (LONG)(EqView.rect.yTop + b.y + b.up / 3 + EqView.ySkip)};
+  }
+};
+
+// A click on any character puts the caret before it, in the line that holds
+// it: scripts, a fraction's parts, a radicand and its index, a matrix cell,
+// the letters of a function name and a sign with its prime.
+TEST_F(MathPlaceTest, ClickPutsTheCaretBeforeTheCharacter) {
+  Type("x");
+  F(3);
+  Type("2");
+  Grey(keys::Right);
+  Type("+sin");
+  F(5);
+  Type("ab");
+  Grey(keys::Right);
+  Type("c");
+  Grey(keys::Right);
+  F(4);
+  Type("y");
+  Grey(keys::Right);
+  Type("z");
+  Grey(keys::Right);
+  Type("f'");
+  F(2);
+  Type("k");
+  Grey(keys::Right);
+  CreateRowsColumn(2, 2);
+  for (const char* cell : {"p", "q", "r", "s"}) {
+    Type(cell);
+    Grey(keys::Right);
+  }
+  ASSERT_EQ(Dump(), "xScr{2.|-}+sinFrac{ab,|c,}Root{y,|z,}f'Scr{-|k.}Mat{p,|q,|r,|s,}^.");
+  CalcFormular();
+  std::vector<ViewItem> chars;
+  for (const ViewItem& b : ViewItems(EqView))
+    if (b.item && b.item->Type == TypeChar && b.item->Value && b.width > 2) chars.push_back(b);
+  ASSERT_GE(chars.size(), 15u);
+  for (const ViewItem& b : chars) {
+    SCOPED_TRACE(std::string(1, (char)b.item->Value));
+    CTRLCursorHome();
+    const POINTL p = Middle(b);
+    FindCursorPos((unsigned)p.x, (unsigned)p.y);
+    EXPECT_EQ(CurrentItem, b.item);
+    EXPECT_EQ(CurrentLine, b.line);
+  }
+  EXPECT_TREE_OK();
+}
+
+// The caret stands at the left edge of its item's box, from below its base
+// line to above it; typing moves it right by the typed sign's advance.
+TEST_F(MathPlaceTest, CaretAtTheItemsBox) {
+  Type("ab");
+  ViewItem end;
+  ASSERT_TRUE(FindViewItem(EqView, CurrentItem, &end));
+  EXPECT_EQ(headless::CaretPos.x, EqView.rect.xLeft + end.x);
+  EXPECT_LT(headless::CaretPos.y, EqView.rect.yTop + end.y);
+  EXPECT_GT(headless::CaretPos.y + headless::CaretHeight, EqView.rect.yTop + end.y);
+  const long before = headless::CaretPos.x;
+  Type("m");
+  ViewItem m;
+  ASSERT_TRUE(FindViewItem(EqView, CurrentItem->PrevItem, &m));
+  EXPECT_NEAR(headless::CaretPos.x, before + m.width, 1);  // each rounded to whole pixels
+  // In the picture: the caret's box lies inside it.
+  EXPECT_GE(headless::CaretPos.y, EqView.rect.yTop - EqView.size.cy - 2);
+  EXPECT_LE(headless::CaretPos.y + headless::CaretHeight, EqView.rect.yTop + 2);
+}
+
+// A selection is shown from its first item's left edge to the next item's,
+// over its line's extent in the Math layout.
+TEST_F(MathPlaceTest, SelectionCoversItsItems) {
+  F(5);
+  Type("1");
+  Grey(keys::Right);
+  Type("2");
+  Grey(keys::Right);
+  Type("ab+c");
+  Grey(keys::Left, 2);
+  SelectLeft();
+  SelectLeft();
+  ASSERT_TRUE(HasSelection());
+  PlaceCursor();
+  ViewItem a, plus;
+  ASSERT_TRUE(FindViewItem(EqView, CurrentItem, &a));
+  ASSERT_TRUE(FindViewItem(EqView, CurrentItem->NextItem->NextItem, &plus));
+  const RECTL& sel = EqView.selection;
+  EXPECT_EQ(sel.xLeft, a.x);
+  EXPECT_EQ(sel.xRight, plus.x);
+  EXPECT_GT(sel.xRight - sel.xLeft, 4);
+  // The line holds the fraction: its extent reaches above and below a's.
+  EXPECT_GT(sel.yTop, a.y + a.up);
+  EXPECT_LT(sel.yBottom, a.y - a.down);
+}
+
+// Past the right edge the view scrolls so that the caret stays inside it.
+TEST_F(MathPlaceTest, ScrollsToTheCaret) {
+  for (int i = 0; i < 100; ++i) Type("m+");
+  EXPECT_GT(EqView.size.cx, 640);
+  EXPECT_GT(EqView.xSkip, 0u);
+  EXPECT_GE(headless::CaretPos.x, 0);
+  EXPECT_LT(headless::CaretPos.x, 640);
+  CTRLCursorHome();
+  PlaceCursor();
+  EXPECT_EQ(EqView.xSkip, 0u);
 }
 
 }  // namespace

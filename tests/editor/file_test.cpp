@@ -9,6 +9,7 @@
 #include <random>
 
 #include "editor/FileOps.h"
+#include "editor/Commands.h"
 #include "export/FormulaFile.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "display/Write.h"
+#include "editor/Commands.h"
 #include "support/randomedit.h"
 #include "tests/editor/editor_fixture.h"
 
@@ -34,7 +35,7 @@ TEST_P(RandomTest, EventsKeepTheTreeSound) {
       }
       if (step % 500 == 0) {
         CalcFormular();
-        WriteLines(hpsVurk);
+        DrawView(EqView, EqView.window);
         CalcFormular();
       }
     }

@@ -9,6 +9,7 @@
 #include "editor/FileOps.h"
 #include "editor/Select.h"
 #include "editor/Undo.h"
+#include "editor/Commands.h"
 #include "formula/File.h"
 #include "macros/LaTeXIn.h"
 #include "support/randomedit.h"

@@ -1,5 +1,5 @@
 // The clipboard copy: the bitmap holds the formula's area of the off-screen
-// image (its top FormelSize.cx x FormelSize.cy pixels), goes onto the
+// image (its top EqView.size.cx x EqView.size.cy pixels), goes onto the
 // clipboard, and is released when the clipboard cannot be opened; the
 // messages of the failing steps; and SaveAs picking the writer by Format.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "display/Write.h"
+#include "editor/Commands.h"
 #include "export/ClipBrd.h"
 #include "export/Savers.h"
 #include "platform/pmgpi.h"
@@ -21,12 +22,12 @@ class ClipTest : public ::testing::Test {
   static void SetUpTestSuite() { StartHeadless(); }
   void SetUp() override {
     headless::Reset();
-    savedSize = FormelSize;
-    savedRecl = bmpRecl;
+    savedSize = EqView.size;
+    savedRecl = EqView.image;
   }
   void TearDown() override {
-    FormelSize = savedSize;
-    bmpRecl = savedRecl;
+    EqView.size = savedSize;
+    EqView.image = savedRecl;
     WinSetBackend(nullptr);
     headless::Reset();
   }
@@ -39,11 +40,12 @@ class ClipTest : public ::testing::Test {
     info.cy = h;
     info.cPlanes = 1;
     info.cBitCount = 1;
-    HBITMAP old = bmpMemory;
-    bmpMemory = GpiCreateBitmap(hpsMemory, &info, 0, nullptr, nullptr);
-    GpiSetBitmap(hpsMemory, bmpMemory);
+    HBITMAP old = EqView.bitmap;
+    EqView.bitmap = GpiCreateBitmap(hpsMemory, &info, 0, nullptr, nullptr);
+    GpiSetBitmap(hpsMemory, EqView.bitmap);
     if (old) GpiDeleteBitmap(old);
-    bmpRecl = {0, 0, w, h};
+    EqView.image = {0, 0, w, h};
+    EqView.imageWhole = true;
     GpiSetLineWidth(hpsMemory, LINEWIDTH_NORMAL);
     for (int y = 0; y < h; y++)
       for (int x = 0; x < w; x++)
@@ -59,7 +61,7 @@ class ClipTest : public ::testing::Test {
 
 TEST_F(ClipTest, BitmapHoldsTheFormulaArea) {
   Pattern(56, 33);  // a 50 x 30 formula at 100 dpi: 3 spare rows at the bottom
-  FormelSize = {50, 30};
+  EqView.size = {50, 30};
   HBITMAP hbm = GetBitmap();
   ASSERT_NE(hbm, 0u);
   EXPECT_TRUE(headless::Boxes.empty());
@@ -81,7 +83,7 @@ TEST_F(ClipTest, BitmapHoldsTheFormulaArea) {
 
 TEST_F(ClipTest, CopyPutsBitmapOnClipboardOrReleasesIt) {
   Pattern(16, 26);
-  FormelSize = {12, 23};
+  EqView.size = {12, 23};
   HBITMAP a = GetBitmap(), b = GetBitmap();
   ASSERT_NE(a, 0u);
   ULONG step = b - a;  // the handles the making takes each time
@@ -111,7 +113,7 @@ TEST_F(ClipTest, CopyPutsBitmapOnClipboardOrReleasesIt) {
 // A step that fails shows its message; the following steps still run.
 TEST_F(ClipTest, FailingStepsReport) {
   Pattern(16, 26);
-  FormelSize = {12, 23};
+  EqView.size = {12, 23};
   static WinBackend noPointer{};
   noPointer.QuerySysPointer = [](HWND, LONG, BOOL) -> HPOINTER { return 0; };
   WinSetBackend(&noPointer);
@@ -135,7 +137,7 @@ TEST_F(ClipTest, CopyOffersEveryFormat) {
   ItemStruct* const keptItem = CurrentItem;
   tb::Install({tb::Line({tb::Char('x'), tb::Script(tb::Line({tb::Char('2', SizeSmall)}), nullptr)})});
   CalcFormular();
-  WriteLines(0);
+  DrawView(EqView, 0);
   CopyToClipBoard();
   EXPECT_TRUE(headless::Boxes.empty());
   EXPECT_NE(headless::ClipboardBitmap, 0u);

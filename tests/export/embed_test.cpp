@@ -12,6 +12,7 @@
 #include <random>
 
 #include "editor/FileOps.h"
+#include "editor/Commands.h"
 #include "export/Cairo.h"
 #include "export/Embed.h"
 #include "export/FormulaFile.h"

@@ -16,6 +16,7 @@
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "editor/structs.h"
+#include "editor/Commands.h"
 #include "export/Embed.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
@@ -33,7 +34,7 @@ namespace {
 // The body and trailer of the window's formula as it is laid out now.
 void PaintWindowFormula(OutStream& out) {
   DisplayList list;
-  BuildDisplayList(*Formel, ScreenMetrics(), FormelSize, &list);
+  BuildDisplayList(*Formel, ScreenMetrics(), EqView.size, &list);
   PaintEPS(out, list);
 }
 
@@ -42,7 +43,7 @@ void PaintWindowFormula(OutStream& out) {
 DisplayList EmptyList() {
   DisplayList list;
   list.metrics = ScreenMetrics();
-  list.size = FormelSize;
+  list.size = EqView.size;
   return list;
 }
 
@@ -84,13 +85,13 @@ class EpsTest : public ::testing::Test {
     memcpy(savedHeights, Heights, sizeof Heights);
     savedWidths.assign(&FontWidth[0][0][0], &FontWidth[0][0][0] + sizeof FontWidth / sizeof(long));
     saved = {dpimult, forhold, dpiforhold};
-    savedSize = FormelSize;
+    savedSize = EqView.size;
     const unsigned char h[4] = {120, 90, 70, 50};
     memcpy(Heights, h, sizeof h);
     dpimult = 5;
     forhold = 2;
     dpiforhold = 10;
-    FormelSize = {300, 200};
+    EqView.size = {300, 200};
     FontWidth[0][0]['l'] = 33;
     FontWidth[0][0]['i'] = 33;
     FontWidth[0][0]['W'] = 113;
@@ -105,7 +106,7 @@ class EpsTest : public ::testing::Test {
     dpimult = saved[0];
     forhold = saved[1];
     dpiforhold = saved[2];
-    FormelSize = savedSize;
+    EqView.size = savedSize;
     strcpy(FontName, savedName);
     Formular = {nullptr, 0};
     fault::FailWriteAt(0);
@@ -374,7 +375,7 @@ TEST_F(EpsTest, LineAccents) {
 // right after "%%EndComments", and nothing else; the bounding box of a
 // 1000 x 400 layout that draws nothing is its own box.
 TEST_F(EpsTest, HeaderAndPrologLines) {
-  FormelSize = {1000, 400};
+  EqView.size = {1000, 400};
   std::vector<std::string> got;
   {
     Capture cap;

@@ -3,7 +3,7 @@
 // export of the same formula at SaveRes 300 by ink overlap, and Greek letters
 // come out Greek; ImageMagick identify reads each BMP with its expected size;
 // the header fields of a 50 x 30 layout at SaveRes 100; and after every export
-// the screen scale, the widths, FormelSize and the off-screen image are back.
+// the screen scale, the widths, EqView.size and the off-screen image are back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +21,7 @@
 #include "display/Globals.h"
 #include "display/Write.h"
 #include "editor/structs.h"
+#include "editor/Commands.h"
 #include "export/Cairo.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
@@ -187,10 +188,10 @@ Snapshot Take() {
   Snapshot s;
   s.heights.assign(Heights, Heights + 4);
   s.widths.assign(&FontWidth[0][0][0], &FontWidth[0][0][0] + sizeof FontWidth / sizeof(long));
-  s.size = FormelSize;
+  s.size = EqView.size;
   s.resolution = Resolution;
   platform::BitmapView v;
-  if (platform::ViewBitmap(bmpMemory, &v) && v.bits) {
+  if (platform::ViewBitmap(EqView.bitmap, &v) && v.bits) {
     s.iw = v.width;
     s.ih = v.height;
     s.image.assign(v.bits, v.bits + (size_t)v.stride * v.height);
@@ -281,22 +282,22 @@ class RealTools : public ::testing::Test {
   // Lays out and renders at the screen scale, as after an edit.
   static void Screen() {
     CalcFormular();
-    WriteLines(0);
+    DrawView(EqView, 0);
     CalcFormular();
   }
   static bool LayoutWorks() {
     tb::Install({tb::Line({tb::Char('x')})});
     CalcFormular();
-    bool ok = FormelSize.cx > 0 && FormelSize.cy > 0;
+    bool ok = EqView.size.cx > 0 && EqView.size.cy > 0;
     tb::Clear();
     return ok;
   }
   static bool RendererWorks() {
     tb::Install({tb::Line({tb::Char('x')})});
     CalcFormular();
-    WriteLines(0);
+    DrawView(EqView, 0);
     platform::BitmapView v;
-    bool ok = platform::ViewBitmap(bmpMemory, &v) && v.width == ((FormelSize.cx | 7) + 1);
+    bool ok = platform::ViewBitmap(EqView.bitmap, &v) && v.width == ((EqView.size.cx | 7) + 1);
     tb::Clear();
     return ok;
   }
@@ -439,8 +440,8 @@ TEST_F(RealTools, BitmapHeaderOfFiftyByThirty) {
   Screen();
   SaveRes = 100;
   CalcFormular();
-  ASSERT_EQ(FormelSize.cx, 50);
-  ASSERT_EQ(FormelSize.cy, 30);
+  ASSERT_EQ(EqView.size.cx, 50);
+  ASSERT_EQ(EqView.size.cy, 30);
   std::string dir = testenv::ScratchDir("realtools_header");
   headless::FileAnswers = {dir + "/h.bmp"};
   SaveAsBitmap();
@@ -483,7 +484,7 @@ TEST_F(RealTools, BitmapSizesAndRefusals) {
     CalcFormular();
     // The image of the layout's size, grown where ink would reach its edge
     // (the 2's ink reaches the last column at 100 dpi).
-    const long imageW = (FormelSize.cx | 7) + 1, imageH = FormelSize.cy + Heights[0] / 8;
+    const long imageW = (EqView.size.cx | 7) + 1, imageH = EqView.size.cy + Heights[0] / 8;
     long w, h;
     {
       LaidOutCopy copy(MetricsAt(res));

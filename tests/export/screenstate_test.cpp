@@ -16,6 +16,7 @@
 #include "display/Globals.h"
 #include "display/Write.h"
 #include "editor/structs.h"
+#include "editor/Commands.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
 #include "platform/fault.h"
@@ -29,21 +30,21 @@ namespace {
 
 // Every number of the screen's state an export could disturb.
 std::vector<long> ScreenState() {
-  std::vector<long> s = {(long)Resolution, (long)dpimult, (long)forhold, (long)dpiforhold, FormelSize.cx, FormelSize.cy};
+  std::vector<long> s = {(long)Resolution, (long)dpimult, (long)forhold, (long)dpiforhold, EqView.size.cx, EqView.size.cy};
   s.insert(s.end(), Heights, Heights + NumSizes);
   s.insert(s.end(), &FontWidth[0][0][0], &FontWidth[0][0][0] + NumFonts * NumSizes * NumCodes);
   s.insert(s.end(), &FontWidth255[0][0], &FontWidth255[0][0] + NumFonts * NumSizes);
   // The tree's layout, in the order of the window's boxes.
-  for (const ItemBox& b : ScreenList.boxes) {
+  for (const ItemBox& b : EqView.list.boxes) {
     const ItemStruct* it = b.item;
     s.insert(s.end(), {b.x, b.y, it->Xpos, it->Ypos, it->Width, it->Height, b.line->Xpos, b.line->Ypos, b.line->Ytop,
                        b.line->Ymin, b.line->Width, b.line->Height});
   }
-  s.push_back((long)ScreenList.prims.size());
+  s.push_back((long)EqView.list.prims.size());
   platform::BitmapView v;
-  if (platform::ViewBitmap(bmpMemory, &v) && v.bits)
+  if (platform::ViewBitmap(EqView.bitmap, &v) && v.bits)
     for (size_t i = 0; i < (size_t)v.stride * v.height; ++i) s.push_back(v.bits[i]);
-  s.push_back((long)bmpMemory);
+  s.push_back((long)EqView.bitmap);
   return s;
 }
 
@@ -82,7 +83,7 @@ TEST_F(ScreenState_, ExportsLeaveTheScreenAloneWhileAndAfterWriting) {
                           '(', ')')}),
            Line(Text("second line", SizeNormal))});
   CalcFormular();
-  WriteLines(0);
+  DrawView(EqView, 0);
   Expected = ScreenState();
   const std::string dir = testenv::ScratchDir("screenstate");
   struct Case {

@@ -19,6 +19,7 @@
 #include "display/Globals.h"
 #include "display/Write.h"
 #include "editor/structs.h"
+#include "editor/Commands.h"
 #include "export/Cairo.h"
 #include "export/Savers.h"
 #include "export/WriteEPS.h"
@@ -157,9 +158,9 @@ TEST_F(Signs, EverySignHasInkInEveryOutput) {
     SCOPED_TRACE(e.name);
     tb::Install({tb::Line({tb::Char(e.cp, SizeLarge, FontUnicode)})});
     CalcFormular();
-    WriteLines(0);
+    DrawView(EqView, 0);
     EXPECT_GT(Formel->FirstLine->FirstItem->Width, 0) << "no width";
-    EXPECT_GT(ScreenInk(bmpMemory), 5) << "screen image";
+    EXPECT_GT(ScreenInk(EqView.bitmap), 5) << "screen image";
     const std::string base = dir + "/" + std::to_string(i);
     ASSERT_TRUE(WriteBitmapFile((base + ".bmp").c_str(), 300).ok);
     EXPECT_GT(BmpInk(base + ".bmp"), 20) << "bitmap";

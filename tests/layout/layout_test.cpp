@@ -1,5 +1,5 @@
 // Layout engine: the geometry of every item type, the empty-line rule, the
-// stacking of top-level lines and FormelSize, with the synthetic widths of
+// stacking of top-level lines and EqView.size, with the synthetic widths of
 // tb::Width (code 0 is 1 pixel, any other code H(size)/2 + code % 3 + font).
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "display/Calc.h"
 #include "display/Fonts.h"
+#include "editor/Commands.h"
 #include "support/treebuild.h"
 #include "support/treecheck.h"
 
@@ -62,8 +63,8 @@ TEST_F(Layout, MetricsOfTheTests) {
 TEST_F(Layout, EmptyFormulaIs12By23) {
   LineStruct* l = LayOut(tb::Empty());
   ExpectLine(l, {0, -21, 21, 2, 12, 23}, "empty line");
-  EXPECT_EQ(FormelSize.cx, 12);
-  EXPECT_EQ(FormelSize.cy, 23);
+  EXPECT_EQ(EqView.size.cx, 12);
+  EXPECT_EQ(EqView.size.cy, 23);
 }
 
 TEST_F(Layout, EmptyLineBySize) {
@@ -128,16 +129,16 @@ TEST_F(Layout, SecondLineUnderAnEmptyLine) {
   // Base line 21 + 2 + 2 + its own Ytop (21) below the origin.
   EXPECT_EQ(second->Ypos, -(21 + 2 + 2 + 21));
   EXPECT_EQ(second->Xpos, 0);
-  EXPECT_EQ(FormelSize.cx, 12);
-  EXPECT_EQ(FormelSize.cy, 46 + 2);
+  EXPECT_EQ(EqView.size.cx, 12);
+  EXPECT_EQ(EqView.size.cy, 46 + 2);
 }
 
 TEST_F(Layout, WidestLineSetsTheFormulaWidth) {
   tb::Install({Line({Char('a')}), Line(tb::Text("abc")), tb::Empty()});
   CalcFormular();
-  EXPECT_EQ(FormelSize.cx, 13 + 14 + 12);
+  EXPECT_EQ(EqView.size.cx, 13 + 14 + 12);
   EXPECT_EQ(tb::TopLine(2)->Ypos, -(21 + 2 + 2 + 21 + 2 + 2 + 21));
-  EXPECT_EQ(FormelSize.cy, 71 + 2);
+  EXPECT_EQ(EqView.size.cy, 71 + 2);
 }
 
 // --- scripts at 100 dpi ------------------------------------------------------
@@ -580,11 +581,11 @@ TEST_F(Layout, TwoPassesGiveTheSameGeometry) {
   tb::Install({EverythingLine(), tb::Empty(), EverythingLine()});
   CalcFormular();
   const std::vector<long> once = tb::Geometry();
-  const SIZEL size = FormelSize;
+  const SIZEL size = EqView.size;
   CalcFormular();
   EXPECT_EQ(tb::Geometry(), once);
-  EXPECT_EQ(FormelSize.cx, size.cx);
-  EXPECT_EQ(FormelSize.cy, size.cy);
+  EXPECT_EQ(EqView.size.cx, size.cx);
+  EXPECT_EQ(EqView.size.cy, size.cy);
   EXPECT_GT(size.cx, 0);
 }
 
@@ -606,8 +607,8 @@ TEST_F(Layout, EmptyFormulaRecordHasNoSize) {
   Formular.FirstLine = nullptr;
   Formular.NrOfLines = 0;
   CalcFormular();
-  EXPECT_EQ(FormelSize.cx, 0);
-  EXPECT_EQ(FormelSize.cy, 0);
+  EXPECT_EQ(EqView.size.cx, 0);
+  EXPECT_EQ(EqView.size.cy, 0);
 }
 
 }  // namespace

@@ -36,10 +36,10 @@ TEST_F(Render, EmptyFormulaGivesA16By26ImageWithoutInk) {
   ASSERT_TRUE(platform::ViewBitmap(hbm, &v));
   EXPECT_EQ(v.width, 16);
   EXPECT_EQ(v.height, 26);
-  EXPECT_EQ(bmpRecl.xLeft, 0);
-  EXPECT_EQ(bmpRecl.yBottom, 0);
-  EXPECT_EQ(bmpRecl.xRight, 16);
-  EXPECT_EQ(bmpRecl.yTop, 26);
+  EXPECT_EQ(EqView.image.xLeft, 0);
+  EXPECT_EQ(EqView.image.yBottom, 0);
+  EXPECT_EQ(EqView.image.xRight, 16);
+  EXPECT_EQ(EqView.image.yTop, 26);
   EXPECT_EQ(platformtest::InkOf(hbm).count, 0);
 }
 
@@ -51,7 +51,7 @@ TEST_F(Render, ImageWidthPassesTheNextMultipleOf8) {
     SCOPED_TRACE(c.cx);
     FontWidth[0][0]['x'] = c.cx;
     HBITMAP hbm = Draw({Line({Char('x')})});
-    EXPECT_EQ(FormelSize.cx, c.cx);
+    EXPECT_EQ(EqView.size.cx, c.cx);
     platform::BitmapView v;
     ASSERT_TRUE(platform::ViewBitmap(hbm, &v));
     EXPECT_EQ(v.width, c.width);
@@ -61,19 +61,19 @@ TEST_F(Render, ImageWidthPassesTheNextMultipleOf8) {
 
 TEST_F(Render, EachRedrawReleasesTheOldImage) {
   Draw({tb::Empty()});
-  HBITMAP first = bmpMemory;
+  HBITMAP first = EqView.bitmap;
   Draw({tb::Empty()});
-  EXPECT_NE(bmpMemory, first);
+  EXPECT_NE(EqView.bitmap, first);
   platform::BitmapView v;
   EXPECT_FALSE(platform::ViewBitmap(first, &v));
-  EXPECT_EQ(platform::BitmapOfPS(hpsMemory), bmpMemory);
+  EXPECT_EQ(platform::BitmapOfPS(hpsMemory), EqView.bitmap);
 }
 
 TEST_F(Render, FractionBarAt100DpiIsTwoRowsEightAboveTheBaseLine) {
   ItemStruct* fr = tb::Fraction(Line({Char('1')}), Line({Char('2')}));
   LineStruct* l = Line({Char('a'), fr});
   HBITMAP hbm = Draw({l});
-  const int base = bmpRecl.yTop + l->Ypos;  // the base line's image row
+  const int base = EqView.image.yTop + l->Ypos;  // the base line's image row
   const int x0 = l->Xpos + fr->Xpos + 2, x1 = l->Xpos + fr->Xpos + fr->Width - 2;
   const int span = x1 - x0 + 1;
   EXPECT_EQ(InkIn(hbm, x0, base + 8, x1, base + 8), span);
@@ -98,7 +98,7 @@ TEST_F(Render, DotAccentsAt100Dpi) {
     ItemStruct* ch = Char(' ', SizeLarge, FontNormal, c.accent);  // spaces: only the dots are ink
     LineStruct* l = Line({Char(' '), ch});
     HBITMAP hbm = Draw({l});
-    const int base = bmpRecl.yTop + l->Ypos, cx = l->Xpos + ch->Xpos + ch->Width / 2;
+    const int base = EqView.image.yTop + l->Ypos, cx = l->Xpos + ch->Xpos + ch->Width / 2;
     const int yd = base + ch->Height - 2;
     EXPECT_EQ(platformtest::InkOf(hbm).count, 2 * (int)c.columns.size());
     for (int dx : c.columns) {
@@ -112,7 +112,7 @@ TEST_F(Render, FractionWithoutBarDrawsNoBar) {
   ItemStruct* fr = tb::Fraction(Line({Char('1')}), Line({Char('2')}), SizeLarge, false);
   LineStruct* l = Line({fr});
   HBITMAP hbm = Draw({l});
-  const int base = bmpRecl.yTop + l->Ypos;
+  const int base = EqView.image.yTop + l->Ypos;
   EXPECT_EQ(InkIn(hbm, 2, base + 7, fr->Width - 2, base + 8), 0);
   EXPECT_GT(platformtest::InkOf(hbm).count, 0);
 }
@@ -134,14 +134,14 @@ TEST_F(Render, StrokeCountsBySizeAndResolution) {
         LineStruct* l = Line({a});
         HBITMAP hbm = Draw({l});
         const int x = l->Xpos + a->Xpos + a->Width / 2;
-        EXPECT_EQ(InkIn(hbm, x, 0, x, bmpRecl.yTop - 1), c.counts[s]) << "line accent";
+        EXPECT_EQ(InkIn(hbm, x, 0, x, EqView.image.yTop - 1), c.counts[s]) << "line accent";
       }
       {
         ItemStruct* fr = tb::Fraction(Line(tb::Text(" ", s)), Line(tb::Text(" ", s)), s);
         LineStruct* l = Line({fr});
         HBITMAP hbm = Draw({l});
         const int x = l->Xpos + fr->Xpos + (int)forhold;  // left end of the bar, left of the parts
-        EXPECT_EQ(InkIn(hbm, x, 0, x, bmpRecl.yTop - 1), c.counts[s]) << "fraction bar";
+        EXPECT_EQ(InkIn(hbm, x, 0, x, EqView.image.yTop - 1), c.counts[s]) << "fraction bar";
       }
       {
         LineStruct* radicand = Line(tb::Text("  ", s));
@@ -149,7 +149,7 @@ TEST_F(Render, StrokeCountsBySizeAndResolution) {
         LineStruct* l = Line({r});
         HBITMAP hbm = Draw({l});
         const int x = radicand->Xpos + 2;  // absolute after drawing; over the radicand
-        EXPECT_EQ(InkIn(hbm, x, 0, x, bmpRecl.yTop - 1), c.counts[s]) << "radical";
+        EXPECT_EQ(InkIn(hbm, x, 0, x, EqView.image.yTop - 1), c.counts[s]) << "radical";
       }
     }
   }
@@ -211,7 +211,7 @@ TEST_F(Render, IntegralSignIsStretchedAndLowered) {
   const int g = FontWidth[4][0][GlyphIntegral];
   rendertest::Box sign = rendertest::InkBox(hbm, l->Xpos + in->Xpos, l->Xpos + in->Xpos + g - 1);
   EXPECT_GE(sign.Height(), in->Height * 8 / 10);
-  const int base = bmpRecl.yTop + l->Ypos;
+  const int base = EqView.image.yTop + l->Ypos;
   // y' = base - Ymin + H/4 - d - 0.3 H: the sign's foot is near the integrand's bottom.
   const int foot = (int)(base - body->Ymin + in->Height / 4 - 2 - 0.3 * in->Height);
   EXPECT_LT(sign.yMin, foot);
@@ -234,10 +234,10 @@ TEST_F(Render, IntegralSignIsABracketGlyphLoweredBy0_3OfItsHeight) {
   const int x = l->Xpos + in->Xpos, g = FontWidth[4][0][GlyphIntegral];
   const rendertest::Box sign = rendertest::InkBox(hbm, x, x + g - 1);
   ASSERT_GT(sign.count, 0);
-  const int yBracket = bmpRecl.yTop + l->Ypos - body->Ymin + in->Height / 4 - (int)dpiforhold;
+  const int yBracket = EqView.image.yTop + l->Ypos - body->Ymin + in->Height / 4 - (int)dpiforhold;
   const int drop = yBracket - (int)(yBracket - 0.3 * in->Height);
   ASSERT_GT(sign.yMin, 0);  // not clipped
-  WinFillRect(hpsMemory, &bmpRecl, CLR_BACKGROUND);
+  WinFillRect(hpsMemory, &EqView.image, CLR_BACKGROUND);
   SIZEF box = {MAKEFIXED(Heights[0], 0), MAKEFIXED(in->Height, 0)};
   GpiSetCharBox(hpsMemory, &box);
   GpiSetCharSet(hpsMemory, FontLcid(FontGreek, SizeLarge));
@@ -245,7 +245,7 @@ TEST_F(Render, IntegralSignIsABracketGlyphLoweredBy0_3OfItsHeight) {
   const char glyph = (char)GlyphIntegral;
   GpiCharStringAt(hpsMemory, &at, 1, &glyph);
   const rendertest::Box bracket = rendertest::InkBox(hbm, x, x + g - 1);
-  ASSERT_LT(bracket.yMax, bmpRecl.yTop - 1);  // not clipped
+  ASSERT_LT(bracket.yMax, EqView.image.yTop - 1);  // not clipped
   EXPECT_EQ(bracket.count, sign.count);
   EXPECT_EQ(bracket.yMin - sign.yMin, drop);
   EXPECT_EQ(bracket.yMax - sign.yMax, drop);
@@ -278,14 +278,14 @@ std::vector<uint8_t> Pixels(HBITMAP hbm) {
 TEST_F(Render, TwoRedrawsAfterLayoutAreIdentical) {
   tb::Install({EverythingLine(), tb::Empty(), EverythingLine()});
   CalcFormular();
-  WriteLines(0);
-  const std::vector<uint8_t> first = Pixels(bmpMemory);
+  DrawView(EqView, 0);
+  const std::vector<uint8_t> first = Pixels(EqView.bitmap);
   const std::vector<long> absolute = tb::Geometry();
   CalcFormular();
-  WriteLines(0);
-  EXPECT_EQ(Pixels(bmpMemory), first);
+  DrawView(EqView, 0);
+  EXPECT_EQ(Pixels(EqView.bitmap), first);
   EXPECT_EQ(tb::Geometry(), absolute);
-  EXPECT_GT(platformtest::InkOf(bmpMemory).count, 500);
+  EXPECT_GT(platformtest::InkOf(EqView.bitmap).count, 500);
 }
 
 // Drawing reads the display list and leaves the tree's relative positions
@@ -298,17 +298,17 @@ TEST_F(Render, DrawingLeavesRelativePositionsAndTheListHoldsAbsoluteOnes) {
   tb::Install({Line({Char('a')}), l2});
   CalcFormular();
   const int relY = sup->Ypos, relX = sup->Xpos, lineY = l2->Ypos;
-  WriteLines(0);
+  DrawView(EqView, 0);
   EXPECT_EQ(l2->Ypos, lineY);
   EXPECT_EQ(sup->Ypos, relY);
   EXPECT_EQ(sup->Xpos, relX);
-  const ItemBox* two = FindBox(WindowList(), sup->FirstItem);
+  const ItemBox* two = FindBox(ViewList(EqView), sup->FirstItem);
   ASSERT_NE(two, nullptr);
   EXPECT_EQ(two->y, lineY + relY);
   EXPECT_EQ(two->x, l2->Xpos + relX);
-  const ItemBox* sc = FindBox(WindowList(), script);
+  const ItemBox* sc = FindBox(ViewList(EqView), script);
   ASSERT_NE(sc, nullptr);
-  EXPECT_LT(two - WindowList().boxes.data(), sc - WindowList().boxes.data());  // nested lines first
+  EXPECT_LT(two - ViewList(EqView).boxes.data(), sc - ViewList(EqView).boxes.data());  // nested lines first
 }
 
 TEST_F(Render, OutOfRangeMatrixAndOddCodesDoNotCrash) {
@@ -322,7 +322,7 @@ TEST_F(Render, OutOfRangeMatrixAndOddCodesDoNotCrash) {
   ItemStruct* badSize = Char('v');
   badSize->Size = 9;
   Draw({Line({tall, shortChain, odd, unknown, badSize})});
-  EXPECT_GT(FormelSize.cx, 0);
+  EXPECT_GT(EqView.size.cx, 0);
 }
 
 // Random trees of every item type, nested, with now and then a field out of
@@ -402,11 +402,11 @@ TEST_F(Render, RandomTreesDrawSafelyAndAlike) {
       SCOPED_TRACE(testing::Message() << dpi << " dpi, tree " << i);
       tb::Install(trees.Formula());
       CalcFormular();
-      WriteLines(0);
-      const std::vector<uint8_t> first = Pixels(bmpMemory);
+      DrawView(EqView, 0);
+      const std::vector<uint8_t> first = Pixels(EqView.bitmap);
       CalcFormular();
-      WriteLines(0);
-      ASSERT_EQ(Pixels(bmpMemory), first);
+      DrawView(EqView, 0);
+      ASSERT_EQ(Pixels(EqView.bitmap), first);
     }
   }
 }
@@ -417,76 +417,76 @@ class RenderWindow : public rendertest::RenderFixture {
  protected:
   void SetUp() override {
     RenderFixture::SetUp();
-    hpsVurk = platform::CreateSurfacePS(200, 100, nullptr, nullptr);
-    EqRecl = {0, 0, 200, 100};
+    EqView.window = platform::CreateSurfacePS(200, 100, nullptr, nullptr);
+    EqView.rect = {0, 0, 200, 100};
   }
   void TearDown() override {
-    GpiDestroyPS(hpsVurk);
-    hpsVurk = 0;
+    GpiDestroyPS(EqView.window);
+    EqView.window = 0;
     RenderFixture::TearDown();
   }
-  HBITMAP Window() { return platform::BitmapOfPS(hpsVurk); }
+  HBITMAP Window() { return platform::BitmapOfPS(EqView.window); }
 };
 
 TEST_F(RenderWindow, ImageTopLeftLandsAtTheWindowTopLeft) {
   tb::Install({Line(tb::Text("Hx")), Line({Char('g')})});
   CalcFormular();
-  WriteLines(hpsVurk);
-  const platformtest::Ink img = platformtest::InkOf(bmpMemory);
+  DrawView(EqView, EqView.window);
+  const platformtest::Ink img = platformtest::InkOf(EqView.bitmap);
   const platformtest::Ink win = platformtest::InkOf(Window());
   ASSERT_GT(img.count, 0);
   EXPECT_EQ(win.count, img.count);
-  const int shift = 100 - bmpRecl.yTop;  // image row top-1 shows in window row 99
+  const int shift = 100 - EqView.image.yTop;  // image row top-1 shows in window row 99
   EXPECT_EQ(win.yMax, img.yMax + shift);
   EXPECT_EQ(win.yMin, img.yMin + shift);
   EXPECT_EQ(win.xMin, img.xMin);
   // Pixel for pixel: black in the image is black in the window.
-  for (int y = 0; y < bmpRecl.yTop; ++y)
-    for (int x = 0; x < bmpRecl.xRight; ++x)
-      ASSERT_EQ(rendertest::IsInk(bmpMemory, x, y), rendertest::IsInk(Window(), x, y + shift)) << x << "," << y;
+  for (int y = 0; y < EqView.image.yTop; ++y)
+    for (int x = 0; x < EqView.image.xRight; ++x)
+      ASSERT_EQ(rendertest::IsInk(EqView.bitmap, x, y), rendertest::IsInk(Window(), x, y + shift)) << x << "," << y;
 }
 
 TEST_F(RenderWindow, ScrollOffsetsMoveTheContent) {
   tb::Install({Line(tb::Text("Hx")), Line({Char('g')}), Line({Char('H')})});
   CalcFormular();
-  WriteLines(hpsVurk);
+  DrawView(EqView, EqView.window);
   const platformtest::Ink before = platformtest::InkOf(Window());
-  ySkip = Heights[0];
+  EqView.ySkip = Heights[0];
   CalcFormular();
-  WriteLines(hpsVurk);
+  DrawView(EqView, EqView.window);
   const platformtest::Ink up = platformtest::InkOf(Window());
   EXPECT_EQ(up.yMin, before.yMin + Heights[0]);
-  ySkip = 0;
-  xSkip = 3;
+  EqView.ySkip = 0;
+  EqView.xSkip = 3;
   CalcFormular();
-  WriteLines(hpsVurk);
+  DrawView(EqView, EqView.window);
   const platformtest::Ink left = platformtest::InkOf(Window());
   EXPECT_EQ(left.xMax, before.xMax - 3);
   EXPECT_EQ(left.yMin, before.yMin);
 }
 
 TEST_F(RenderWindow, OffScreenRedrawLeavesTheWindowAlone) {
-  Draw({Line({Char('H')})});  // WriteLines(0)
+  Draw({Line({Char('H')})});  // DrawView(EqView, 0)
   EXPECT_EQ(platformtest::InkOf(Window()).count, 0);
   CalcFormular();
-  WriteLines(hpsVurk);
+  DrawView(EqView, EqView.window);
   EXPECT_GT(platformtest::InkOf(Window()).count, 0);
   // Without a window presentation space the copy is skipped.
-  HPS keep = hpsVurk;
-  hpsVurk = 0;
+  HPS keep = EqView.window;
+  EqView.window = 0;
   CalcFormular();
-  WriteLines(keep);
-  hpsVurk = keep;
+  DrawView(EqView, keep);
+  EqView.window = keep;
 }
 
 TEST_F(RenderWindow, RedrawClearsWhatTheWindowShowedBefore) {
   Draw({Line(tb::Text("HHHHHH"))});
   CalcFormular();
-  WriteLines(hpsVurk);
+  DrawView(EqView, EqView.window);
   const int wide = platformtest::InkOf(Window()).xMax;
   Draw({Line({Char('.')})});
   CalcFormular();
-  WriteLines(hpsVurk);
+  DrawView(EqView, EqView.window);
   EXPECT_LT(platformtest::InkOf(Window()).xMax, wide / 2);
 }
 
@@ -504,17 +504,17 @@ void TestEndPaint(HPS hps) {
 TEST_F(RenderWindow, PaintCopiesTheLastImageWithoutRedrawing) {
   tb::Install({Line(tb::Text("Hx"))});
   CalcFormular();
-  WriteLines(0);
-  const platformtest::Ink img = platformtest::InkOf(bmpMemory);
-  // Without hooks: into hpsVurk over EqRecl.
-  PaintRoutine(EqHD);
+  DrawView(EqView, 0);
+  const platformtest::Ink img = platformtest::InkOf(EqView.bitmap);
+  // Without hooks: into EqView.window over EqView.rect.
+  PaintView(EqView, EqHD);
   platformtest::Ink win = platformtest::InkOf(Window());
   EXPECT_EQ(win.count, img.count);
   // With the window layer's hooks: into the paint presentation space.
   paintTarget = platform::CreateSurfacePS(200, 100, nullptr, nullptr);
   BeginPaintHook = TestBeginPaint;
   EndPaintHook = TestEndPaint;
-  PaintRoutine(EqHD);
+  PaintView(EqView, EqHD);
   BeginPaintHook = nullptr;
   EndPaintHook = nullptr;
   EXPECT_EQ(paintsEnded, 1);
@@ -528,10 +528,10 @@ TEST_F(RenderWindow, PaintCopiesTheRulerAboveTheDrawingRectangle) {
   RECTL all = {0, 0, 200, 10};
   WinFillRect(ruler, &all, CLR_BLACK);
   hpsRuler = ruler;
-  EqRecl = {0, 0, 200, 90};
+  EqView.rect = {0, 0, 200, 90};
   Draw({tb::Empty()});
   Ruler = 1;
-  PaintRoutine(EqHD);
+  PaintView(EqView, EqHD);
   EXPECT_EQ(InkIn(Window(), 0, 90, 199, 99), 200 * 10);
   EXPECT_EQ(InkIn(Window(), 0, 0, 199, 89), 0);
   hpsRuler = 0;
@@ -559,21 +559,21 @@ TEST_F(RenderWindow, PartInViewEqualsTheWholeImage) {
   struct View {
     unsigned x;
     int y;
-  } views[] = {{0, 0}, {517, 0}, {2003, 96}, {7, 480}, {FormelSize.cx > 250 ? (unsigned)FormelSize.cx - 150 : 0u, 600}};
+  } views[] = {{0, 0}, {517, 0}, {2003, 96}, {7, 480}, {EqView.size.cx > 250 ? (unsigned)EqView.size.cx - 150 : 0u, 600}};
   for (const View& v : views) {
     SCOPED_TRACE(std::to_string(v.x) + "," + std::to_string(v.y));
-    xSkip = v.x;
-    ySkip = v.y;
+    EqView.xSkip = v.x;
+    EqView.ySkip = v.y;
     CalcFormular();  // with a window the list holds only the lines near the view
-    EXPECT_FALSE(ScreenList.whole);
-    WriteLines(hpsVurk);
+    EXPECT_FALSE(EqView.list.whole);
+    DrawView(EqView, EqView.window);
     platform::BitmapView part;
-    ASSERT_TRUE(platform::ViewBitmap(bmpMemory, &part));
-    EXPECT_LT(part.width, bmpRecl.xRight);
-    WriteLines(0);  // the whole image, as a reference
-    EXPECT_TRUE(ScreenList.whole);
+    ASSERT_TRUE(platform::ViewBitmap(EqView.bitmap, &part));
+    EXPECT_LT(part.width, EqView.image.xRight);
+    DrawView(EqView, 0);  // the whole image, as a reference
+    EXPECT_TRUE(EqView.list.whole);
     HPS ref = platform::CreateSurfacePS(200, 100, nullptr, nullptr);
-    POINTL pts[3] = {{0, 0}, {200, 100}, {(LONG)xSkip, bmpRecl.yTop - 100 - ySkip}};
+    POINTL pts[3] = {{0, 0}, {200, 100}, {(LONG)EqView.xSkip, EqView.image.yTop - 100 - EqView.ySkip}};
     GpiBitBlt(ref, hpsMemory, 3, pts, ROP_NOTSRCCOPY, BBO_IGNORE);
     int ink = 0;
     for (int y = 0; y < 100; ++y)
@@ -585,8 +585,8 @@ TEST_F(RenderWindow, PartInViewEqualsTheWholeImage) {
     EXPECT_GT(ink, 0);
     GpiDestroyPS(ref);
   }
-  xSkip = 0;
-  ySkip = 0;
+  EqView.xSkip = 0;
+  EqView.ySkip = 0;
 }
 
 // With a window the list holds only the lines near the view: a click in a
@@ -598,32 +598,32 @@ TEST_F(RenderWindow, ClicksAndCaretWithAPartialList) {
   tb::Install(lines);
   ItemStruct* far = lines[29]->FirstItem->NextItem->NextItem;  // the 'c' of the last line
   CalcFormular();
-  WriteLines(0);
-  const ItemBox* whole = FindBox(WindowList(), far);
+  DrawView(EqView, 0);
+  const ItemBox* whole = FindBox(ViewList(EqView), far);
   ASSERT_NE(whole, nullptr);
   const ItemBox farBox = *whole;
-  ySkip = 0;
+  EqView.ySkip = 0;
   CalcFormular();
-  ASSERT_FALSE(ScreenList.whole);
-  EXPECT_EQ(FindBox(WindowList(), far), nullptr);  // far below the view
+  ASSERT_FALSE(EqView.list.whole);
+  EXPECT_EQ(FindBox(ViewList(EqView), far), nullptr);  // far below the view
   CurrentLine = lines[29];
   CurrentItem = far;
   PlaceCursor();  // scrolls down to it
-  EXPECT_GT(ySkip, 0);
-  EXPECT_EQ(headless::CaretPos.x, EqRecl.xLeft + farBox.x - (long)xSkip);
-  EXPECT_EQ(headless::CaretPos.y, EqRecl.yTop + farBox.y + ySkip);
+  EXPECT_GT(EqView.ySkip, 0);
+  EXPECT_EQ(headless::CaretPos.x, EqView.rect.xLeft + farBox.x - (long)EqView.xSkip);
+  EXPECT_EQ(headless::CaretPos.y, EqView.rect.yTop + farBox.y + EqView.ySkip);
   // A click on the 'e' of the last line, now in view.
   ItemStruct* e = far->NextItem->NextItem;
   CurrentLine = lines[0];
   CurrentItem = lines[0]->FirstItem;
   CalcFormular();
-  const ItemBox* eb = FindBox(WindowList(), e);
+  const ItemBox* eb = FindBox(ViewList(EqView), e);
   ASSERT_NE(eb, nullptr);
-  FindCursorPos((unsigned)(eb->x - (long)xSkip + 1), (unsigned)(EqRecl.yTop + eb->y + ySkip + 2));
+  FindCursorPos((unsigned)(eb->x - (long)EqView.xSkip + 1), (unsigned)(EqView.rect.yTop + eb->y + EqView.ySkip + 2));
   EXPECT_EQ(CurrentItem, e);
   EXPECT_EQ(CurrentLine, lines[29]);
-  xSkip = 0;
-  ySkip = 0;
+  EqView.xSkip = 0;
+  EqView.ySkip = 0;
 }
 
 // A selection shows inverted in the window: the rectangle from the left edge
@@ -635,14 +635,14 @@ TEST_F(RenderWindow, SelectionShowsInverted) {
   CurrentLine = l;
   CurrentItem = l->FirstItem->NextItem;  // before the b
   CalcFormular();
-  WriteLines(hpsVurk);
+  DrawView(EqView, EqView.window);
   const int plain = platformtest::InkOf(Window()).count;
   SelectRight();
   FlushView();  // b selected and shown
   SelectRight();  // b and c selected
   FlushView();
-  const ItemBox* b = FindBox(WindowList(), l->FirstItem->NextItem);
-  const ItemBox* d = FindBox(WindowList(), l->FirstItem->NextItem->NextItem->NextItem);
+  const ItemBox* b = FindBox(ViewList(EqView), l->FirstItem->NextItem);
+  const ItemBox* d = FindBox(ViewList(EqView), l->FirstItem->NextItem->NextItem->NextItem);
   ASSERT_TRUE(b && d);
   const int area = (d->x - b->x) * (l->Ytop + l->Ymin);
   const int inverted = platformtest::InkOf(Window()).count;

@@ -206,9 +206,9 @@ TEST_F(ShellTest, UndoRedoCutCopyPaste) {
 TEST_F(ShellTest, MouseDragSelects) {
   Type("abcd");
   auto point = [](const ItemStruct* it) {
-    const ItemBox* b = FindBox(WindowList(), it);
+    const ItemBox* b = FindBox(ViewList(EqView), it);
     EXPECT_NE(b, nullptr);
-    return b ? MPFROM2SHORT((USHORT)(b->x - (LONG)xSkip + 2), (USHORT)(EqRecl.yTop + b->y + ySkip + 3)) : MPARAM(0);
+    return b ? MPFROM2SHORT((USHORT)(b->x - (LONG)EqView.xSkip + 2), (USHORT)(EqView.rect.yTop + b->y + EqView.ySkip + 3)) : MPARAM(0);
   };
   const ItemStruct* b = CurrentLine->FirstItem->NextItem;
   const ItemStruct* c = b->NextItem;
@@ -226,9 +226,9 @@ TEST_F(ShellTest, MouseDragSelects) {
 // line to another selects nothing.
 TEST_F(ShellTest, MouseDragAcrossStructures) {
   auto point = [](const ItemStruct* it) {
-    const ItemBox* b = FindBox(WindowList(), it);
+    const ItemBox* b = FindBox(ViewList(EqView), it);
     EXPECT_NE(b, nullptr);
-    return b ? MPFROM2SHORT((USHORT)(b->x - (LONG)xSkip + 2), (USHORT)(EqRecl.yTop + b->y + ySkip + 3)) : MPARAM(0);
+    return b ? MPFROM2SHORT((USHORT)(b->x - (LONG)EqView.xSkip + 2), (USHORT)(EqView.rect.yTop + b->y + EqView.ySkip + 3)) : MPARAM(0);
   };
   auto drag = [&](const ItemStruct* from, const ItemStruct* to) {
     WinSendMsg(EqHD, WM_BUTTON1DOWN, point(from), 0);
@@ -349,13 +349,13 @@ TEST_F(ShellTest, PopupMenu) {
 // picture is, and none elsewhere, also with the view scrolled; the choice is
 // read back at start-up; the entry again turns it off.
 TEST_F(ShellTest, SmoothDisplayEntry) {
-  // Grey pixels of the formula's area (EqRecl within the window's grey border;
+  // Grey pixels of the formula's area (EqView.rect within the window's grey border;
   // the ruler above it is grey itself, and so is the size grip in the lower
   // right corner, left out).
   auto grey = [](const QImage& img) {
     int n = 0;
-    for (int y = img.height() - EqRecl.yTop + 1; y < img.height() - EqRecl.yBottom - 1; y++)
-      for (int x = EqRecl.xLeft + 1; x < EqRecl.xRight - 1; x++)
+    for (int y = img.height() - EqView.rect.yTop + 1; y < img.height() - EqView.rect.yBottom - 1; y++)
+      for (int x = EqView.rect.xLeft + 1; x < EqView.rect.xRight - 1; x++)
         n += x >= 0 && y >= 0 && x < img.width() && y < img.height() &&
              !(x >= img.width() - 20 && y >= img.height() - 20) && qGray(img.pixel(x, y)) > 40 &&
              qGray(img.pixel(x, y)) < 215;
@@ -410,7 +410,7 @@ TEST_F(ShellTest, SmoothDisplayEntry) {
 
   // Scrolled: a line longer than the window moves the view right.
   Type("+abcdefghijklmnopqrstuvwxyz+abcdefghijklmnopqrstuvwxyz+abcdefghijklmnopqrstuvwxyz");
-  ASSERT_GT(xSkip, 0u);
+  ASSERT_GT(EqView.xSkip, 0u);
   sharp = platform::qt::WindowImage(EqHD);
   Command(main, 5004);
   smooth = platform::qt::WindowImage(EqHD);
@@ -443,7 +443,7 @@ TEST_F(ShellTest, EmptyPlacesShownOnTheScreenOnly) {
       for (int x = 0; x < img.width(); x++) n += qGray(img.pixel(x, y)) < 128;
     return n;
   };
-  ASSERT_TRUE(ShowPlaceholders);
+  ASSERT_TRUE(EqView.showPlaceholders);
   Key(Qt::Key_F5);
   const std::string with = dir + "/with.bmp", without = dir + "/without.bmp";
   ASSERT_TRUE(WriteBitmapFile(with.c_str(), 100).ok);
@@ -454,14 +454,14 @@ TEST_F(ShellTest, EmptyPlacesShownOnTheScreenOnly) {
   };
   const int shown = dark(picture());
   Command(main, 5007);
-  EXPECT_FALSE(ShowPlaceholders);
+  EXPECT_FALSE(EqView.showPlaceholders);
   EXPECT_EQ(testenv::ReadFile(PrefsDir() + "/settings"), "placeholders 0\n");
   const int hidden = dark(picture());
   EXPECT_GT(shown, hidden + 8) << "two dotted boxes";
   ASSERT_TRUE(WriteBitmapFile(without.c_str(), 100).ok);
   EXPECT_EQ(testenv::ReadFile(with), testenv::ReadFile(without));
   Command(main, 5007);
-  EXPECT_TRUE(ShowPlaceholders);
+  EXPECT_TRUE(EqView.showPlaceholders);
 }
 
 // The equation window's zoom: Ctrl with "+" (or "="), "-" and "0" and the
@@ -497,12 +497,12 @@ TEST_F(ShellTest, ZoomMagnifiesTheWindowOnly) {
   };
   auto positions = [] {
     std::string s;
-    for (const ItemBox& b : WindowList().boxes) s += std::to_string(b.x) + "," + std::to_string(b.y) + " ";
+    for (const ItemBox& b : ViewList(EqView).boxes) s += std::to_string(b.x) + "," + std::to_string(b.y) + " ";
     return s;
   };
   const Shown before = picture();
   const std::string at100 = dir + "/at100.bmp", at200 = dir + "/at200.bmp", boxes = positions();
-  const RECTL area = EqRecl;
+  const RECTL area = EqView.rect;
   ASSERT_TRUE(WriteBitmapFile(at100.c_str(), 300).ok);
 
   struct Step { const char* id; int key; Qt::KeyboardModifiers mods; const char* text; ULONG command; unsigned zoom; };
@@ -518,12 +518,12 @@ TEST_F(ShellTest, ZoomMagnifiesTheWindowOnly) {
     if (s.command) Command(main, s.command);
     else platform::qt::SendKey(main, s.key, s.mods, s.text);
     platform::qt::ProcessEvents();
-    EXPECT_EQ(EqZoom, s.zoom);
+    EXPECT_EQ(EqView.zoom, s.zoom);
   }
   ASSERT_EQ(platform::qt::CanvasZoom(EqHD), 2.0);
   EXPECT_EQ(FirstLineCodes().size(), 5u) << "a zoom key typed into the formula";
   // The drawing area is counted in the picture's pixels: half the window's.
-  EXPECT_EQ(EqRecl.xRight - EqRecl.xLeft, (area.xRight - area.xLeft + 1) / 2);
+  EXPECT_EQ(EqView.rect.xRight - EqView.rect.xLeft, (area.xRight - area.xLeft + 1) / 2);
 
   const QImage surface = platform::qt::SurfaceImage(EqHD);
   const Shown shown = picture();
@@ -540,9 +540,9 @@ TEST_F(ShellTest, ZoomMagnifiesTheWindowOnly) {
 
   // A click on "b" (in the window's pixels) puts the caret before it.
   const ItemStruct* b = Formel->FirstLine->FirstItem->NextItem;
-  const ItemBox* box = FindBox(WindowList(), b);
+  const ItemBox* box = FindBox(ViewList(EqView), b);
   ASSERT_NE(box, nullptr);
-  const int bx = int(box->x - LONG(xSkip) + 1) * 2, by = int(EqRecl.yTop + box->y + ySkip + 3) * 2;
+  const int bx = int(box->x - LONG(EqView.xSkip) + 1) * 2, by = int(EqView.rect.yTop + box->y + EqView.ySkip + 3) * 2;
   platform::qt::Click(EqHD, bx, by);
   platform::qt::ProcessEvents();
   EXPECT_EQ(CurrentItem, b);
@@ -571,16 +571,16 @@ TEST_F(ShellTest, ZoomMagnifiesTheWindowOnly) {
 
   platform::qt::SendKey(main, Qt::Key_0, Qt::ControlModifier, "0");
   platform::qt::ProcessEvents();
-  EXPECT_EQ(EqZoom, 100u);
-  EXPECT_EQ(EqRecl.xRight, area.xRight);
-  EXPECT_EQ(EqRecl.yTop, area.yTop);
+  EXPECT_EQ(EqView.zoom, 100u);
+  EXPECT_EQ(EqView.rect.xRight, area.xRight);
+  EXPECT_EQ(EqView.rect.yTop, area.yTop);
   const Shown after = picture();
   EXPECT_EQ(without(after, before), without(before, after));
   // The steps end at 50 % and 400 %.
   for (int i = 0; i < 12; ++i) Command(main, 5011);
-  EXPECT_EQ(EqZoom, 50u);
+  EXPECT_EQ(EqView.zoom, 50u);
   for (int i = 0; i < 12; ++i) Command(main, 5010);
-  EXPECT_EQ(EqZoom, 400u);
+  EXPECT_EQ(EqView.zoom, 400u);
   Command(main, 5012);
-  EXPECT_EQ(EqZoom, 100u);
+  EXPECT_EQ(EqView.zoom, 100u);
 }

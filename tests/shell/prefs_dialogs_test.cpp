@@ -7,6 +7,7 @@
 #include "display/Calc.h"
 #include "display/Fonts.h"
 #include "editor/structs.h"
+#include "editor/Commands.h"
 #include "shell/Prefs.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -70,20 +71,20 @@ TEST_F(ShellTest, WorkingPreferencesSaveThenCancel) {
 // only the bracket or position toggle recomputes nothing.
 TEST_F(ShellTest, WorkingPreferencesOk) {
   Type("x");
-  LONG top = EqRecl.yTop;
+  LONG top = EqView.rect.yTop;
   WorkPrefs(main, [](HWND dlg) {
     platform::qt::PressControl(dlg, 10);
     platform::qt::PressControl(dlg, 100);
   });
   EXPECT_EQ(Ruler, 0u);
-  EXPECT_EQ(EqRecl.yTop, top + 10);
+  EXPECT_EQ(EqView.rect.yTop, top + 10);
   WorkPrefs(EqHD, [](HWND dlg) {
     platform::qt::PressControl(dlg, 10);
     platform::qt::PressControl(dlg, 100);
   });
-  EXPECT_EQ(EqRecl.yTop, top);
+  EXPECT_EQ(EqView.rect.yTop, top);
 
-  HBITMAP image = bmpMemory, ruler = bmpRuler;
+  HBITMAP image = EqView.bitmap, ruler = bmpRuler;
   WorkPrefs(main, [](HWND dlg) {
     platform::qt::PressControl(dlg, 14);
     platform::qt::PressControl(dlg, 23);
@@ -91,12 +92,12 @@ TEST_F(ShellTest, WorkingPreferencesOk) {
   });
   EXPECT_EQ(Paren, 1u);
   EXPECT_EQ(Position, 0u);
-  EXPECT_EQ(bmpMemory, image) << "nothing drawn anew";
+  EXPECT_EQ(EqView.bitmap, image) << "nothing drawn anew";
   EXPECT_EQ(bmpRuler, ruler);
   EXPECT_EQ(Heights[0], 24);
 
   long width = Formel->FirstLine->FirstItem->Width;
-  LONG height = FormelSize.cy;
+  LONG height = EqView.size.cy;
   WorkPrefs(main, [](HWND dlg) {
     platform::qt::PressControl(dlg, 16);
     platform::qt::PressControl(dlg, 100);
@@ -106,7 +107,7 @@ TEST_F(ShellTest, WorkingPreferencesOk) {
   EXPECT_NE(bmpRuler, ruler);
   EXPECT_GT(FontWidth[0][0]['x'], 0);
   EXPECT_GT(Formel->FirstLine->FirstItem->Width, width * 3 / 2) << "laid out at the new scale";
-  EXPECT_GT(FormelSize.cy, height * 3 / 2);
+  EXPECT_GT(EqView.size.cy, height * 3 / 2);
 }
 
 // The export preferences: marks, notifications, Cancel restores, OK keeps.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "display/Fonts.h"
+#include "editor/Commands.h"
 #include "editor/structs.h"
 #include "shell/Prefs.h"
 #include "support/env.h"
@@ -27,7 +28,7 @@ void ResetGlobals() {
   std::memset(FontName, 0, sizeof FontName);
   CurrentFont = 0;
   CurrentSize = 0;
-  EqZoom = 100;
+  EqView.zoom = 100;
 }
 }  // namespace
 

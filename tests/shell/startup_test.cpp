@@ -7,6 +7,7 @@
 #include "editor/Cursor.h"
 #include "editor/FileOps.h"
 #include "editor/structs.h"
+#include "editor/Commands.h"
 #include "platform/fault.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -32,8 +33,8 @@ TEST_F(ShellTest, StartUpPlacesWindowsAndLeavesEmptyFormula) {
   EXPECT_EQ(e.y, m.y - m.cy);
   EXPECT_EQ(e.cx, m.cx);
   EXPECT_EQ(e.cy, m.cy);
-  EXPECT_EQ(EqRecl.yTop, e.cy - 10);
-  EXPECT_EQ(EqRecl.xRight, e.cx);
+  EXPECT_EQ(EqView.rect.yTop, e.cy - 10);
+  EXPECT_EQ(EqView.rect.xRight, e.cx);
   EXPECT_EQ(PopUpPosition.x, m.x + m.cx / 2);
   EXPECT_EQ(PopUpPosition.y, m.y + m.cy / 2);
   EXPECT_NE(MenuHD, 0u);
@@ -146,7 +147,7 @@ TEST_F(ShellTest, ClosingEquationWindowEndsProgram) {
   WinSendMsg(EqHD, WM_CLOSE, 0, 0);
   platform::qt::ProcessEvents();
   EXPECT_TRUE(EqClosed);
-  EXPECT_EQ(hpsVurk, 0u);
+  EXPECT_EQ(EqView.window, 0u);
   EXPECT_EQ(hpsMemory, 0u);
   EXPECT_FALSE(platform::qt::IsVisible(main));
   WinSendMsg(main, WM_CHAR, MPFROMLONG(KC_CHAR), MPFROMLONG('b'));

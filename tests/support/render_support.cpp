@@ -12,6 +12,7 @@
 #include "display/Globals.h"
 #include "display/Write.h"
 #include "editor/Cursor.h"
+#include "editor/Commands.h"
 #include "tests/support/env.h"
 #include "platform/pmgpi.h"
 #include "tests/support/platform_support.h"
@@ -26,25 +27,25 @@ void RenderFixture::SetUpTestSuite() {
 
 void RenderFixture::SetUp() {
   SetWorkingResolution(100);
-  xSkip = 0;
-  ySkip = 0;
-  EqRecl = {0, 0, 640, 480};
-  hpsVurk = 0;
+  EqView.xSkip = 0;
+  EqView.ySkip = 0;
+  EqView.rect = {0, 0, 640, 480};
+  EqView.window = 0;
   Ruler = 0;
 }
 
 void RenderFixture::TearDown() {
   tb::Clear();
   SetWorkingResolution(100);
-  xSkip = 0;
-  ySkip = 0;
+  EqView.xSkip = 0;
+  EqView.ySkip = 0;
 }
 
 HBITMAP RenderFixture::Draw(std::initializer_list<LineStruct*> lines) {
   tb::Install(lines);
   CalcFormular();
-  WriteLines(0);
-  return bmpMemory;
+  DrawView(EqView, 0);
+  return EqView.bitmap;
 }
 
 namespace {
@@ -109,7 +110,7 @@ std::string ReadFile(const std::string& path) {
   namespace fs = std::filesystem;
   const std::string dir = testenv::ScratchDir("golden-" + name);
   const std::string actual = dir + "/" + name + ".pbm";
-  if (!platformtest::WritePBM(bmpMemory, actual)) return ::testing::AssertionFailure() << "cannot write " << actual;
+  if (!platformtest::WritePBM(EqView.bitmap, actual)) return ::testing::AssertionFailure() << "cannot write " << actual;
   const fs::path golden = fs::path(testenv::SourceDir()) / "tests" / "golden" / (name + ".pbm");
   const char* regen = std::getenv("VURK2_REGEN_GOLDEN");
   if (regen && *regen && std::string(regen) != "0") {

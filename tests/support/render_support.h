@@ -17,6 +17,7 @@
 #include <string>
 
 #include "editor/structs.h"
+#include "editor/Commands.h"
 #include "platform/pmtypes.h"
 
 namespace rendertest {
@@ -29,7 +30,7 @@ class RenderFixture : public ::testing::Test {
   static void SetUpTestSuite();
   void SetUp() override;
   void TearDown() override;
-  // Installs the lines, lays the formula out and redraws off-screen (WriteLines(0)).
+  // Installs the lines, lays the formula out and redraws off-screen (DrawView(EqView, 0)).
   HBITMAP Draw(std::initializer_list<LineStruct*> lines);
 };
 
@@ -47,7 +48,7 @@ struct Box {
 };
 Box InkBox(HBITMAP hbm, int x0, int x1);
 
-// Compares the current off-screen image (bmpMemory) with tests/golden/<name>.pbm
+// Compares the current off-screen image (EqView.bitmap) with tests/golden/<name>.pbm
 // (or rewrites it under VURK2_REGEN_GOLDEN=1).
 ::testing::AssertionResult MatchesGolden(const std::string& name);
 

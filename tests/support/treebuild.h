@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "editor/structs.h"
+#include "editor/Commands.h"
 
 namespace tb {
 
