@@ -173,7 +173,7 @@ void LayoutLim(ItemStruct* it, Extent& e, const Units& u) {
 // Matrix: cells left-aligned in columns (2d in from both sides, 4d between), rows sharing a base line (2d between), the block centred on the axis H/2 up, 4d room above and below.
 // Aligned equations (Accent MatrixAligned): columns right- and left-aligned by turns, no gap inside a pair.
 void LayoutMatrix(ItemStruct* it, Extent& e, const Units& u) {
-  constexpr unsigned N = 10;  // the per-row and per-column tables
+  constexpr unsigned N = MatrixMaxRows > MatrixMaxCols ? MatrixMaxRows : MatrixMaxCols;  // the per-row and per-column tables
   const unsigned R = it->Value, C = it->Parentes;
   const int X = it->Xpos, H = SizeH(u, it->Size);
   int mw[N] = {0}, mh[N] = {0}, yt[N] = {0};

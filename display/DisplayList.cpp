@@ -161,29 +161,50 @@ struct Walk {
   // A side of a bracket of code points may be empty, or two glyphs (the double bar).
   void Parentes(ItemStruct* it, int B, int L) {
     LineStruct* p3 = it->ItemPtr3;
+    const size_t first = out.prims.size();
     Sub(p3, B, L);
+    // A glyph stretched by the rule above falls short of its content by a
+    // share of its height (a few per cent at either end), which a tall bracket
+    // (a large matrix) shows: one taller than four times its size reaches over
+    // and under the content's ink with d to spare.
+    InkBox content;
+    if (it->Height > 4 * m.H(it->Size)) content = InkSince(first);
     const BracketGlyphs open = BracketSide(m, it, it->Parentes);
-    for (int k = 0; k < open.count; ++k) Side(L + it->Xpos + k * open.advance, B, it, open);
+    for (int k = 0; k < open.count; ++k) Side(L + it->Xpos + k * open.advance, B, it, open, content);
     if (it->Value != 0) {
       const BracketGlyphs close = BracketSide(m, it, it->Value);
       // a bracket of the five faces closes as far from its content as the opening glyph is wide
       const int x = L + it->Xpos + (p3 ? p3->Width : 0) + (it->Font == FontUnicode ? open.count * open.advance : open.advance);
-      for (int k = 0; k < close.count; ++k) Side(x + k * close.advance, B, it, close);
+      for (int k = 0; k < close.count; ++k) Side(x + k * close.advance, B, it, close, content);
     }
   }
 
   // One glyph of a bracket's side. A sign of the math face is stretched so
   // that its ink spans the rows the text face's ( would cover there, so that
-  // it reaches over and under the content as the brackets of the faces do.
-  void Side(int x, int B, const ItemStruct* it, const BracketGlyphs& g) {
+  // it reaches over and under the content as the brackets of the faces do;
+  // any glyph is stretched over the content's ink when it is given.
+  void Side(int x, int B, const ItemStruct* it, const BracketGlyphs& g, const InkBox& content) {
     Stretched(x, B, it, g.font, g.code);
-    if (g.font != FontUnicode) return;
     Primitive& p = out.prims.back();
-    Primitive paren = p;
-    paren.font = FontNormal;
-    paren.code = '(';
-    const InkBox want = InkOfRange(m, &paren, &paren + 1), have = InkOfRange(m, &p, &p + 1);
+    if (g.font == FontUnicode) {
+      Primitive paren = p;
+      paren.font = FontNormal;
+      paren.code = '(';
+      Span(p, InkOfRange(m, &paren, &paren + 1));
+    }
+    if (!content.empty) {
+      InkBox want = InkOfRange(m, &p, &p + 1);
+      if (want.empty || (want.y0 <= content.y0 - d && want.y1 >= content.y1 + d)) return;
+      want.y0 = std::min(want.y0, content.y0 - d);
+      want.y1 = std::max(want.y1, content.y1 + d);
+      Span(p, want);
+    }
+  }
+  // Stretches a glyph so that its ink spans the rows of `want`.
+  void Span(Primitive& p, const InkBox& want) {
+    const InkBox have = InkOfRange(m, &p, &p + 1);
     if (want.empty || have.empty || have.y1 <= have.y0) return;
+    p.outline = true;
     const double k = (want.y1 - want.y0) / (have.y1 - have.y0);
     p.height = (int)std::lround(p.height * k);
     p.y = (int)std::lround(want.y0 - (have.y0 - p.y) * k);

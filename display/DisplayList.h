@@ -46,6 +46,10 @@ struct Primitive {
   int w = 0;       // Radical: radicand width; LineAccent: line width; FractionBar: item width
   int height = 0;  // Stretched: box height; Radical: radicand height; LineAccent: underline's depth
   int a = 0, b = 0;  // Radical: half and third of the radicand's 'W' advance
+  // Stretched: placed by the ink of the platform's own outline of the glyph
+  // (a sign of the math face, a tall bracket), which EPS then fills itself
+  // rather than leave the glyph to the printer's font of that name.
+  bool outline = false;
 };
 
 // Hands a primitive to the painter's function for its kind: every painter

@@ -1010,7 +1010,7 @@ Box Layouter::Parentes(const ItemStruct* item, const Style& st) {
 Box Layouter::Matrix(const ItemStruct* item, const Style& st) {
   const unsigned rows = item->Value, cols = item->Parentes;
   Box out;
-  if (rows == 0 || cols == 0 || rows > 10 || cols > 10) return out;
+  if (rows == 0 || cols == 0 || rows > MatrixMaxRows || cols > MatrixMaxCols) return out;
   std::vector<Box> cells;
   std::vector<const LineStruct*> lines;
   const LineStruct* cell = item->ItemPtr1;

@@ -30,7 +30,7 @@ void ReleaseCells(LineStruct* first) {
 
 // Cells in column order: cell k holds row k mod rows of column k div rows.
 void CreateRowsColumn(unsigned rows, unsigned cols) {
-  // The layout keeps tables of ten rows and ten columns: refuse anything else.
+  // The shapes the tree holds (MatrixMinRows .. MatrixMaxCols): refuse anything else.
   if (rows < MatrixMinRows || rows > MatrixMaxRows || cols < MatrixMinCols || cols > MatrixMaxCols ||
       rows * cols < 2) {
     RefuseBeep();

@@ -250,9 +250,10 @@ struct OutlinePath {
 // A sign of the math face: the named faces of the prolog have no glyph for
 // it, so its outline is filled as a path, in an em box as wide as its size
 // and `h` high (its size again, or a growing bracket's height) at base-line
-// origin (x, y). Nothing is drawn for a code point the face lacks.
+// origin (x, y). Nothing is drawn for a code point the face lacks. So is a
+// growing glyph placed by its outline's ink, of any face.
 void OutlineGlyph(OutStream& out, const Metrics& m, const Primitive& p, int x, int y, int h) {
-  const LONG lcid = FontLcid(FontUnicode, Clamp(p.size, NumSizes));
+  const LONG lcid = FontLcid(p.font, Clamp(p.size, NumSizes));
   FT_Face ft = platform::OutlineFace(hpsMemory, lcid, p.code);
   const unsigned gi = platform::GlyphIndex(hpsMemory, lcid, p.code);
   if (!ft || !gi || !ft->units_per_EM || FT_Load_Glyph(ft, gi, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP)) return;
@@ -296,7 +297,7 @@ struct EpsPainter {
 
   // One growing glyph: the key's face stretched by mk to the size's width and the item's height.
   void Stretched(const Primitive& p) {
-    if (p.font == FontUnicode) return OutlineGlyph(out, m, p, p.x, StretchedBase(p, C), p.height);
+    if (p.font == FontUnicode || p.outline) return OutlineGlyph(out, m, p, p.x, StretchedBase(p, C), p.height);
     MoveTo(out, p.x, StretchedBase(p, C));
     FontKey(out, p.font, p.size);
     out.Print("[%.4f 0 0 %.4f 0 0] mk\n", m.heights[Clamp(p.size, NumSizes)] / 5.0, p.height / 5.0);

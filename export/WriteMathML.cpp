@@ -190,7 +190,7 @@ std::string MmlLim(const ItemStruct* it) {
 // column c is number c * rows + r.
 std::string MmlMatrix(const ItemStruct* it) {
   const unsigned rows = it->Value, cols = it->Parentes;
-  if (rows == 0 || cols == 0 || rows > 10 || cols > 10) return "";
+  if (rows == 0 || cols == 0 || rows > MatrixMaxRows || cols > MatrixMaxCols) return "";
   std::vector<const LineStruct*> cells;
   for (const LineStruct* cell = it->ItemPtr1; cell && cells.size() < rows * cols; cell = cell->NextLine)
     cells.push_back(cell);

@@ -283,7 +283,7 @@ void TexLim(OutStream& out, ItemStruct* item) {
 // cell chain runs column by column.
 void TexMatrix(OutStream& out, ItemStruct* item) {
   unsigned rows = item->Value, cols = item->Parentes;
-  if (rows == 0 || cols == 0 || rows > 10 || cols > 10) return;
+  if (rows == 0 || cols == 0 || rows > MatrixMaxRows || cols > MatrixMaxCols) return;
   std::vector<LineStruct*> cells;
   LineStruct* cell = item->ItemPtr1;
   for (unsigned k = 0; k < rows * cols && cell; k++) {

@@ -542,8 +542,10 @@ struct Reader {
         if (parentes > 1) return Fail(where + ".parentes", std::to_string(parentes) + " is not 0 (no bar) or 1 (bar)");
         break;
       case TypeMatrix:
-        if (value < 2 || value > 10) return Fail(where + ".value", std::to_string(value) + " rows (2 to 10)");
-        if (parentes < 1 || parentes > 10) return Fail(where + ".parentes", std::to_string(parentes) + " columns (1 to 10)");
+        if (value < MatrixMinRows || value > MatrixMaxRows)
+          return Fail(where + ".value", std::to_string(value) + " rows (2 to 50)");
+        if (parentes < MatrixMinCols || parentes > MatrixMaxCols)
+          return Fail(where + ".parentes", std::to_string(parentes) + " columns (1 to 50)");
         if (size != 0) return Fail(where + ".size", "a matrix has size 0");
         break;
       case TypeLineAccent:
@@ -648,18 +650,19 @@ std::string FileLimitError(const FormelStruct& formel, size_t textBytes) {
 
 namespace {
 // True when an item chain (from `first` to `stop` or its end) or a line below
-// it holds an item of code points (a character or a bracket): the file then
-// needs version 2.
-bool HoldsCodePoint(const ItemStruct* first, const ItemStruct* stop) {
+// it holds an item of code points (a character or a bracket) or a matrix
+// beyond 10 x 10: the file then needs version 2.
+bool NeedsVersion2(const ItemStruct* first, const ItemStruct* stop) {
   for (const ItemStruct* it = first; it && it != stop; it = it->NextItem) {
     if (it->Font == FontUnicode) return true;
     if (it->Type == TypeMatrix) {
+      if (it->Value > MatrixMaxRows1 || it->Parentes > MatrixMaxCols1) return true;
       for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine)
-        if (HoldsCodePoint(c->FirstItem, nullptr)) return true;
+        if (NeedsVersion2(c->FirstItem, nullptr)) return true;
       continue;
     }
     for (const LineStruct* sub : {it->ItemPtr1, it->ItemPtr2, it->ItemPtr3})
-      if (sub && HoldsCodePoint(sub->FirstItem, nullptr)) return true;
+      if (sub && NeedsVersion2(sub->FirstItem, nullptr)) return true;
   }
   return false;
 }
@@ -668,7 +671,7 @@ bool HoldsCodePoint(const ItemStruct* first, const ItemStruct* stop) {
 std::string FormulaToJson(const FormelStruct& formel, bool compact) {
   std::string out = "{\"format\":\"vurk2\"";
   bool unicode = false;
-  for (const LineStruct* l = formel.FirstLine; l && !unicode; l = l->NextLine) unicode = HoldsCodePoint(l->FirstItem, nullptr);
+  for (const LineStruct* l = formel.FirstLine; l && !unicode; l = l->NextLine) unicode = NeedsVersion2(l->FirstItem, nullptr);
   PutField(out, "version", unicode ? FileFormatVersion : FileFormatVersion1);
   if (formel.Style == StyleMath) out += ",\"style\":\"math\"";
   out += ",\"lines\":[";
@@ -682,7 +685,7 @@ std::string FormulaToJson(const FormelStruct& formel, bool compact) {
 
 std::string FragmentToJson(const ItemStruct* first, const ItemStruct* stop) {
   std::string out = "{\"format\":\"vurk2-fragment\"";
-  PutField(out, "version", HoldsCodePoint(first, stop) ? FileFormatVersion : FileFormatVersion1);
+  PutField(out, "version", NeedsVersion2(first, stop) ? FileFormatVersion : FileFormatVersion1);
   out += ",\"items\":[";
   for (const ItemStruct* it = first; it && it != stop && it->NextItem; it = it->NextItem) {
     if (it != first) out += ',';

@@ -48,7 +48,7 @@
 //
 // Reading is strict: a text that is not JSON, not this format, has a field of
 // the wrong kind, a code out of range, a structure without the sub-lines its
-// type needs, a matrix beyond 10 x 10, nesting deeper than MaxDepth, more than
+// type needs, a matrix beyond 50 x 50, nesting deeper than MaxDepth, more than
 // MaxFileItems items or more than MaxFileBytes bytes is refused with one
 // message saying what is wrong and where ("lines[0].items[2].font: 9 is not a
 // font code (0 to 4)"), and nothing is built. Fields this version does not
@@ -62,7 +62,7 @@
 #include "formula/Formula.h"
 
 // The newest format version: 2 adds characters and brackets of font
-// FontUnicode (code points). A formula without them is written as version 1, as
+// FontUnicode (code points) and matrices beyond 10 x 10. A formula without them is written as version 1, as
 // before, so that older readers and existing files keep their bytes.
 constexpr int FileFormatVersion = 2;
 constexpr int FileFormatVersion1 = 1;

@@ -121,6 +121,12 @@ enum : unsigned {
   AccentUnderline = 15,      // a bar under the whole sub-line
 };
 
+// Matrix shapes the tree holds (Value rows, Parentes columns, at least two
+// cells); the first file version and the builder of old took up to 10 x 10.
+constexpr unsigned MatrixMinRows = 2, MatrixMaxRows = 50;
+constexpr unsigned MatrixMinCols = 1, MatrixMaxCols = 50;
+constexpr unsigned MatrixMaxRows1 = 10, MatrixMaxCols1 = 10;
+
 // A matrix item's Accent: 0 for the matrix of the editor (cells left-aligned
 // in their columns), MatrixAligned for aligned equations (LaTeX's aligned):
 // columns right- and left-aligned by turns, no gap inside a right-left pair.

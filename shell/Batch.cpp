@@ -152,7 +152,7 @@ const char* const Usage =
     "                       7 tilde, 8 wide tilde, 9 breve, 10 acute, 11 grave,\n"
     "                       12 ring, 13 left arrow, 14 left-right arrow, 15 underline\n"
     "  <iacc N>             accent over a character: 5 dot, 6 two dots\n"
-    "  <matrix R C>         matrix of R rows (2-10) and C columns (1-10)\n"
+    "  <matrix R C>         matrix of R rows (2-50) and C columns (1-50)\n"
     "  <font N> <size N>    font 0-4 and size 0-3 of the next characters\n"
     "  <macro N>            built-in macro N, 0 to 17\n"
     "  <click X Y>          mouse click at window coordinates (640 x 480, y up)\n"

@@ -151,7 +151,8 @@ bool Reader::Begin(const Token& t) {
   const bool oneRow = rows == 1;
   if (!oneRow && (rows < MatrixMinRows || rows > MatrixMaxRows || cols < MatrixMinCols || cols > MatrixMaxCols)) {
     char buf[120];
-    std::snprintf(buf, sizeof buf, "a matrix needs 1 to 10 rows and 1 to 10 columns, not %u x %u", rows, cols);
+    std::snprintf(buf, sizeof buf, "a matrix needs 1 to %u rows and 1 to %u columns, not %u x %u", MatrixMaxRows,
+                  MatrixMaxCols, rows, cols);
     return Problem(whole, buf);
   }
   Frame f;

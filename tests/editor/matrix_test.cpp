@@ -16,7 +16,7 @@ LineStruct* Cell(const ItemStruct* m, unsigned k) {
 TEST_F(MatrixTest, ShapesAndLinks) {
   struct Case {
     unsigned rows, cols;
-  } cases[] = {{2, 2}, {2, 1}, {3, 2}, {10, 10}, {10, 1}, {2, 10}};
+  } cases[] = {{2, 2}, {2, 1}, {3, 2}, {10, 10}, {10, 1}, {2, 10}, {11, 11}, {50, 50}, {50, 1}, {2, 50}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rows << "x" << c.cols);
     ASSERT_EQ(InitVurk(), 1);
@@ -75,10 +75,10 @@ TEST_F(MatrixTest, ColumnOrder) {
   EXPECT_EQ(CurrentLine, Cell(m, 1));
 }
 
-// Outside the limits (rows 2..10, columns 1..10) the builder beeps and builds
+// Outside the limits (rows 2..50, columns 1..50) the builder beeps and builds
 // nothing; so it does directly before a matrix.
 TEST_F(MatrixTest, LimitsAreRefused) {
-  const unsigned cases[][2] = {{1, 2}, {0, 0}, {11, 1}, {2, 0}, {2, 11}, {1, 1}, {100, 1}, {4294967295u, 2}};
+  const unsigned cases[][2] = {{1, 2}, {0, 0}, {51, 1}, {2, 0}, {2, 51}, {1, 1}, {100, 1}, {4294967295u, 2}};
   for (const auto& c : cases) CreateRowsColumn(c[0], c[1]);
   EXPECT_EQ(Beeps(), std::size(cases));
   EXPECT_EQ(Dump(), "^.");

@@ -590,9 +590,9 @@ TEST_F(Layout, TwoPassesGiveTheSameGeometry) {
 }
 
 TEST_F(Layout, MatrixLargerThanItsTablesDoesNotCrash) {
-  // Never built by the editor: 12 rows (the tables hold 10), then a chain
+  // Never built by the editor: 52 rows (the tables hold 50), then a chain
   // shorter than Value x Parentes claims.
-  ItemStruct* tall = tb::Matrix(12, 11, {});
+  ItemStruct* tall = tb::Matrix(52, 51, {});
   ItemStruct* shortChain = tb::Matrix(2, 2, {});
   LineStruct* l = LayOut(Line({tall, shortChain}));
   shortChain->Value = 40;
@@ -600,7 +600,7 @@ TEST_F(Layout, MatrixLargerThanItsTablesDoesNotCrash) {
   CalcFormular();
   EXPECT_GT(tall->Width, 0);
   EXPECT_GT(l->Width, tall->Width);
-  EXPECT_EQ(tb::Cell(tall, 11, 10)->Xpos, tb::Cell(tall, 9, 9)->Xpos);
+  EXPECT_EQ(tb::Cell(tall, 51, 50)->Xpos, tb::Cell(tall, 49, 49)->Xpos);
 }
 
 TEST_F(Layout, EmptyFormulaRecordHasNoSize) {

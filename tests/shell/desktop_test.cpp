@@ -36,7 +36,7 @@ TEST_F(ShellTest, MatrixDialogBuildsWhatItShows) {
   WithModal([&] { WinSendMsg(IntegralHD, WM_COMMAND, MPFROMLONG(914), 0); },
             [&](HWND dlg) {
               QApplication::setActiveWindow(platform::qt::WidgetOf(dlg));
-              platform::qt::TypeText(dlg, 101, "25");
+              platform::qt::TypeText(dlg, 101, "75");
               platform::qt::TypeText(dlg, 16, "3");  // the focus leaves Rows
               platform::qt::ProcessEvents();
               rowsShown = platform::qt::ControlText(dlg, 101).toStdString();
@@ -50,11 +50,11 @@ TEST_F(ShellTest, MatrixDialogBuildsWhatItShows) {
               }
             });
   platform::qt::ProcessEvents();
-  EXPECT_EQ(rowsShown, "10");
+  EXPECT_EQ(rowsShown, "50");
   EXPECT_EQ(colsShown, "3");
   ItemStruct* matrix = Formel->FirstLine->FirstItem;
   ASSERT_EQ(matrix->Type, unsigned(TypeMatrix)) << "Enter in the field built nothing";
-  EXPECT_EQ(matrix->Value, 10u);
+  EXPECT_EQ(matrix->Value, 50u);
   EXPECT_EQ(matrix->Parentes, 3u);
 }
 

@@ -160,14 +160,14 @@ TEST_F(ShellTest, MatrixDialog) {
 
   WithModal([&] { WinSendMsg(IntegralHD, WM_COMMAND, MPFROMLONG(914), 0); },
             [&](HWND dlg) {
-              platform::qt::TypeText(dlg, 101, "12");
+              platform::qt::TypeText(dlg, 101, "62");
               platform::qt::TypeText(dlg, 16, "0");
               platform::qt::PressControl(dlg, 20);
             });
   platform::qt::ProcessEvents();
   ItemStruct* matrix = Formel->FirstLine->FirstItem;
   ASSERT_EQ(matrix->Type, unsigned(TypeMatrix));
-  EXPECT_EQ(matrix->Value, 10u);
+  EXPECT_EQ(matrix->Value, 50u);
   EXPECT_EQ(matrix->Parentes, 1u);
   EXPECT_TRUE(platform::qt::Caret().shown);
 }

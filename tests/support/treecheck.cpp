@@ -89,8 +89,8 @@ struct Checker {
   }
 
   bool CheckMatrix(const ItemStruct* m, const LineStruct* holder, const Path& path) {
-    if (m->Value < 2 || m->Value > 10) return Fail(path.Str() + ": matrix rows out of range");
-    if (m->Parentes < 1 || m->Parentes > 10) return Fail(path.Str() + ": matrix columns out of range");
+    if (m->Value < MatrixMinRows || m->Value > MatrixMaxRows) return Fail(path.Str() + ": matrix rows out of range");
+    if (m->Parentes < MatrixMinCols || m->Parentes > MatrixMaxCols) return Fail(path.Str() + ": matrix columns out of range");
     if (m->Size != 0) return Fail(path.Str() + ": matrix Size not 0");
     if (!m->ItemPtr1 || !m->ItemPtr2 || m->ItemPtr3) return Fail(path.Str() + ": matrix sub-lines wrong");
     const unsigned cells = m->Value * m->Parentes;
