@@ -32,6 +32,7 @@ constexpr uint32_t CS_SYMBOL = 0x0020;     // text holds Symbol-encoding bytes (
 constexpr uint32_t CS_TEXTFRAME = 0x0040;  // text with a frame around it
 constexpr uint32_t CS_DEFAULT = 0x0080;    // the push button that Enter in the dialog's fields presses
 constexpr uint32_t CS_TABFOCUS = 0x0100;   // with CS_NOFOCUS: the focus comes from Tab only, never from a click
+constexpr uint32_t CS_READONLY = 0x0200;   // an entry field shows its text without taking edits
 
 constexpr uint32_t RGBNONE = 0xFF000000u;  // "use the default colour"
 constexpr uint32_t RGBCOLOR(int r, int g, int b) { return (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b); }

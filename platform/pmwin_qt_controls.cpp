@@ -506,6 +506,7 @@ void BuildControls(Win* w) {
       case Ctl::Entry: {
         auto* e = new QPlainTextEdit(dw);
         e->setTabChangesFocus(true);
+        e->setReadOnly((d.style & CS_READONLY) != 0);
         e->setPlainText(FromTemplateText(d.text));
         ApplyColors(e, d, false);
         q = e;

@@ -252,6 +252,9 @@ MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow) {
     case 1007:
       ToggleWindow(OnLine, OnLineHD, DlgOnLine, online_func, handle);
       return 0;
+    case 1005:
+      ToggleHelp();
+      return 0;
     case 105:
     case 2000:
       if (id == 105 && fromEqWindow) break;
@@ -354,7 +357,7 @@ MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow) {
       return 0;
     default: break;
   }
-  // Entries without an action (Cut, Copy, Paste, Help):
+  // Entries without an action:
   // over the equation window they only place the caret again.
   if (fromEqWindow) PlaceCursorIfRunning();
   return 0;

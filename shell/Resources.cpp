@@ -24,6 +24,12 @@
 #define VURK2_VERSION "0.0"
 #endif
 
+const KeyCardRow KeysCard[10] = {
+    {"F1", "This Window"},     {"F2", "SubScript"},   {"F3", "SuperScript"}, {"F4", "Square Root"},
+    {"F5", "Fraction"},        {"F6", "Fraction n/line"}, {"F7", "Parenthesis"}, {"F8", "Integral"},
+    {"F9", "PopUp Menu"},      {"F10", "System Menu"},
+};
+
 namespace {
 
 constexpr uint32_t DlgGrey = RGBCOLOR(0xC8, 0xC8, 0xC8);   // dialog background
@@ -258,14 +264,10 @@ DlgTemplate OnLineTemplate() {
   DlgTemplate t{DlgOnLine, "OnLine Keys in Vurk/2", 0, 0, 210, 56, FCF_TITLEBAR, "10.Helv", DlgGrey, {}};
   auto& c = t.controls;
   c.push_back(Text(10, 4, 44, 80, 11, "F-Keys:", "18.Tms Rmn", Green));
-  static const char* const keys[10] = {"F1 - ", "F2 - ", "F3 - ", "F4 - ", "F5 - ",
-                                       "F6 - ", "F7 - ", "F8 - ", "F9 - ", "F10 - "};
-  static const char* const meanings[10] = {"This Window", "SubScript",       "SuperScript", "Square Root", "Fraction",
-                                           "Fraction n/line", "Parenthesis", "Integral",    "PopUp Menu",  "System Menu"};
   for (int i = 0; i < 10; ++i) {
     LONG x = i < 5 ? 6 : 106, y = 35 - 8 * (i % 5);
-    c.push_back(Text(20 + i, x, y, 24, 8, keys[i], "10.Helv", Black));
-    c.push_back(Text(40 + i, x + 24, y, 74, 8, meanings[i], "10.System VIO", Blue));
+    c.push_back(Text(20 + i, x, y, 24, 8, Keep(std::string(KeysCard[i].key) + " - "), "10.Helv", Black));
+    c.push_back(Text(40 + i, x + 24, y, 74, 8, KeysCard[i].meaning, "10.System VIO", Blue));
   }
   return t;
 }
@@ -412,6 +414,15 @@ DlgTemplate ExportTemplate() {
   return t;
 }
 
+// Template 18: the help window, its text made by HelpText (Help.cpp).
+DlgTemplate HelpTemplate() {
+  DlgTemplate t{DlgHelp, "Vurk/2 Help", 0, 0, 300, 230, FCF_TITLEBAR | FCF_SYSMENU, "10.Helv", DlgGrey, {}};
+  auto& c = t.controls;
+  c.push_back(DlgControl{Ctl::Entry, 30, 4, 22, 292, 204, "", "10.Courier", CS_READONLY, RGBNONE, RGBNONE});
+  c.push_back(DialogButton(20, 118, 3, 64, 15, "Close", "10.Helv"));
+  return t;
+}
+
 const std::map<ULONG, DlgTemplate>& Templates() {
   static const std::map<ULONG, DlgTemplate> all = [] {
     std::map<ULONG, DlgTemplate> m;
@@ -420,7 +431,7 @@ const std::map<ULONG, DlgTemplate>& Templates() {
                           TabReachable(IntegralTemplate()), TabReachable(SpecialTemplate()),
                           TabReachable(ArrowTemplate()), TabReachable(VectorTemplate()), AboutTemplate(), OnLineTemplate(), MacroTemplate(),
                           EqTemplate(), StartTemplate(), PrefsTemplate(), SavePrefsTemplate(), MatrixTemplate(),
-                          LaTeXTemplate(), ExportTemplate(), TabReachable(SignTemplate(DlgAllArrows, PaletteAllArrows, 10)),
+                          LaTeXTemplate(), ExportTemplate(), HelpTemplate(), TabReachable(SignTemplate(DlgAllArrows, PaletteAllArrows, 10)),
                           TabReachable(SignTemplate(DlgRelations, PaletteRelations, 10)),
                           TabReachable(SignTemplate(DlgSetsLogic, PaletteSetsLogic, 10)),
                           TabReachable(SignTemplate(DlgAlphabets, PaletteAlphabets, 13))})

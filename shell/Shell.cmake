@@ -4,7 +4,7 @@ set(shell_dir ${CMAKE_SOURCE_DIR}/shell)
 add_library(vurk2shell OBJECT
   ${shell_dir}/MainDlg.cpp ${shell_dir}/StartEnd.cpp ${shell_dir}/SmallDlg.cpp
   ${shell_dir}/PrefsDlg.cpp ${shell_dir}/Resources.cpp ${shell_dir}/LaTeXDlg.cpp ${shell_dir}/Smooth.cpp ${shell_dir}/EditCmd.cpp
-  ${shell_dir}/Settings.cpp ${shell_dir}/ExportDlg.cpp)
+  ${shell_dir}/Settings.cpp ${shell_dir}/ExportDlg.cpp ${shell_dir}/Help.cpp)
 target_link_libraries(vurk2shell PUBLIC vurk2core Qt6::Widgets)
 target_include_directories(vurk2shell PUBLIC ${CMAKE_SOURCE_DIR})
 

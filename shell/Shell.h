@@ -32,6 +32,7 @@ enum : ULONG {
   DlgMatrix = 15,
   DlgLaTeX = 16,
   DlgExport = 17,
+  DlgHelp = 18,
   DlgAllArrows = 30,  // the later sign palettes
   DlgRelations = 31,
   DlgSetsLogic = 32,
@@ -276,6 +277,22 @@ void ToggleSmoothDisplay();
 // exports draw the formula's style.
 void LoadTypesetting();
 void ChooseTypesetting(unsigned style);
+
+// ---- Help.cpp: the help window -------------------------------------------------
+// The keys card's rows (template 9): the key and what it does.
+struct KeyCardRow { const char* key; const char* meaning; };
+extern const KeyCardRow KeysCard[10];
+// The help text: the keys (the keys card and the menu entries' keys), the
+// menu's commands, how each structure is built (keys, palettes, typed
+// commands) and every typed command with its sign, all made from the
+// program's own tables.
+std::string HelpText();
+// The Help entry: opens the help window (template DlgHelp) without taking
+// the keyboard, or closes it when open.
+void ToggleHelp();
+// The help window while it is open, else 0.
+HWND HelpWindow();
+MRESULT help_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2);
 
 // ---- Resources.cpp --------------------------------------------------------------
 class QImage;

@@ -14,7 +14,9 @@
 #   selects the whole line (Ctrl+C copies it, read back by xclip);
 # - Undo back to the new formula takes the title's "*" away;
 # - Ctrl+plus doubles the formula on the screen in three steps, Ctrl+0 gives
-#   it back, and a click at 200 % lands where the picture shows.
+#   it back, and a click at 200 % lands where the picture shows;
+# - the Help entry opens the help window, painted, and the typed keys reach
+#   the formula while it is open, after a click into it and after its Close.
 # A missing tool or program fails.
 set -u
 build="${VURK2_BUILD_DIR:?}"
@@ -192,9 +194,34 @@ clip() { xclip -selection clipboard -t text/plain -o 2>/dev/null; }
 poll 10 eval 'case "$(clip)" in *zm*Q*p*) true ;; *) false ;; esac' ||
   fail "a click at 200 % did not land in the middle of the line: Ctrl+C copied '$(clip)'"
 xdotool key ctrl+0
+
+# 9. Help: F9 and H open the help window, painted; the typed keys reach the
+# formula while it is open and after a click into its text; its Close button
+# closes it, and the next key reaches the formula.
+xdotool windowactivate --sync "$main"
+shot before.png
+xdotool key F9; sleep 0.5; xdotool key h
+poll 10 has_window '^Vurk/2 Help$' || fail "Help opened no window"
+help=$(window '^Vurk/2 Help$')
+poll 10 painted "$help" || fail "the help window is not painted (grey $(grey "$help"))"
+sleep 0.3
+xdotool type r
+poll 10 changed_from before.png || fail "with the help window open the typed key did not reach the formula"
+xdotool mousemove --window "$help" 100 100 click 1
+sleep 0.5
+shot before.png
+xdotool type M
+poll 10 changed_from before.png || fail "after a click into the help text the typed key did not reach the formula ($(xdotool getactivewindow getwindowname) is active)"
+eval "$(xwininfo -id "$help" | awk '/Width:/{print "hw="$2} /Height:/{print "hh="$2}')"
+xdotool mousemove --window "$help" $((hw / 2)) $((hh - 14)) click 1
+poll 10 eval '! has_window "^Vurk/2 Help\$"' || fail "Close did not close the help window"
+sleep 0.3
+shot before.png
+xdotool type W
+poll 10 changed_from before.png || fail "after the help window closed the typed key did not reach the formula"
 quit_no
 exit 0
 INNER
 
 XSESSION="$xsession" APP="$app" timeout 240 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash session.sh || exit 1
-echo "vurk2 under openbox: docked by frames, free scrolling, keys after dialogs and the keys card, dialogs painted, click beside a line, Ctrl+A, undo to the saved state, zoom"
+echo "vurk2 under openbox: docked by frames, free scrolling, keys after dialogs and the keys card, dialogs painted, click beside a line, Ctrl+A, undo to the saved state, zoom, help"

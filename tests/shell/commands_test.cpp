@@ -145,7 +145,7 @@ TEST_F(ShellTest, SaveAsByFormat) {
 // they place the caret again.
 TEST_F(ShellTest, EntriesWithoutActionDoNothing) {
   Type("ab");
-  for (ULONG id : {1005u, 4242u}) {
+  for (ULONG id : {1001u, 4242u}) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Command(main, id), 0u);
     WinShowCursor(EqHD, FALSE);

@@ -20,9 +20,9 @@ const DlgControl* Control(const DlgTemplate* t, ULONG id) {
 }  // namespace
 
 TEST(ShellResources, TemplatesAndPaletteFaces) {
-  for (ULONG id = 1; id <= 17; ++id) EXPECT_NE(FindDialogTemplate(id), nullptr) << id;
+  for (ULONG id = 1; id <= 18; ++id) EXPECT_NE(FindDialogTemplate(id), nullptr) << id;
   for (ULONG id = DlgAllArrows; id <= DlgAlphabets; ++id) EXPECT_NE(FindDialogTemplate(id), nullptr) << id;
-  EXPECT_EQ(FindDialogTemplate(18), nullptr);
+  EXPECT_EQ(FindDialogTemplate(19), nullptr);
   // The glyph on a character palette's button is the one its press inserts,
   // its tooltip the sign's name in the symbol table.
   struct Row { ULONG tmpl; unsigned kind; size_t n; };
