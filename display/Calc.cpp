@@ -329,12 +329,71 @@ void LayoutRoot(ItemStruct* it, Extent& e, const Units& u) {
   e.ymin = p2->Ymin - p2->Ypos;
 }
 
+// Brace: the content, the brace over (under) it in its band (BraceBand), the
+// label beyond the brace a gap of d away, content and label centred on the
+// wider of the two. An empty label takes no room.
+void LayoutBrace(ItemStruct* it, Extent& e, const Units& u) {
+  LineStruct *p1 = it->ItemPtr1, *p2 = it->ItemPtr2;
+  const bool over = it->Accent == AccentOverBrace;
+  LayoutLine(p2, u);
+  const bool label = p2 && p2->NrOfItems > 1;
+  const int w2 = label ? p2->Width : 0;
+  it->Width = Max(p1->Width, w2);
+  p1->Xpos = it->Xpos + (it->Width - p1->Width) / 2;
+  p1->Ypos = 0;
+  const int band = BraceBand(*u.m, it->Size);
+  if (over) {
+    e.ymin = p1->Ymin;
+    e.ymax = p1->Ytop + band;
+  } else {
+    e.ymin = p1->Ymin + band;
+    e.ymax = p1->Ytop;
+  }
+  if (p2) {
+    p2->Xpos = it->Xpos + (it->Width - p2->Width) / 2;
+    p2->Ypos = over ? e.ymax + u.d + p2->Ymin : -(e.ymin + u.d + p2->Ytop);
+    if (label && over) e.ymax += u.d + p2->Height;
+    if (label && !over) e.ymin += u.d + p2->Height;
+  }
+  it->Height = e.ymax + e.ymin;
+}
+
+// Frame: the content FramePad(size) in from a frame of StrokeCount pixels on every side.
+void LayoutFrame(ItemStruct* it, Extent& e, const Units& u) {
+  LineStruct* p1 = it->ItemPtr1;
+  const int in = FramePad(*u.m, it->Size) + StrokeCount(*u.m, it->Size);
+  it->Width = p1->Width + 2 * in;
+  p1->Xpos = it->Xpos + in;
+  p1->Ypos = 0;
+  e.ymax = p1->Ytop + in;
+  e.ymin = p1->Ymin + in;
+  it->Height = e.ymax + e.ymin;
+}
+
+// Phantoms: the content's width and extents (the horizontal one its width
+// only, the vertical one its extents only); nothing of it is drawn.
+void LayoutPhantom(ItemStruct* it, Extent& e, const Units& u) {
+  LineStruct* p1 = it->ItemPtr1;
+  (void)u;
+  p1->Xpos = it->Xpos;
+  p1->Ypos = 0;
+  it->Width = it->Accent == AccentVPhantom ? 0 : p1->Width;
+  it->Height = it->Accent == AccentHPhantom ? 0 : p1->Height;
+  if (it->Accent != AccentHPhantom) {
+    e.ymax = p1->Ytop;
+    e.ymin = p1->Ymin;
+  }
+}
+
 // Line accent: the line itself, with 3d of room above it for the accent; an
 // underline's room is below: down to its bar (UnderlineDepth) and the bar's strokes.
 void LayoutLineAccent(ItemStruct* it, Extent& e, const Units& u) {
   LineStruct* p1 = it->ItemPtr1;
   if (!p1) return;
   LayoutLine(p1, u);
+  if (IsBraceAccent(it->Accent)) return LayoutBrace(it, e, u);
+  if (it->Accent == AccentBox) return LayoutFrame(it, e, u);
+  if (IsPhantomAccent(it->Accent)) return LayoutPhantom(it, e, u);
   const int H = SizeH(u, it->Size);
   it->Width = p1->Width != 0 ? p1->Width : SizeH(u, SizeSmall);
   it->Height = H > p1->Height ? H : p1->Height + 2 * u.d;

@@ -24,10 +24,15 @@ struct Walk {
   void Sub(LineStruct* sub, int B, int L) {
     if (sub) Line(sub, B + sub->Ypos, L + sub->Xpos);
   }
-  void Push(const Primitive& p) { out.prims.push_back(p); }
+  unsigned color = 0;  // the colour of the item being walked
+  void Push(const Primitive& p) {
+    out.prims.push_back(p);
+    out.prims.back().color = color;
+  }
   // A primitive of a kind, filled in place by the caller.
   Primitive& New(PrimKind kind, unsigned font, int size, unsigned code, int x, int y) {
     Primitive& p = out.prims.emplace_back();
+    p.color = color;
     p.kind = kind;
     p.font = (std::uint8_t)font;
     p.size = (std::int8_t)size;
@@ -136,6 +141,11 @@ struct Walk {
     if (!p1) return;
     const size_t first = out.prims.size();
     Sub(p1, B, L);
+    if (IsPhantomAccent(it->Accent)) {  // the content's boxes stay, for the caret; its marks go
+      out.prims.resize(first);
+      return;
+    }
+    if (IsBraceAccent(it->Accent) || it->Accent == AccentBox) return Enclosure(it, B, L);
     const InkBox ink = InkSince(first);
     const int w = it->Width ? it->Width : m.heights[2];
     const int x = ink.empty ? L + it->Xpos : Middle(ink) - w / 2;
@@ -146,6 +156,26 @@ struct Walk {
     const bool small = a == AccentTilde || a == AccentWideTilde || a == AccentBreve || a == AccentAcute ||
                        a == AccentGrave || a == AccentRing;
     if (small && !ink.empty) p.y = std::min(p.y, (int)std::ceil(ink.y1) + Gap() + f + AccentStrokes(p, m) - 1);
+  }
+
+  // Brace and frame: the figure by the content line's box, not its ink. A
+  // brace spans the content, its open side d/2 + its strokes away from it,
+  // the label beyond; the frame's outer edge is the item's box.
+  void Enclosure(ItemStruct* it, int B, int L) {
+    LineStruct* p1 = it->ItemPtr1;
+    if (IsBraceAccent(it->Accent)) {
+      Sub(it->ItemPtr2, B, L);
+      const int g = BraceGap(m, it->Size);
+      const bool over = it->Accent == AccentOverBrace;
+      Primitive& p = New(PrimKind::LineAccent, 0, it->Size, it->Accent, L + p1->Xpos,
+                         over ? B + p1->Ytop + g : B - p1->Ymin - g);
+      p.w = p1->Width;
+      return;
+    }
+    const int in = FramePad(m, it->Size) + StrokeCount(m, it->Size);
+    Primitive& p = New(PrimKind::LineAccent, 0, it->Size, it->Accent, L + it->Xpos, B + p1->Ytop + in - 1);
+    p.w = it->Width;
+    p.height = p1->Ytop + p1->Ymin + 2 * in - 1;
   }
 
   // The ink of the primitives pushed since `first`.
@@ -211,6 +241,8 @@ struct Walk {
   }
 
   void Item(ItemStruct* it, int B, int L) {
+    const unsigned outer = color;
+    color = it->Color;
     switch (it->Type) {
       case TypeChar: Char(it, B, L); break;
       case TypeIntegral: Integral(it, B, L); break;
@@ -224,6 +256,7 @@ struct Walk {
       case TypeParentes: Parentes(it, B, L); break;
       default: break;  // TypeNone and unknown codes draw nothing
     }
+    color = outer;
   }
 };
 
@@ -439,9 +472,59 @@ int AccentPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL p
       at(x0 + W, y, false);
       break;
     }
+    case AccentOverBrace:
+    case AccentUnderBrace: {
+      // Hooks at both ends rising from the open side (row yk) to the middle
+      // bar, and the tip at the middle: quarter ellipses of BraceHeight / 2,
+      // mirrored for the underbrace.
+      const int s = p.code == AccentOverBrace ? 1 : -1;
+      const int r = BraceHeight(m, p.size) / 2, rx = std::max(1, std::min(r, W / 4));
+      const int x1 = x0 + W, cx = x0 + W / 2;
+      const double q = Pi / 6;  // a quarter ellipse in three steps
+      for (int i = 0; i <= 3; ++i)
+        at(x0 + (int)std::lround(rx * (1 - std::cos(i * q))), yk + s * (int)std::lround(r * std::sin(i * q)), i == 0);
+      at(cx - rx, yk + s * r, false);
+      for (int i = 1; i <= 3; ++i)
+        at(cx - rx + (int)std::lround(rx * std::sin(i * q)), yk + s * (r + (int)std::lround(r * (1 - std::cos(i * q)))),
+           false);
+      for (int i = 1; i <= 3; ++i)
+        at(cx + (int)std::lround(rx * (1 - std::cos(i * q))), yk + s * (2 * r - (int)std::lround(r * std::sin(i * q))),
+           false);
+      at(x1 - rx, yk + s * r, false);
+      for (int i = 1; i <= 3; ++i)
+        at(x1 - rx + (int)std::lround(rx * std::sin(i * q)), yk + s * (int)std::lround(r * std::cos(i * q)), false);
+      break;
+    }
+    case AccentBox: {
+      // StrokeCount rectangles, each one pixel inside the one before: the
+      // frame's rows and columns are drawn by one-pixel strokes alike.
+      const int t = StrokeCount(m, p.size), xr = x0 + p.w - 1, yb = yk - p.height;
+      for (int j = 0; j < t && n + 5 <= MaxAccentPoints && xr - j > x0 + j && yk - j > yb + j; ++j) {
+        at(x0 + j, yk - j, true);
+        at(xr - j, yk - j, false);
+        at(xr - j, yb + j, false);
+        at(x0 + j, yb + j, false);
+        at(x0 + j, yk - j, false);
+      }
+      break;
+    }
     default: break;
   }
   return n;
+}
+
+int BraceHeight(const Metrics& m, int size) {
+  const int d = (int)m.dpiforhold, h = m.H(size) / 4;
+  return h > 2 * d ? h : 2 * d;
+}
+
+int BraceGap(const Metrics& m, int size) { return (int)m.dpiforhold / 2 + (StrokeCount(m, size) + 1) / 2; }
+
+int BraceBand(const Metrics& m, int size) { return BraceGap(m, size) + BraceHeight(m, size) + (StrokeCount(m, size) + 1) / 2; }
+
+int FramePad(const Metrics& m, int size) {
+  const int d = (int)m.dpiforhold, h = m.H(size) / 6;
+  return h > d ? h : d;
 }
 
 int UnderlineDepth(const Metrics& m, int size, int ymin) {
@@ -455,7 +538,10 @@ int AccentStrokes(const Primitive& p, const Metrics& m) {
     case AccentTilde:
     case AccentWideTilde:
     case AccentBreve:
-    case AccentRing: return (n + 1) / 2;
+    case AccentRing:
+    case AccentOverBrace:
+    case AccentUnderBrace: return (n + 1) / 2;
+    case AccentBox: return n > 0 ? 1 : 0;  // its path holds every stroke
     default: return n;
   }
 }

@@ -19,12 +19,16 @@
 //               `height`: RadicalPath gives its five points for stroke k.
 //   LineAccent  size, code (a line accent code, others drawn as nothing);
 //               the figure over a line of width w whose top is y; the
-//               underline's bar `height` below that top.
+//               underline's bar `height` below that top. A brace: its open
+//               side's row y, from x over w; a frame: its outer box, from
+//               (x, y) w wide and `height` + 1 high.
 //   Dots        size, code (AccentDot or AccentDoubleDot); centred at x, the
 //               dots' top row y.
 //   LineEnd     the end of top-level line number `code` (EPS marks it).
 // Thick figures are drawn as StrokeCount(size) strokes one pixel apart; the
-// EPS painter draws fraction bars with half as many.
+// EPS painter draws fraction bars with half as many. Every primitive carries
+// the colour of its item; the painters with colour (cairo, EPS) draw it, the
+// one-bit painter ignores it.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +54,7 @@ struct Primitive {
   // (a sign of the math face, a tall bracket), which EPS then fills itself
   // rather than leave the glyph to the printer's font of that name.
   bool outline = false;
+  unsigned color = 0;  // the colour of the item that made it (an item's Color)
 };
 
 // Hands a primitive to the painter's function for its kind: every painter
@@ -155,9 +160,18 @@ void RadicalPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL
 // pixels lower: the figure as up to MaxAccentPoints points, move[i] true where
 // a new stroke starts. Returns the number of points (0 for a code that draws
 // nothing).
-constexpr int MaxAccentPoints = 16;
+constexpr int MaxAccentPoints = 64;
 int AccentPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL pts[MaxAccentPoints],
                bool move[MaxAccentPoints]);
+// A brace: the height of its figure (a quarter of its size, at least 2d),
+// the gap between the content and its open side, and the room it takes
+// beyond the content (gap, figure and strokes).
+int BraceHeight(const Metrics& m, int size);
+int BraceGap(const Metrics& m, int size);
+int BraceBand(const Metrics& m, int size);
+// The frame's padding between the content and its strokes: a sixth of the
+// size, at least d.
+int FramePad(const Metrics& m, int size);
 // The underline's first stroke under the base line of a line reaching ymin
 // below it: 2d under the line, and never above 3/10 of the size (descenders).
 int UnderlineDepth(const Metrics& m, int size, int ymin);

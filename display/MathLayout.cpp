@@ -136,7 +136,7 @@ struct Arena {
   // rule or an item box (an index into the vectors below) or another box
   // put at (x, y).
   struct Entry {
-    enum Kind : unsigned char { Glyph, Rule, Mark, Child } kind;
+    enum Kind : unsigned char { Glyph, Rule, Mark, Child, Hidden } kind;  // Hidden: a box put as a phantom
     int index;
     int next;  // the box's next entry, -1 at its end
     double x, y;
@@ -191,6 +191,10 @@ struct Box {
   void Put(const Box& b, double x, double y) {
     if (b.node >= 0) Add(Arena::Entry::Child, b.node, x, y);
   }
+  // The same for a phantom's box: its item boxes count, its glyphs and rules are not drawn.
+  void PutHidden(const Box& b, double x, double y) {
+    if (b.node >= 0) Add(Arena::Entry::Hidden, b.node, x, y);
+  }
   // Makes the box at least as big as b placed at (x, y).
   void Cover(const Box& b, double x, double y) {
     w = std::max(w, x + b.w);
@@ -220,10 +224,11 @@ void Arena::Resolve(int root, Dst* out, double ox, double oy) const {
   struct Level {
     int entry;
     double x, y;
+    bool hidden;  // inside a phantom: its glyphs and rules are not drawn
   };
   thread_local std::vector<Level> path;
   path.clear();
-  path.push_back({nodes[root].first, ox, oy});
+  path.push_back({nodes[root].first, ox, oy, false});
   while (!path.empty()) {
     const int e = path.back().entry;
     if (e < 0) {
@@ -232,8 +237,8 @@ void Arena::Resolve(int root, Dst* out, double ox, double oy) const {
     }
     const Entry& en = entries[e];
     path.back().entry = en.next;
-    if (en.kind == Entry::Child) {
-      path.push_back({nodes[en.index].first, en.x, en.y});
+    if (en.kind == Entry::Child || en.kind == Entry::Hidden) {
+      path.push_back({nodes[en.index].first, en.x, en.y, path.back().hidden || en.kind == Entry::Hidden});
       continue;
     }
     double x, y;
@@ -246,10 +251,10 @@ void Arena::Resolve(int root, Dst* out, double ox, double oy) const {
     for (size_t k = path.size(); k-- > 0;) x += path[k].x, y += path[k].y;
     if (en.kind == Entry::Glyph) {
       const MathGlyph& g = glyphs[en.index];
-      out->glyphs.push_back({g.glyph, g.text, g.size, x, y});
+      if (!path.back().hidden) out->glyphs.push_back({g.glyph, g.text, g.size, x, y, g.color});
     } else if (en.kind == Entry::Rule) {
       const MathRule& r = rules[en.index];
-      out->rules.push_back({x, y, r.w, r.h});
+      if (!path.back().hidden) out->rules.push_back({x, y, r.w, r.h, r.color});
     } else {
       const MathBox& m = boxes[en.index];
       out->boxes.push_back({m.item, m.line, x, y, m.width, m.height, m.depth, m.size});
@@ -299,6 +304,7 @@ class Layouter {
  private:
   MathFont& f;
   double base;
+  unsigned ink = 0;  // the colour of the item being set: its glyphs and rules take it
 
   double Size(const Style& st) const {
     if (st.level == 2) return base * f.Const(HB_OT_MATH_CONSTANT_SCRIPT_PERCENT_SCALE_DOWN) / 100;
@@ -323,6 +329,8 @@ class Layouter {
   Box LineAccent(const ItemStruct* item, const Style& st);
   Box Accent(Box nucleus, unsigned baseGlyph, char32_t accent, bool wide, bool stretch, const Style& st);
   Box Bar(Box nucleus, bool under, const Style& st);
+  Box Brace(Box nucleus, const ItemStruct* item, const Style& st);
+  Box Frame(Box nucleus, const Style& st);
   Box Delimiter(char32_t cp, double size, const Style& st);
   Box Stretched(unsigned glyph, double size, bool horizontal, const Style& st);
   Box BigOperator(char32_t cp, const Style& st, unsigned* glyph, double* italic);
@@ -334,7 +342,7 @@ Box Layouter::GlyphBox(unsigned glyph, const Style& st) {
   b.w = U(m.advance, st);
   b.h = std::max(0.0, U(m.ymax, st));
   b.d = std::max(0.0, -U(m.ymin, st));
-  b.Glyph({glyph, false, Size(st), 0, 0});
+  b.Glyph({glyph, false, Size(st), 0, 0, ink});
   return b;
 }
 
@@ -346,7 +354,7 @@ Box Layouter::TextWord(const std::u32string& word, const Style& st, std::vector<
   for (const MathFont::Shaped& s : f.ShapeText(word)) {
     const GlyphMetrics& m = f.Metrics(s.glyph, true);
     if (starts) starts->push_back(b.w);
-    b.Glyph({s.glyph, true, Size(st), b.w + s.dx * k, s.dy * k});
+    b.Glyph({s.glyph, true, Size(st), b.w + s.dx * k, s.dy * k, ink});
     b.h = std::max(b.h, m.ymax * k);
     b.d = std::max(b.d, -m.ymin * k);
     b.w += s.advance * k;
@@ -398,11 +406,11 @@ Box Layouter::Stretched(unsigned glyph, double size, bool horizontal, const Styl
   for (const AssemblyPart* p : seq) {
     const GlyphMetrics& m = f.Metrics(p->glyph);
     if (horizontal) {
-      b.Glyph({p->glyph, false, Size(st), pos, 0});
+      b.Glyph({p->glyph, false, Size(st), pos, 0, ink});
       b.h = std::max(b.h, U(m.ymax, st));
       b.d = std::max(b.d, -U(m.ymin, st));
     } else {
-      b.Glyph({p->glyph, false, Size(st), 0, pos - U(m.ymin, st)});
+      b.Glyph({p->glyph, false, Size(st), 0, pos - U(m.ymin, st), ink});
       b.w = std::max(b.w, U(m.advance, st));
     }
     pos += U(p->full, st) - overlap;
@@ -478,6 +486,7 @@ void Layouter::Atoms(const LineStruct* line, const Style& st, std::vector<Atom>&
       continue;
     }
     if (it->Type == TypeNone || (it->Type == TypeChar && it->Value == 0 && !it->NextItem)) continue;
+    ink = it->Color;
     Atom a;
     a.first = a.last = it;
     switch (it->Type) {
@@ -712,7 +721,9 @@ constexpr unsigned char Spacing[8][8] = {
 // \right delimiters grown to cover it (rule 19).
 Box Layouter::Line(const LineStruct* line, const Style& st, unsigned open, unsigned close, bool delimited) {
   std::vector<Atom> atoms;
+  const unsigned outer = ink;  // the holder's colour, for its delimiters
   if (line) Atoms(line, st, atoms);
+  ink = outer;
   for (size_t i = 0; i < atoms.size(); i++) {
     AtomClass& c = atoms[i].cls;
     if (c == AtomClass::Bin) {
@@ -834,7 +845,7 @@ Box Layouter::Fraction(const ItemStruct* item, const Style& st) {
     Box out;
     const double w = std::max(num.w, den.w);
     const double pad = Pt(1.2);
-    out.Rule({pad, axis - t / 2, w, t});
+    out.Rule({pad, axis - t / 2, w, t, ink});
     out.Put(num, pad + (w - num.w) / 2, u);
     out.Put(den, pad + (w - den.w) / 2, -v);
     out.w = w + 2 * pad;
@@ -893,7 +904,7 @@ Box Layouter::Root(const ItemStruct* item, const Style& st) {
   }
   out.Put(surd, x, surdShift);
   x += surd.w;
-  out.Rule({x, top - t, rad.w, t});
+  out.Rule({x, top - t, rad.w, t, ink});
   out.Put(rad, x, 0);
   out.w = x + rad.w;
   out.h = std::max(out.h, top + C(HB_OT_MATH_CONSTANT_RADICAL_EXTRA_ASCENDER, st));
@@ -944,12 +955,12 @@ Box Layouter::Bar(Box nucleus, bool under, const Style& st) {
   if (!under) {
     const double gap = C(HB_OT_MATH_CONSTANT_OVERBAR_VERTICAL_GAP, st);
     const double t = C(HB_OT_MATH_CONSTANT_OVERBAR_RULE_THICKNESS, st);
-    out.Rule({0, nucleus.h + gap, nucleus.w, t});
+    out.Rule({0, nucleus.h + gap, nucleus.w, t, ink});
     out.h = nucleus.h + gap + t + C(HB_OT_MATH_CONSTANT_OVERBAR_EXTRA_ASCENDER, st);
   } else {
     const double gap = C(HB_OT_MATH_CONSTANT_UNDERBAR_VERTICAL_GAP, st);
     const double t = C(HB_OT_MATH_CONSTANT_UNDERBAR_RULE_THICKNESS, st);
-    out.Rule({0, -nucleus.d - gap - t, nucleus.w, t});
+    out.Rule({0, -nucleus.d - gap - t, nucleus.w, t, ink});
     out.d = nucleus.d + gap + t + C(HB_OT_MATH_CONSTANT_UNDERBAR_EXTRA_DESCENDER, st);
   }
   return out;
@@ -980,8 +991,76 @@ Box Layouter::LineAccent(const ItemStruct* item, const Style& st) {
     case AccentAcute: return Accent(std::move(nuc), baseGlyph, 0x301, false, false, cst);
     case AccentGrave: return Accent(std::move(nuc), baseGlyph, 0x300, false, false, cst);
     case AccentRing: return Accent(std::move(nuc), baseGlyph, 0x30A, false, false, cst);
+    case AccentOverBrace:
+    case AccentUnderBrace: return Brace(std::move(nuc), item, st);
+    case AccentBox: return Frame(std::move(nuc), st);
+    case AccentPhantom:
+    case AccentHPhantom:
+    case AccentVPhantom: {
+      // The content's room (its boxes kept for the caret), nothing drawn.
+      Box out;
+      out.PutHidden(nuc, 0, 0);
+      out.w = item->Accent == AccentVPhantom ? 0 : nuc.w;
+      out.h = item->Accent == AccentHPhantom ? 0 : nuc.h;
+      out.d = item->Accent == AccentHPhantom ? 0 : nuc.d;
+      return out;
+    }
     default: return nuc;
   }
+}
+
+// A brace over (under) its content: the stretchy brace U+23DE (U+23DF) from
+// the font's variants or assembly, at the stretch stack gap from the
+// content, and the label beyond it in script style at the limit gap, all
+// centred.
+Box Layouter::Brace(Box nuc, const ItemStruct* item, const Style& st) {
+  const bool over = item->Accent == AccentOverBrace;
+  Box brace = Stretched(f.Glyph(over ? 0x23DE : 0x23DF), nuc.w, true, st);
+  const bool hasLabel = item->ItemPtr2 && item->ItemPtr2->NrOfItems > 1;
+  Box label;
+  if (hasLabel) label = Line(item->ItemPtr2, over ? st.Sup() : st.Sub());
+  Box out;
+  out.w = std::max({nuc.w, brace.w, hasLabel ? label.w : 0.0});
+  out.Put(nuc, (out.w - nuc.w) / 2, 0);
+  out.h = nuc.h;
+  out.d = nuc.d;
+  if (over) {
+    const double y = nuc.h + C(HB_OT_MATH_CONSTANT_STRETCH_STACK_GAP_BELOW_MIN, st) + brace.d;
+    out.Put(brace, (out.w - brace.w) / 2, y);
+    out.h = y + brace.h;
+    if (hasLabel) {
+      const double ly = out.h + C(HB_OT_MATH_CONSTANT_UPPER_LIMIT_GAP_MIN, st) + label.d;
+      out.Put(label, (out.w - label.w) / 2, ly);
+      out.h = ly + label.h;
+    }
+  } else {
+    const double y = -(nuc.d + C(HB_OT_MATH_CONSTANT_STRETCH_STACK_GAP_ABOVE_MIN, st) + brace.h);
+    out.Put(brace, (out.w - brace.w) / 2, y);
+    out.d = -y + brace.d;
+    if (hasLabel) {
+      const double ly = -(out.d + C(HB_OT_MATH_CONSTANT_LOWER_LIMIT_GAP_MIN, st) + label.h);
+      out.Put(label, (out.w - label.w) / 2, ly);
+      out.d = -ly + label.d;
+    }
+  }
+  return out;
+}
+
+// A frame around its content (\boxed, \fbox's measures): 3 pt of padding
+// inside rules 0.4 pt thick.
+Box Layouter::Frame(Box nuc, const Style& st) {
+  (void)st;
+  const double pad = Pt(3), t = Pt(0.4), in = pad + t;
+  Box out;
+  out.w = nuc.w + 2 * in;
+  out.h = nuc.h + in;
+  out.d = nuc.d + in;
+  out.Put(nuc, in, 0);
+  out.Rule({0, -out.d, out.w, t, ink});
+  out.Rule({0, out.h - t, out.w, t, ink});
+  out.Rule({0, -out.d, t, out.h + out.d, ink});
+  out.Rule({out.w - t, -out.d, t, out.h + out.d, ink});
+  return out;
 }
 
 // The bracket's code point: a text-face bracket, or the symbol face's sign
@@ -1127,8 +1206,8 @@ class Signature {
 // Appends a line's contents (its own coordinates) at its place y.
 template <class Dst, class Src>
 void AppendLine(Dst* out, const Src& line, double y) {
-  for (const MathGlyph& g : line.glyphs) out->glyphs.push_back({g.glyph, g.text, g.size, g.x + 0, g.y + y});
-  for (const MathRule& r : line.rules) out->rules.push_back({r.x + 0, r.y + y, r.w, r.h});
+  for (const MathGlyph& g : line.glyphs) out->glyphs.push_back({g.glyph, g.text, g.size, g.x + 0, g.y + y, g.color});
+  for (const MathRule& r : line.rules) out->rules.push_back({r.x + 0, r.y + y, r.w, r.h, r.color});
   for (const MathBox& m : line.boxes) out->boxes.push_back({m.item, m.line, m.x + 0, m.y + y, m.width, m.height, m.depth, m.size});
 }
 

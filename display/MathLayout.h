@@ -34,12 +34,14 @@ struct MathGlyph {
   bool text;
   double size;  // points
   double x, y;
+  unsigned color = 0;  // the colour of its item (an item's Color)
 };
 
 // A filled rectangle (fraction bars, radical and over- and underbars) by its
 // lower left corner.
 struct MathRule {
   double x, y, w, h;
+  unsigned color = 0;  // the colour of its item (an item's Color)
 };
 
 // The box of an item or a line: left edge, base line and extent above and below.

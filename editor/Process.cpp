@@ -471,7 +471,8 @@ void SetRoot() {
   EnterSubLine(item->ItemPtr1, script);
 }
 
-// An accent over a whole sub-line at the current size.
+// An accent over a whole sub-line at the current size; a brace has its label
+// line too, at the script step.
 void CreateLineAccent(unsigned acc) {
   if (!SubLinesFit()) return;
   bool found;
@@ -482,8 +483,9 @@ void CreateLineAccent(unsigned acc) {
     return;
   }
   HideCaret();
-  const SubLine sub = {&item->ItemPtr1, TypeNone, CurrentFont, CurrentSize};
-  if (!MakeSubLines(item, &sub, 1)) return;
+  const SubLine subs[2] = {{&item->ItemPtr1, TypeNone, CurrentFont, CurrentSize},
+                           {&item->ItemPtr2, TypeNone, CurrentFont, ScriptStep(CurrentSize)}};
+  if (!MakeSubLines(item, subs, IsBraceAccent(acc) ? 2 : 1)) return;
   item->Type = TypeLineAccent;
   item->Accent = acc;
   EnterSubLine(item->ItemPtr1, CurrentSize);

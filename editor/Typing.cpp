@@ -76,6 +76,12 @@ const Structure Structures[] = {
     {"overleftarrow", "left arrow over", [] { CreateLineAccent(AccentLeftArrow); }},
     {"overleftrightarrow", "left and right arrow over", [] { CreateLineAccent(AccentLeftRightArrow); }},
     {"underline", "bar under", [] { CreateLineAccent(AccentUnderline); }},
+    {"overbrace", "brace over, with a label", [] { CreateLineAccent(AccentOverBrace); }},
+    {"underbrace", "brace under, with a label", [] { CreateLineAccent(AccentUnderBrace); }},
+    {"boxed", "frame around", [] { CreateLineAccent(AccentBox); }},
+    {"phantom", "room without ink", [] { CreateLineAccent(AccentPhantom); }},
+    {"hphantom", "width without ink", [] { CreateLineAccent(AccentHPhantom); }},
+    {"vphantom", "height without ink", [] { CreateLineAccent(AccentVPhantom); }},
     {"dot", "dot over a character", [] { CreateItemAccent(AccentDot); }},
     {"ddot", "two dots over a character", [] { CreateItemAccent(AccentDoubleDot); }},
 };

@@ -18,6 +18,7 @@ ItemStruct* CurrentItem = nullptr;
 unsigned CurrentFont = 0;
 unsigned NewFormulaStyle = StyleClassic;
 unsigned CurrentSize = 0;
+unsigned CurrentColor = 0;
 unsigned Accent = 0;
 unsigned FirstTime = 1;
 
@@ -86,6 +87,7 @@ void AllocNewItem() {
   item->Type = TypeChar;
   item->Font = CurrentFont;
   item->Size = static_cast<int>(CurrentSize);
+  item->Color = CurrentColor;
   item->Height = Heights[CurrentSize < 4 ? CurrentSize : 0];
   item->Ypos = CurrentItem->Ypos;
   item->Xpos = CurrentItem->Xpos;

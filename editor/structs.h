@@ -10,6 +10,9 @@ extern LineStruct* CurrentLine;
 extern ItemStruct* CurrentItem;
 extern unsigned CurrentFont;
 extern unsigned CurrentSize;
+// The colour every new item takes (an item's Color; 0 the default ink). The
+// LaTeX reader sets it for what \color and \textcolor cover.
+extern unsigned CurrentColor;
 extern unsigned Accent;
 extern unsigned FirstTime;
 

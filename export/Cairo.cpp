@@ -145,14 +145,24 @@ struct SceneFace {
   int index;
 };
 struct SceneOp {
-  enum Kind : uint8_t { Glyph, MoveTo, LineTo, Close, Rect, Fill } kind;
-  unsigned face = 0, gi = 0;   // Glyph: the scene's face number, the glyph index
+  enum Kind : uint8_t { Glyph, MoveTo, LineTo, Close, Rect, Fill, Color } kind;
+  unsigned face = 0, gi = 0;   // Glyph: the scene's face number, the glyph index; Color: 0xRRGGBB
   double x = 0, y = 0;         // Glyph: origin; MoveTo, LineTo, Rect: a corner
   double w = 0, h = 0;         // Glyph: em box; Rect: size
 };
 struct Scene {
   std::vector<SceneFace> faces;
   std::vector<SceneOp> ops;
+  bool colored = false;  // it draws in a colour other than black
+  unsigned ink = 0;      // the colour of the ops last added (an item's Color)
+
+  // What follows is drawn in an item's colour.
+  void Ink(unsigned color) {
+    if (color == ink) return;
+    ink = color;
+    colored = colored || color != 0;
+    ops.push_back({SceneOp::Color, 0, ColorRgb(color)});
+  }
 };
 
 // The convex hull of a few points as one closed sub-path, always in the same
@@ -268,7 +278,10 @@ struct CairoPainter {
 // The scene of a list, made with the font set's faces.
 void MakeScene(const DisplayList& list, Scene* scene) {
   CairoPainter p{*scene, list.metrics};
-  for (const Primitive& prim : list.prims) PaintPrimitive(p, prim);
+  for (const Primitive& prim : list.prims) {
+    scene->Ink(prim.color);
+    PaintPrimitive(p, prim);
+  }
 }
 
 // ---- the Math style ----
@@ -305,11 +318,13 @@ void MakeMathScene(const MathPage& page, double scale, Scene* scene, bool snap) 
     scene->faces.push_back(ft[k]);
   }
   for (const MathGlyph& g : page.layout.glyphs) {
+    scene->Ink(g.color);
     const double em = g.size * scale;
     scene->ops.push_back({SceneOp::Glyph, faces[g.text ? 1 : 0], g.glyph, (g.x - page.x0) * scale,
                           (page.ytop - g.y) * scale, em, em});
   }
   for (const MathRule& r : page.layout.rules) {
+    scene->Ink(r.color);
     double x0 = (r.x - page.x0) * scale, x1 = x0 + r.w * scale;
     double y0 = (page.ytop - r.y - r.h) * scale, y1 = y0 + r.h * scale;
     if (snap) {
@@ -379,6 +394,9 @@ void DrawScene(cairo_t* cr, const Scene& scene, FaceOf face, bool batch) {
       case SceneOp::Close: C->cairo_close_path(cr); break;
       case SceneOp::Rect: C->cairo_rectangle(cr, op.x, op.y, op.w, op.h); break;
       case SceneOp::Fill: C->cairo_fill(cr); break;
+      case SceneOp::Color:
+        C->cairo_set_source_rgb(cr, (op.gi >> 16) / 255.0, ((op.gi >> 8) & 0xFF) / 255.0, (op.gi & 0xFF) / 255.0);
+        break;
     }
   }
   flush();
@@ -484,19 +502,20 @@ void PutChunk(std::string* out, const char* type, const std::string& data) {
 // Filtered rows (each a filter byte 0 and its pixels) of grey (white) or grey
 // and alpha (transparent) as a PNG file, with its resolution in pixels per
 // metre and `formula` (the carried formula, export/Embed.h) in an iTXt chunk.
-bool EncodePng(const unsigned char* rows, int w, int h, bool alpha, unsigned dpi, const std::string& formula,
-               std::string* out) {
+bool EncodePng(const unsigned char* rows, int w, int h, bool alpha, bool color, unsigned dpi,
+               const std::string& formula, std::string* out) {
   try {
     out->assign("\x89PNG\r\n\x1a\n", 8);
     std::string ihdr = Be32((uint32_t)w) + Be32((uint32_t)h);
-    ihdr += {8, (char)(alpha ? 4 : 0), 0, 0, 0};  // 8 bits, grey and alpha or grey, deflate, no interlace
+    // 8 bits; grey (0), grey and alpha (4), RGB (2) or RGBA (6); deflate, no interlace
+    ihdr += {8, (char)(color ? (alpha ? 6 : 2) : (alpha ? 4 : 0)), 0, 0, 0};
     PutChunk(out, "IHDR", ihdr);
     const uint32_t ppm = (uint32_t)std::lround(dpi / 0.0254);
     PutChunk(out, "pHYs", Be32(ppm) + Be32(ppm) + std::string(1, 1));  // per metre
     // keyword, no compression, no language tag, no translated keyword, text
     PutChunk(out, "iTXt", std::string(EmbedKeyword) + std::string(5, '\0') + formula);
     std::string stream;
-    const size_t rowBytes = 1 + (size_t)w * (alpha ? 2 : 1);
+    const size_t rowBytes = 1 + (size_t)w * ((color ? 3 : 1) + (alpha ? 1 : 0));
     if (!ZlibPictureStream(rows, rowBytes * (size_t)h, rowBytes, &stream)) return false;
     PutChunk(out, "IDAT", stream);
     PutChunk(out, "IEND", std::string());
@@ -735,6 +754,20 @@ void GreyAlphaRow(const uint32_t* __restrict src, unsigned char* __restrict dst,
   }
 }
 
+// A picture with colour as RGB rows (on white) or RGBA rows, cairo's
+// premultiplied components divided by the alpha.
+void ColorRow(const uint32_t* src, unsigned char* dst, int w, bool alpha) {
+  for (int x = 0; x < w; ++x) {
+    const uint32_t p = src[x];
+    const unsigned a = p >> 24;
+    unsigned c[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
+    if (alpha && a != 0 && a != 255)
+      for (unsigned& v : c) v = (v * 255 + a / 2) / a;
+    for (int k = 0; k < 3; ++k) *dst++ = (unsigned char)c[k];
+    if (alpha) *dst++ = (unsigned char)a;
+  }
+}
+
 // A writer thread draws pictures up to this many pixels in memory it keeps
 // (a list's pictures are small); larger ones, and the pictures drawn here,
 // get memory of their own.
@@ -772,17 +805,20 @@ bool DrawAndEncode(const PngJob& job, bool here, std::string* out) {
     C->cairo_surface_destroy(surface);
     if (!drawn) return false;
 
-    const size_t rowBytes = 1 + (size_t)job.w * (job.white ? 1 : 2);  // the filter byte (none), the pixels
+    const bool color = job.scene.colored;
+    const size_t channels = (color ? 3 : 1) + (job.white ? 0 : 1);
+    const size_t rowBytes = 1 + (size_t)job.w * channels;  // the filter byte (none), the pixels
     std::unique_ptr<unsigned char[]> rows(new unsigned char[rowBytes * job.h]);  // every byte is set below
     for (int y = 0; y < job.h; ++y) {
       const uint32_t* src = argb.data() + (size_t)y * job.w;
       unsigned char* row = rows.get() + (size_t)y * rowBytes;
       row[0] = 0;
-      if (job.white) GreyRow(src, row + 1, job.w);
+      if (color) ColorRow(src, row + 1, job.w, !job.white);
+      else if (job.white) GreyRow(src, row + 1, job.w);
       else GreyAlphaRow(src, row + 1, job.w);
     }
     if (&argb == &own) std::vector<uint32_t>().swap(own);
-    return EncodePng(rows.get(), job.w, job.h, !job.white, job.dpi, job.formula, out);
+    return EncodePng(rows.get(), job.w, job.h, !job.white, color, job.dpi, job.formula, out);
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -368,7 +368,15 @@ struct EpsPainter {
 // The body of a display list and the trailer.
 void PaintEPS(OutStream& out, const DisplayList& list) {
   EpsPainter p{out, list.metrics, (int)list.size.cy};
-  for (const Primitive& prim : list.prims) PaintPrimitive(p, prim);
+  unsigned ink = 0;  // black, as the page starts
+  for (const Primitive& prim : list.prims) {
+    if (prim.color != ink) {  // the item's colour, set where it changes
+      ink = prim.color;
+      const unsigned rgb = ColorRgb(ink);
+      out.Print("%.4f %.4f %.4f setrgbcolor\n", (rgb >> 16) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+    }
+    PaintPrimitive(p, prim);
+  }
   out.Print("%%%%Trailer\n");
   out.Print(" end\n");
   out.Print(" showpage\n");

@@ -7,6 +7,7 @@
 // the batch converter) and by anyone who wants the text (FormulaToMathML).
 #include "export/WriteMathML.h"
 
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -218,6 +219,18 @@ std::string MmlRoot(const ItemStruct* it) {
   return "<mroot>" + Sub(it->ItemPtr2) + Sub(it->ItemPtr1) + "</mroot>";
 }
 
+// Brace: the content over (under) the stretchy brace U+23DE (U+23DF), as
+// an accent, and the label, when there is one, over (under) that.
+std::string MmlBrace(const ItemStruct* it) {
+  const bool over = it->Accent == AccentOverBrace;
+  std::string out = over ? "<mover accent=\"true\">" : "<munder accentunder=\"true\">";
+  out += Sub(it->ItemPtr1) + "<mo stretchy=\"true\">";
+  Put(out, over ? 0x23DE : 0x23DF);
+  out += over ? "</mo></mover>" : "</mo></munder>";
+  if (Empty(it->ItemPtr2)) return out;
+  return (over ? "<mover>" : "<munder>") + out + Sub(it->ItemPtr2) + (over ? "</mover>" : "</munder>");
+}
+
 // Line accent: the line under its accent sign (mover accent="true"),
 // stretchy for the accents as wide as the line; the underline under it
 // (munder accentunder="true").
@@ -238,6 +251,14 @@ std::string MmlLineAccent(const ItemStruct* it) {
     case AccentLeftArrow: sign = 0x2190; break;
     case AccentLeftRightArrow: sign = 0x2194; break;
     case AccentUnderline: sign = 0x5F; break;
+    case AccentOverBrace:
+    case AccentUnderBrace: return MmlBrace(it);
+    // The frame also as CSS: MathML Core (Chromium) has no menclose of its own.
+    case AccentBox:
+      return "<menclose notation=\"box\" style=\"border:0.4pt solid;padding:3pt\">" + Sub(it->ItemPtr1) + "</menclose>";
+    case AccentPhantom: return "<mphantom>" + Sub(it->ItemPtr1) + "</mphantom>";
+    case AccentHPhantom: return "<mpadded height=\"0\" depth=\"0\"><mphantom>" + Sub(it->ItemPtr1) + "</mphantom></mpadded>";
+    case AccentVPhantom: return "<mpadded width=\"0\"><mphantom>" + Sub(it->ItemPtr1) + "</mphantom></mpadded>";
     default: return Sub(it->ItemPtr1);
   }
   const bool under = it->Accent == AccentUnderline;
@@ -305,6 +326,21 @@ unsigned NormalRun(const ItemStruct* it, unsigned left, std::string* name) {
   return n;
 }
 
+// The colour in effect where the writer stands: that of the element being
+// written (0 the default ink).
+unsigned inkColor = 0;
+
+// An element of an item in a colour other than the one in effect: the
+// colour as its mathcolor (black for the default ink).
+std::string Colored(std::string part, unsigned color) {
+  if (part.size() < 2 || part[0] != '<') return part;
+  const size_t at = part.find_first_of(" />", 1);
+  if (at == std::string::npos) return part;
+  char attr[32];
+  std::snprintf(attr, sizeof attr, " mathcolor=\"#%06X\"", ColorRgb(color));
+  return part.insert(at, attr);
+}
+
 // A line: one mrow of its items' elements (the element itself when there is
 // one); a script takes the element
 // before it as its base (an empty mrow at the start of the line or after
@@ -336,6 +372,8 @@ std::string Line(const LineStruct* line) {
       continue;
     }
     std::string name;
+    const unsigned outer = inkColor, color = it->Color;
+    inkColor = color;
     switch (it->Type) {
       case TypeChar:
         if (lettersLeft) {
@@ -373,6 +411,8 @@ std::string Line(const LineStruct* line) {
       case TypeParentes: part = MmlParentes(it); break;
       default: break;
     }
+    inkColor = outer;
+    if (color != outer && !part.empty()) part = Colored(std::move(part), color);
     if (!part.empty()) {
       parts.push_back(part);
       lastScript = false;

@@ -17,11 +17,13 @@
 // fragment compiles in an article with amsmath and amssymb.
 #include "export/WriteTeX.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "display/Globals.h"
+#include "formula/Colors.h"
 #include "formula/Symbols.h"
 #include "formula/Utf8.h"
 #include "platform/pmwin.h"
@@ -100,6 +102,7 @@ bool IsAmsAccent(const ItemStruct* item) {
 }
 
 bool IsMatrix(const ItemStruct* item) { return item->Type == TypeMatrix; }
+bool IsColored(const ItemStruct* item) { return item->NextItem && item->Type != TypeScript && item->Color != 0; }
 
 // Standard function names that LaTeX sets upright as commands.
 constexpr const char* FunctionNames[] = {"sin", "cos", "tan",  "cot", "sec", "csc", "arcsin", "arccos", "arctan",
@@ -195,7 +198,9 @@ unsigned TexFaceRun(OutStream& out, ItemStruct* first, unsigned left) {
   std::string run;
   unsigned n = 0;
   for (ItemStruct* it = first; it && n < left; it = it->NextItem, n++) {
-    if (it->Type != TypeChar || it->Font != font || it->Accent || !FaceChar(font, it->Value)) break;
+    if (it->Type != TypeChar || it->Font != font || it->Accent || it->Color != first->Color ||
+        !FaceChar(font, it->Value))
+      break;
     run += (char)it->Value;
   }
   if (n == 0) return 0;
@@ -226,7 +231,7 @@ unsigned TexTextRun(OutStream& out, ItemStruct* first, unsigned left) {
   std::string run;
   bool letter = false, blank = false;
   unsigned n = 0;
-  for (ItemStruct* it = first; it && n < left && TextRunChar(it); it = it->NextItem, n++) {
+  for (ItemStruct* it = first; it && n < left && TextRunChar(it) && it->Color == first->Color; it = it->NextItem, n++) {
     run += (char)it->Value;
     (it->Value == ' ' ? blank : letter) = true;
   }
@@ -366,11 +371,26 @@ void TexLineAccent(OutStream& out, ItemStruct* item) {
     case AccentLeftArrow: cmd = " \\overleftarrow{"; break;
     case AccentLeftRightArrow: cmd = " \\overleftrightarrow{"; break;
     case AccentUnderline: cmd = " \\underline{"; break;
+    case AccentOverBrace: cmd = " \\overbrace{"; break;
+    case AccentUnderBrace: cmd = " \\underbrace{"; break;
+    case AccentBox: cmd = " \\boxed{"; break;
+    case AccentPhantom: cmd = " \\phantom{"; break;
+    case AccentHPhantom: cmd = " \\hphantom{"; break;
+    case AccentVPhantom: cmd = " \\vphantom{"; break;
     default: return;
   }
   Text(out, cmd);
   SubLine(out, item->ItemPtr1);
   Text(out, "} ");
+  scripted = false;
+  // A brace's label is its superscript (subscript under it), as LaTeX sets it.
+  const LineStruct* label = IsBraceAccent(item->Accent) ? item->ItemPtr2 : nullptr;
+  if (label && label->NrOfItems > 1) {
+    Text(out, item->Accent == AccentOverBrace ? "^{" : "_{");
+    SubLine(out, item->ItemPtr2);
+    Text(out, "} ");
+    scripted = true;
+  }
 }
 
 // The text of a closing bracket glyph set where an opening one stands (a
@@ -549,7 +569,10 @@ ExportStatus WriteTeXFile(const char* path) {
   Text(out, "% This file is created by Vurk/2 \n");
   Text(out, "%\n");
   Text(out, "% Vurk/2 formula editor, 2026\n");
-  Text(out, "% Needs the LaTeX packages amsmath and amssymb.\n");
+  bool colored = false;
+  for (LineStruct* l = Formel->FirstLine; l && !colored; l = l->NextLine) colored = LineHolds(l, IsColored);
+  Text(out, colored ? "% Needs the LaTeX packages amsmath, amssymb and xcolor.\n"
+                    : "% Needs the LaTeX packages amsmath and amssymb.\n");
   Text(out, "%\n");
   // The formula itself, for Load, as comment lines after the header comments.
   for (const std::string& l : EmbeddedFormulaLines(*Formel)) out.Print("%s\n", l.c_str());
@@ -584,11 +607,50 @@ void WriteTexLine(OutStream& out, LineStruct* line) {
 
 namespace {
 
+// The colour in effect where the writer stands: that of the \textcolor
+// group open around it (0 outside any).
+unsigned inkColor = 0;
+
+// An item's colour as xcolor names it: a base colour's name, any other as
+// its HTML value; the default ink is black.
+void TexColor(OutStream& out, unsigned color) {
+  const unsigned rgb = ColorRgb(color);
+  if (const char* name = ColorName(rgb)) {
+    Text(out, "{");
+    Text(out, name);
+    Text(out, "}");
+    return;
+  }
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "[HTML]{%06X}", rgb);
+  Text(out, buf);
+}
+
 // The items of a line, in the current group; a run of letters of one face
-// goes through TexFaceRun.
+// goes through TexFaceRun. A run of items of a colour other than the one in
+// effect is a \textcolor group; a script item draws nothing of its own and
+// stays in the group of its base.
 void TexItems(OutStream& out, LineStruct* line) {
+  const unsigned outer = inkColor;
+  bool open = false;
   ItemStruct* item = line->FirstItem;
   for (unsigned i = 0; i < line->NrOfItems && item; i++, item = item->NextItem) {
+    if (item->NextItem && item->Type != TypeScript && item->Color != inkColor) {
+      if (open) {
+        Text(out, "}");
+        open = false;
+        inkColor = outer;
+        scripted = false;
+      }
+      if (item->Color != outer) {
+        Text(out, "\\textcolor");
+        TexColor(out, item->Color);
+        Text(out, "{");
+        open = true;
+        inkColor = item->Color;
+        scripted = false;
+      }
+    }
     switch (item->Type) {
       case TypeChar:
         if (unsigned n = TexTextRun(out, item, line->NrOfItems - i)) {
@@ -614,6 +676,11 @@ void TexItems(OutStream& out, LineStruct* line) {
       default: break;
     }
   }
+  if (open) {
+    Text(out, "}");
+    scripted = false;
+  }
+  inkColor = outer;
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ void PutItem(std::string& out, const ItemStruct* it) {
   PutField(out, "value", it->Value);
   PutField(out, "accent", it->Accent);
   PutField(out, "parentes", it->Parentes);
+  if (it->Color & ColorSet) PutField(out, "color", ColorRgb(it->Color));
   if (it->Type == TypeMatrix) {
     out += ",\"cells\":[";
     for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine) {
@@ -450,17 +451,18 @@ struct Reader {
       return nullptr;
     }
     if (type == TypeMatrix)
-      Unknown(j, where, {"type", "font", "size", "value", "accent", "parentes", "cells"});
+      Unknown(j, where, {"type", "font", "size", "value", "accent", "parentes", "color", "cells"});
     else
-      Unknown(j, where, {"type", "font", "size", "value", "accent", "parentes", "ptr1", "ptr2", "ptr3"});
-    long long font, size, value, accent, parentes;
+      Unknown(j, where, {"type", "font", "size", "value", "accent", "parentes", "color", "ptr1", "ptr2", "ptr3"});
+    long long font, size, value, accent, parentes, color = 0;
     // A character of font FontUnicode holds a code point, any other a byte.
     if (!Number(j, "font", where, FontNormal, FontUnicode, "a font code", &font) ||
         !Number(j, "size", where, SizeLarge, SizeScript, "a size code", &size) ||
         !Number(j, "value", where, 0, font == FontUnicode ? 0x10FFFF : 255,
                 font == FontUnicode ? "a Unicode code point" : "a character code", &value) ||
-        !Number(j, "accent", where, 0, AccentUnderline, "an accent code", &accent) ||
+        !Number(j, "accent", where, 0, AccentVPhantom, "an accent code", &accent) ||
         !Number(j, "parentes", where, 0, font == FontUnicode ? 0x10FFFF : 255, "a glyph code", &parentes) ||
+        (j.find("color") != j.end() && !Number(j, "color", where, 0, 0xFFFFFF, "a colour (0xRRGGBB)", &color)) ||
         !Fields(type, where, font, size, value, accent, parentes))
       return nullptr;
     ItemStruct* it = NewRecordItem();
@@ -471,6 +473,7 @@ struct Reader {
     it->Value = static_cast<unsigned>(value);
     it->Accent = static_cast<unsigned>(accent);
     it->Parentes = static_cast<unsigned>(parentes);
+    it->Color = MakeColor(static_cast<unsigned>(color));
     bool ok;
     switch (type) {
       case TypeChar:
@@ -500,9 +503,10 @@ struct Reader {
              Sub(j, "ptr3", where, false, false, it, holder, depth, &it->ItemPtr3);
         if (ok && !it->ItemPtr1 && !it->ItemPtr2) ok = Fail(where, "a script needs \"ptr1\" or \"ptr2\"");
         break;
-      case TypeLineAccent:
+      case TypeLineAccent:  // a brace's label is its second line
         ok = Sub(j, "ptr1", where, true, true, it, holder, depth, &it->ItemPtr1) &&
-             Sub(j, "ptr2", where, false, false, it, holder, depth, &it->ItemPtr2) &&
+             Sub(j, "ptr2", where, IsBraceAccent(it->Accent), IsBraceAccent(it->Accent), it, holder, depth,
+                 &it->ItemPtr2) &&
              Sub(j, "ptr3", where, false, false, it, holder, depth, &it->ItemPtr3);
         break;
       default:  // TypeParentes
@@ -550,7 +554,7 @@ struct Reader {
         break;
       case TypeLineAccent:
         if (!IsLineAccent(static_cast<unsigned>(accent)))
-          return Fail(where + ".accent", std::to_string(accent) + " is not a line accent (1 to 4, 7 to 15)");
+          return Fail(where + ".accent", std::to_string(accent) + " is not a line accent (1 to 4, 7 to 21)");
         return true;
       case TypeParentes:
         if (font == FontUnicode) {  // code points, one side possibly without a sign
@@ -650,11 +654,14 @@ std::string FileLimitError(const FormelStruct& formel, size_t textBytes) {
 
 namespace {
 // True when an item chain (from `first` to `stop` or its end) or a line below
-// it holds an item of code points (a character or a bracket) or a matrix
-// beyond 10 x 10: the file then needs version 2.
+// it holds what version 1 has not: an item of code points (a character or a
+// bracket), a matrix beyond 10 x 10, a colour, or a line accent beyond the
+// underline (braces, frame, phantoms). The file then needs version 2.
 bool NeedsVersion2(const ItemStruct* first, const ItemStruct* stop) {
   for (const ItemStruct* it = first; it && it != stop; it = it->NextItem) {
     if (it->Font == FontUnicode) return true;
+    if (it->Color & ColorSet) return true;
+    if (it->Type == TypeLineAccent && it->Accent > AccentUnderline) return true;
     if (it->Type == TypeMatrix) {
       if (it->Value > MatrixMaxRows1 || it->Parentes > MatrixMaxCols1) return true;
       for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine)
@@ -670,9 +677,9 @@ bool NeedsVersion2(const ItemStruct* first, const ItemStruct* stop) {
 
 std::string FormulaToJson(const FormelStruct& formel, bool compact) {
   std::string out = "{\"format\":\"vurk2\"";
-  bool unicode = false;
-  for (const LineStruct* l = formel.FirstLine; l && !unicode; l = l->NextLine) unicode = NeedsVersion2(l->FirstItem, nullptr);
-  PutField(out, "version", unicode ? FileFormatVersion : FileFormatVersion1);
+  bool newer = false;
+  for (const LineStruct* l = formel.FirstLine; l && !newer; l = l->NextLine) newer = NeedsVersion2(l->FirstItem, nullptr);
+  PutField(out, "version", newer ? FileFormatVersion : FileFormatVersion1);
   if (formel.Style == StyleMath) out += ",\"style\":\"math\"";
   out += ",\"lines\":[";
   for (const LineStruct* l = formel.FirstLine; l; l = l->NextLine) {

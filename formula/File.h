@@ -16,7 +16,9 @@
 //          made by Enter, which has no height and is never hit by a click.
 //
 //   ITEM = {"type": NAME, "font": F, "size": S, "value": V, "accent": A,
-//           "parentes": P, ...sub-lines}
+//           "parentes": P, "color": C, ...sub-lines}
+//          "color" (version 2) is present only on an item of its own colour:
+//          0xRRGGBB as a number.
 //          NAME    type code  sub-lines
 //          char        2      none
 //          integral    3      "ptr1" lower limit, "ptr2" upper limit, "ptr3" integrand
@@ -29,7 +31,10 @@
 //          root       32      "ptr1" index, "ptr2" radicand
 //          lineAccent 64      "ptr1" (accent 1 arrow, 2 bar, 3 hat, 4 check, 7 tilde,
 //                             8 wide tilde, 9 breve, 10 acute, 11 grave, 12 ring,
-//                             13 left arrow, 14 left-right arrow, 15 underline)
+//                             13 left arrow, 14 left-right arrow, 15 underline;
+//                             version 2: 16 overbrace and 17 underbrace, with
+//                             "ptr2" their label, 18 frame, 19 phantom,
+//                             20 horizontal phantom, 21 vertical phantom)
 //          brackets  128      "ptr3" (parentes opening glyph, value closing glyph
 //                             ')' ']' '|' '}' or 0; in font 5 both are code
 //                             points of bracket signs, 0 for a side without one)
@@ -62,8 +67,9 @@
 #include "formula/Formula.h"
 
 // The newest format version: 2 adds characters and brackets of font
-// FontUnicode (code points) and matrices beyond 10 x 10. A formula without them is written as version 1, as
-// before, so that older readers and existing files keep their bytes.
+// FontUnicode (code points), matrices beyond 10 x 10, the items' colours and
+// the line accents 16 to 21. A formula without them is written as version 1,
+// as before, so that older readers and existing files keep their bytes.
 constexpr int FileFormatVersion = 2;
 constexpr int FileFormatVersion1 = 1;
 // The limits against hostile input are the items and the nesting; the bytes

@@ -47,6 +47,7 @@ struct ItemStruct {
   LineStruct* ItemPtr1;
   LineStruct* ItemPtr2;
   LineStruct* ItemPtr3;
+  unsigned Color;  // the item's own colour: 0 the default ink, else ColorSet | 0xRRGGBB
 
   static void* operator new(std::size_t size);
   static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
@@ -119,6 +120,12 @@ enum : unsigned {
   AccentLeftArrow = 13,      // a left arrow over the whole sub-line
   AccentLeftRightArrow = 14, // an arrow with both heads over the whole sub-line
   AccentUnderline = 15,      // a bar under the whole sub-line
+  AccentOverBrace = 16,      // a brace over the sub-line, its label (ItemPtr2) over the brace
+  AccentUnderBrace = 17,     // a brace under the sub-line, its label (ItemPtr2) under it
+  AccentBox = 18,            // a frame around the sub-line
+  AccentPhantom = 19,        // the sub-line's room, nothing of it drawn
+  AccentHPhantom = 20,       // its width only
+  AccentVPhantom = 21,       // its height and depth only
 };
 
 // Matrix shapes the tree holds (Value rows, Parentes columns, at least two
@@ -149,8 +156,18 @@ constexpr bool IsUnicodeBracket(unsigned cp) {
 
 // Whether `acc` is a code a line accent may carry.
 constexpr bool IsLineAccent(unsigned acc) {
-  return (acc >= AccentArrow && acc <= AccentCheck) || (acc >= AccentTilde && acc <= AccentUnderline);
+  return (acc >= AccentArrow && acc <= AccentCheck) || (acc >= AccentTilde && acc <= AccentVPhantom);
 }
+// The braces carry a label line (ItemPtr2, possibly empty) besides their content.
+constexpr bool IsBraceAccent(unsigned acc) { return acc == AccentOverBrace || acc == AccentUnderBrace; }
+// The phantoms take room and draw nothing.
+constexpr bool IsPhantomAccent(unsigned acc) { return acc >= AccentPhantom && acc <= AccentVPhantom; }
+
+// An item's Color: ColorSet marks a colour other than the default ink; the
+// low 24 bits are its red, green and blue. Black is stored as the default (0).
+constexpr unsigned ColorSet = 0x1000000;
+constexpr unsigned ColorRgb(unsigned color) { return color & 0xFFFFFF; }
+constexpr unsigned MakeColor(unsigned rgb) { return (rgb & 0xFFFFFF) ? ColorSet | (rgb & 0xFFFFFF) : 0; }
 
 // Symbol-font glyphs the structures use.
 constexpr unsigned GlyphIntegral = 0xF2;

@@ -44,11 +44,13 @@ struct Saved {
   FormelStruct* formel;
   LineStruct* line;
   ItemStruct* item;
-  unsigned font, size, accent;
+  unsigned font, size, accent, color;
   bool defer;
 };
 
-Saved SaveState() { return {Formel, CurrentLine, CurrentItem, CurrentFont, CurrentSize, Accent, DeferLayout}; }
+Saved SaveState() {
+  return {Formel, CurrentLine, CurrentItem, CurrentFont, CurrentSize, Accent, CurrentColor, DeferLayout};
+}
 
 void RestoreState(const Saved& s) {
   Formel = s.formel;
@@ -57,6 +59,7 @@ void RestoreState(const Saved& s) {
   CurrentFont = s.font;
   CurrentSize = s.size;
   Accent = s.accent;
+  CurrentColor = s.color;
   DeferLayout = s.defer;
 }
 
@@ -195,6 +198,7 @@ bool Read(const std::string& text, bool lenient, LaTeXReport* report, LineStruct
   }
 
   bool ok = false;
+  CurrentColor = 0;  // what \color and \textcolor do not cover takes the default ink
   Reader r(infix ? rewritten : afterMacros, lenient, report);
   if (expand || infix) r.written = &text;
   if (expand) r.map = &map;

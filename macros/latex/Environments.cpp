@@ -160,6 +160,7 @@ bool Reader::Begin(const Token& t) {
   f.name = name;
   f.where = t.pos;
   f.face = face;
+  f.color = CurrentColor;
   f.rows = rows;
   f.cols = cols;
   if (env->open || env->close) {
@@ -199,6 +200,7 @@ bool Reader::AlignedEquations(const Token& whole, const std::string& name, Shape
   f.name = name;
   f.where = whole.pos;
   f.face = face;
+  f.color = CurrentColor;
   f.rows = shape.rows;
   f.cols = shape.cols;
   f.wrapped = wrapped;
@@ -231,6 +233,7 @@ bool Reader::End(const Token& t) {
     Frame m = std::move(stack.back());
     stack.pop_back();
     face = m.face;
+    CurrentColor = m.color;
     if (m.item) Exit(m.item, m.holder, m.size);
     if (m.outer) Exit(m.outer, m.outerHolder, m.outerSize);
     if (m.wrapped && !stack.empty() && stack.back().kind == Kind::Display && stack.back().closer == name)

@@ -1,8 +1,10 @@
 // The LaTeX reader's faces: \mathrm and its kin set the face of what their
 // argument holds, \text and its kin switch to text mode (blanks kept, math
-// commands refused) for a group in braces; their entries in the command table.
+// commands refused) for a group in braces; \color and \textcolor set the
+// colour of what they cover; their entries in the command table.
 #include "macros/latex/Reader.h"
 
+#include "formula/Colors.h"
 #include "formula/Symbols.h"
 
 namespace latex {
@@ -39,7 +41,45 @@ bool Reader::Face(const Token& t, unsigned font, bool textMode) {
   return true;
 }
 
+// The colour after \color or \textcolor: an optional [model], then the name
+// or the model's value in braces, as the item colour it gives.
+bool Reader::ColorSpec(const Token& t, unsigned* color) {
+  std::string model, value;
+  size_t k = SkipBlanks(s, i);
+  if (k < s.size() && s[k] == '[') {
+    const size_t e = s.find(']', k);
+    if (e == std::string::npos) return Problem(t, "unclosed [ of " + TokenText(t));
+    model = s.substr(k + 1, e - k - 1);
+    StepTo(e + 1);
+  }
+  if (!RawGroup(&value)) return Problem(t, TokenText(t) + " needs a colour in braces");
+  unsigned rgb;
+  if (!ColorFromSpec(model, value, &rgb)) {
+    if (model.empty()) return Problem(t, "unknown colour \"" + value + "\"");
+    return Problem(t, "colour \"" + value + "\" cannot be read in the model " + model);
+  }
+  *color = MakeColor(rgb);
+  return true;
+}
+
 namespace {
+
+// \color: the colour from here to the end of the group.
+bool ColorCmd(Reader& r, const Token& t, unsigned) {
+  unsigned color;
+  if (!r.ColorSpec(t, &color)) return false;
+  CurrentColor = color;
+  return true;
+}
+
+// \textcolor: the colour of its argument.
+bool TextColorCmd(Reader& r, const Token& t, unsigned) {
+  unsigned color;
+  if (!r.ColorSpec(t, &color)) return false;
+  r.PushArg(Build::Face, t, nullptr, nullptr, CurrentSize);
+  CurrentColor = color;
+  return true;
+}
 
 // The entry's number: the face, and TextFace for the text commands.
 constexpr unsigned TextFace = 0x1000;
@@ -87,6 +127,8 @@ constexpr Command Fonts[] = {
     {"sf", SwitchCmd, Alphabet(MathAlphabet::SansSerif), InMath},
     {"tt", SwitchCmd, Alphabet(MathAlphabet::Monospace), InMath},
     {"cal", SwitchCmd, Alphabet(MathAlphabet::Script), InMath},
+    {"color", ColorCmd, 0, InBoth},
+    {"textcolor", TextColorCmd, 0, InBoth},
 };
 
 }  // namespace

@@ -345,6 +345,7 @@ Frame& Reader::PushFrame(Kind kind, Build b, const Token& t, ItemStruct* item, L
   f.holder = holder;
   f.size = size;
   f.face = face;
+  f.color = CurrentColor;
   f.text = text;
   f.name = TokenText(t);
   f.where = t.pos;
@@ -425,6 +426,7 @@ void Reader::CloseArg() {
   Frame f = std::move(stack.back());
   stack.pop_back();
   face = f.face;
+  CurrentColor = f.color;
   text = f.text;
   switch (f.build) {
     case Build::Fraction:
@@ -591,6 +593,7 @@ void Reader::Finish() {
         Problem(f.where, f.name, f.name == "$" ? "unclosed $" : "unclosed {");
         if (failed) return;
         face = f.face;
+        CurrentColor = f.color;
         text = f.text;
         stack.pop_back();
         break;
@@ -647,6 +650,7 @@ bool Reader::Atom(const Token& t, ItemStruct* ls) {
       Frame f;
       f.kind = Kind::Group;
       f.face = face;
+      f.color = CurrentColor;
       f.text = text;
       f.where = t.pos;
       f.name = "{";
@@ -669,6 +673,7 @@ bool Reader::CharToken(const Token& t) {
     Frame f = std::move(stack.back());
     stack.pop_back();
     face = f.face;
+    CurrentColor = f.color;
     text = f.text;
     Enter(f.item->ItemPtr2);
     PushArg(Build::Root, t, f.item, f.holder, f.size).name = f.name;
@@ -699,6 +704,7 @@ bool Reader::CloseToken(const Token& t) {
     case Kind::Group:
       if (f.name == "$") return Problem(t, "unclosed $");
       face = f.face;
+      CurrentColor = f.color;
       text = f.text;
       stack.pop_back();
       return true;
@@ -718,6 +724,7 @@ bool Reader::ScriptToken(const Token& t, ItemStruct* ls) {
   if (text) return Problem(t, TokenText(t) + " inside text");
   const bool sup = t.type == Token::Sup;
   if (sup && Degree()) return Put(0xB0, FontGreek, t);
+  if (BraceLabel(t)) return true;
   LineStruct* holder;
   unsigned size;
   ItemStruct* item;
@@ -775,6 +782,7 @@ bool Reader::DollarToken(const Token& t) {
   // $..$ inside text: math again up to the next $, in the group's frame
   if (!stack.empty() && stack.back().kind == Kind::Group && stack.back().name == "$" && t.name.empty()) {
     face = stack.back().face;
+    CurrentColor = stack.back().color;
     text = stack.back().text;
     stack.pop_back();
     return true;
@@ -783,6 +791,7 @@ bool Reader::DollarToken(const Token& t) {
     Frame f;
     f.kind = Kind::Group;
     f.face = face;
+    f.color = CurrentColor;
     f.text = text;
     f.where = t.pos;
     f.name = "$";

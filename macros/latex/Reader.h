@@ -69,6 +69,7 @@ struct Frame {
   bool gotSub = false, gotSup = false;
   int step = 0;
   unsigned face = FaceDefault;  // face before the frame
+  unsigned color = 0;           // CurrentColor before the frame
   bool text = false;            // text mode before the frame
   ItemStruct* item = nullptr;
   LineStruct* holder = nullptr;
@@ -268,6 +269,9 @@ struct Reader {
   bool Operator(const Token& t);
   bool MathAccent(const Token& t);
   bool LineAccent(const Token& t, unsigned accent);
+  // A brace's label: ^ after an overbrace, _ after an underbrace, whose
+  // label is still empty; false when t is no such script.
+  bool BraceLabel(const Token& t);
   bool DotAccent(const Token& t, unsigned accent);
   ItemStruct* Brackets(const Token& t, char32_t open, char32_t close, LineStruct** holder, unsigned* size);
   bool PlainFence(const std::string& d, const Token& t);
@@ -280,6 +284,8 @@ struct Reader {
   bool Face(const Token& t, unsigned font, bool textMode);
   // A character in a math alphabet face: its code point, or 0 (read as usual).
   char32_t AlphabetChar(unsigned cp) const;
+  // The colour of \color or \textcolor ([model]{value}); false when it cannot be read.
+  bool ColorSpec(const Token& t, unsigned* color);
 
   // ---- blanks and skipped commands (Spaces.cpp) ----
   bool SkipGroup(const Token& t);

@@ -19,7 +19,7 @@ constexpr const char* Functions[] = {
 
 // Well-known commands the tree has nothing for (reported as such rather than
 // as unknown).
-constexpr const char* NotInTree[] = {"overbrace", "underbrace", "color", "vspace", "phantom"};
+constexpr const char* NotInTree[] = {"sideset", "cancel", "intertext"};
 
 // The sign commands also read inside \text: LaTeX's escapes of its special
 // characters and the text-mode signs.

@@ -78,6 +78,11 @@ bool TextBlank(Reader& r, const Token& t, unsigned) { return r.Put(' ', r.FontFo
 bool Nothing(Reader&, const Token&, unsigned) { return true; }
 bool SkipGroupCmd(Reader& r, const Token& t, unsigned) { return r.SkipGroup(t); }
 bool LengthCmd(Reader& r, const Token& t, unsigned) { return r.SkipLength(t); }
+// \vspace{..} and \vspace*{..}: vertical room between lines, passed over.
+bool VspaceCmd(Reader& r, const Token& t, unsigned) {
+  if (r.i < r.s.size() && r.s[r.i] == '*') r.Step();
+  return r.SkipGroup(t);
+}
 bool TagCmd(Reader& r, const Token& t, unsigned) { return r.Tag(t); }
 
 constexpr Command Spaces[] = {
@@ -95,7 +100,7 @@ constexpr Command Spaces[] = {
     {"middle", Nothing, 0, InMath}, {"scriptscriptstyle", Nothing, 0, InMath}, {"qedhere", Nothing, 0, InMath},
     {"nobreak", Nothing, 0, InMath}, {"allowbreak", Nothing, 0, InMath}, {"hspace", LengthCmd, 0, InMath},
     {"kern", LengthCmd, 0, InMath}, {"mkern", LengthCmd, 0, InMath},
-    {"label", SkipGroupCmd, 0, InMath}, {"tag", TagCmd, 0, InMath},
+    {"label", SkipGroupCmd, 0, InMath}, {"vspace", VspaceCmd, 0, InBoth}, {"tag", TagCmd, 0, InMath},
 };
 
 }  // namespace

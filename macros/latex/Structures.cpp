@@ -212,6 +212,17 @@ bool Reader::LineAccent(const Token& t, unsigned accent) {
   return true;
 }
 
+bool Reader::BraceLabel(const Token& t) {
+  ItemStruct* brace = CurrentItem->PrevItem;
+  if (!brace || brace->Type != TypeLineAccent || !brace->ItemPtr2 || brace->ItemPtr2->NrOfItems != 1) return false;
+  if (brace->Accent != (t.type == Token::Sup ? AccentOverBrace : AccentUnderBrace)) return false;
+  LineStruct* holder = CurrentLine;
+  const unsigned size = CurrentSize;
+  Enter(brace->ItemPtr2);
+  PushArg(Build::LineAccent, t, brace, holder, size);
+  return true;
+}
+
 // The character(s) of a delimiter read as a plain fence: true when known.
 bool Reader::PlainFence(const std::string& d, const Token& t) {
   if (d == ".") return true;
@@ -260,6 +271,7 @@ bool Reader::Left(const Token& t) {
   f.where = t.pos;
   f.closer = close;
   f.face = face;
+  f.color = CurrentColor;
   if (opens || (open == "." && closes)) {
     // a closing delimiter that no bracket holds stands after it
     f.ownsCloser = closes || close == ".";
@@ -283,6 +295,7 @@ bool Reader::Right(const Token& t) {
   Frame f = std::move(stack.back());
   stack.pop_back();
   face = f.face;
+  CurrentColor = f.color;
   if (f.item) Exit(f.item, f.holder, f.size);
   return f.ownsCloser || PlainFence(d, t);
 }
@@ -298,6 +311,7 @@ bool Reader::BarPair(const Token& t, char32_t sign, bool closing) {
     f.where = t.pos;
     f.closer = pre.closer[t.start];
     f.face = face;
+    f.color = CurrentColor;
     f.barPair = true;
     f.item = Brackets(t, sign, sign, &f.holder, &f.size);
     if (!f.item) return false;
@@ -308,6 +322,7 @@ bool Reader::BarPair(const Token& t, char32_t sign, bool closing) {
     Frame f = std::move(stack.back());
     stack.pop_back();
     face = f.face;
+    CurrentColor = f.color;
     Exit(f.item, f.holder, f.size);
     return true;
   }
@@ -365,6 +380,12 @@ constexpr Command Structures[] = {
     {"overleftarrow", LineAccentCmd, AccentLeftArrow, InMath},
     {"overleftrightarrow", LineAccentCmd, AccentLeftRightArrow, InMath},
     {"underline", LineAccentCmd, AccentUnderline, InMath},
+    {"overbrace", LineAccentCmd, AccentOverBrace, InMath},
+    {"underbrace", LineAccentCmd, AccentUnderBrace, InMath},
+    {"boxed", LineAccentCmd, AccentBox, InMath},
+    {"phantom", LineAccentCmd, AccentPhantom, InMath},
+    {"hphantom", LineAccentCmd, AccentHPhantom, InMath},
+    {"vphantom", LineAccentCmd, AccentVPhantom, InMath},
     {"left", LeftCmd, 0, InMath}, {"right", RightCmd, 0, InMath},
     {"lvert", BarCmd, '|', InMath, true}, {"rvert", BarCmd, '|' | Closing, InMath, true},
     {"lVert", BarCmd, DoubleBar, InMath, true}, {"rVert", BarCmd, DoubleBar | Closing, InMath, true},

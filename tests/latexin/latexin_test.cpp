@@ -8,6 +8,7 @@
 #include "editor/Palettes.h"
 #include "export/WriteMathML.h"
 #include "export/WriteTeX.h"
+#include "formula/File.h"
 #include "formula/Symbols.h"
 #include "macros/LaTeXIn.h"
 #include "macros/Macro.h"
@@ -80,6 +81,13 @@ bool GreekAsciiCommand(unsigned v) { return v == 0x22 || v == 0x24 || v == 0x27 
 // text, text fonts of letters shown only when the writer marks them (a sign
 // keeps no face of its own).
 void Sig(const LineStruct* line, std::string& out);
+// An item's colour in the signature ("" for the default ink).
+std::string ColorMark(const ItemStruct* it) {
+  if (!it->Color) return "";
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "#%06X", ColorRgb(it->Color));
+  return buf;
+}
 void SigItem(const ItemStruct* it, std::string& out) {
   char buf[96];
   if (it->Type == TypeChar && it->NextItem) {
@@ -97,8 +105,8 @@ void SigItem(const ItemStruct* it, std::string& out) {
     // The writer marks the face of letters; a sign keeps no face of its own.
     const bool letter = (v >= 'a' && v <= 'z') || (v >= 'A' && v <= 'Z');
     const std::string fc = font == FontGreek ? "G" : WriterKeepsFaces() && letter ? std::to_string(font) : "T";
-    std::snprintf(buf, sizeof buf, "%c%02X%s%d%s ", v > 0x20 && v < 0x7F ? char(v) : '?', v, fc.c_str(), it->Size,
-                  it->Accent ? (it->Accent == AccentDot ? "." : ":") : "");
+    std::snprintf(buf, sizeof buf, "%c%02X%s%d%s%s ", v > 0x20 && v < 0x7F ? char(v) : '?', v, fc.c_str(), it->Size,
+                  it->Accent ? (it->Accent == AccentDot ? "." : ":") : "", ColorMark(it).c_str());
     out += buf;
     return;
   }
@@ -108,7 +116,8 @@ void SigItem(const ItemStruct* it, std::string& out) {
     return;
   }
   const unsigned parentes = it->Type == TypeFraction ? 1 : it->Parentes;
-  std::snprintf(buf, sizeof buf, "S%u,%u,%u,%u,%d", it->Type, it->Value, parentes, it->Accent, it->Size);
+  std::snprintf(buf, sizeof buf, "S%u,%u,%u,%u,%d%s", it->Type, it->Value, parentes, it->Accent, it->Size,
+                it->Type == TypeScript ? "" : ColorMark(it).c_str());
   out += buf;
   // a bracket of code points (a pair's font of the five faces is not written)
   std::snprintf(buf, sizeof buf, it->Type == TypeParentes && it->Font == FontUnicode ? ",U{" : "{");
@@ -235,6 +244,45 @@ TEST_F(LaTeXIn, EachConstructReadsAsItsStructure) {
   for (const ReadCase& c : Reads) {
     ASSERT_EQ(InitVurk(), 1);
     EXPECT_EQ(Read(c.tex), c.tree) << c.id;
+  }
+}
+
+// Braces with their labels, the frame, the phantoms and colours: each reads
+// as its structure (the line accent's code after "Acc", a brace's label
+// after "|", an item's colour before it), writes LaTeX that reads back the
+// same, and is carried by a version-2 file that loads back to the same text.
+// \vspace is passed over.
+TEST_F(LaTeXIn, BracesFramesPhantomsAndColoursRoundTrip) {
+  const ReadCase cases[] = {
+      {"overbrace", "\\overbrace{a+b}^{n}", "Acc16{a+b.|n.}^."},
+      {"underbrace", "\\underbrace{x}_{k=1}", "Acc17{x.|k=1.}^."},
+      {"brace-unlabelled", "\\overbrace{x}y", "Acc16{x.|.}y^."},
+      {"brace-other-side", "\\overbrace{x}_{k}", "Acc16{x.|.}Scr{-|k.}^."},
+      {"brace-label-and-script", "\\underbrace{x}_{k}^{2}", "Acc17{x.|k.}Scr{2.|-}^."},
+      {"boxed", "\\boxed{x^2}", "Acc18{xScr{2.|-}.}^."},
+      {"phantoms", "a\\phantom{bb}\\hphantom{c}\\vphantom{\\frac{1}{2}}d", "aAcc19{bb.}Acc20{c.}Acc21{Frac{1,|2,}.}d^."},
+      {"vspace", "a\\vspace{1ex}b\\vspace*{2pt}", "ab^."},
+      {"textcolor", "a\\textcolor{red}{b}c", "a#FF0000:bc^."},
+      {"color-to-group-end", "{a\\color{blue}b}c", "a#0000FF:bc^."},
+      {"color-in-structure", "\\textcolor{teal}{\\frac{a}{\\textcolor{black}{b}}}",
+       "#008080:Frac{#008080:a,|b,}^."},
+      {"color-models", "\\textcolor[rgb]{1,0.5,0}{a}\\textcolor[HTML]{12ab56}{b}\\color[RGB]{0,0,255}c\\color[gray]{0.5}d",
+       "#FF8000:a#12AB56:b#0000FF:c#808080:d^."},
+      {"colored-brace", "\\textcolor{orange}{\\overbrace{x}^{n}}", "#FF8000:Acc16{#FF8000:x.|#FF8000:n.}^."},
+      {"color-in-text", "\\text{a \\color{red}b}", "a\\x20#FF0000:b^."},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_EQ(InitVurk(), 1);
+    EXPECT_EQ(Read(c.tex), c.tree);
+    RoundTrip(c.id);
+    const std::string text = FormulaToJson(Formular, true);
+    if (std::string(c.id) != "vspace") EXPECT_NE(text.find("\"version\":2,"), std::string::npos) << text;
+    FormelStruct loaded;
+    std::string error;
+    ASSERT_TRUE(FormulaFromJson(text, &loaded, &error, nullptr, Heights)) << error;
+    EXPECT_EQ(FormulaToJson(loaded, true), text);
+    ReleaseFormel(&loaded);
   }
 }
 
@@ -588,8 +636,14 @@ TEST_F(LaTeXIn, ErrorsNameThePlaceAndChangeNothing) {
   };
   const Case cases[] = {
       {"a+\\foo", "line 1, column 3: unknown command \\foo", "\\foo"},
-      {"a\n  \\vspace", "line 2, column 3: \\vspace cannot be represented", "\\vspace"},
-      {"\\phantom{x}", "line 1, column 1: \\phantom cannot be represented", "\\phantom"},
+      {"a\n  \\cancel", "line 2, column 3: \\cancel cannot be represented", "\\cancel"},
+      {"\\sideset{x}", "line 1, column 1: \\sideset cannot be represented", "\\sideset"},
+      {"a\\color{mauve}b", "line 1, column 2: unknown colour \"mauve\"", "\\color"},
+      {"\\textcolor[rgb]{1,2,0}{a}", "line 1, column 1: colour \"1,2,0\" cannot be read in the model rgb",
+       "\\textcolor"},
+      {"\\textcolor[HTML]{FF00}{a}", "line 1, column 1: colour \"FF00\" cannot be read in the model HTML",
+       "\\textcolor"},
+      {"\\color red", "line 1, column 1: \\color needs a colour in braces", "\\color"},
       {"{a", "line 1, column 1: unclosed {", "{"},
       {"a}", "line 1, column 2: unmatched }", "}"},
       {"\\frac{a}", "line 1, column 1: missing argument of \\frac", "\\frac"},
@@ -702,10 +756,10 @@ TEST_F(LaTeXIn, FailedAllocationChangesNothing) {
 
 TEST_F(LaTeXIn, ReadWhatYouCanInsertsTheRestAsText) {
   LaTeXReport r;
-  ASSERT_TRUE(InsertLaTeX("a+\\vspace+\\frac{1}{\\foo}}", true, &r));
+  ASSERT_TRUE(InsertLaTeX("a+\\cancel+\\frac{1}{\\foo}}", true, &r));
   EXPECT_TREE_OK();
-  EXPECT_EQ(Dump(), "a+\\vspace+Frac{1,|\\foo,}\\x7D^.");
-  const std::vector<std::string> skipped = {"line 1, column 3: \\vspace cannot be represented",
+  EXPECT_EQ(Dump(), "a+\\cancel+Frac{1,|\\foo,}\\x7D^.");
+  const std::vector<std::string> skipped = {"line 1, column 3: \\cancel cannot be represented",
                                             "line 1, column 20: unknown command \\foo",
                                             "line 1, column 25: unmatched }"};
   EXPECT_EQ(r.skipped, skipped);

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "editor/structs.h"
+#include "formula/Formula.h"
 #include "formula/Symbols.h"
 
 namespace treecheck {
@@ -130,6 +131,7 @@ struct Checker {
       return true;
     };
     if (depth > 5000) return Fail(path.Str() + ": nesting too deep");
+    if (it->Color != 0 && it->Color != MakeColor(it->Color)) return Fail(path.Str() + ": colour not 0 or ColorSet | RGB");
     switch (it->Type) {
       case TypeChar:
         if (!shape(false, false, false)) return false;
@@ -162,7 +164,7 @@ struct Checker {
         if (!shape(true, true, false)) return false;
         break;
       case TypeLineAccent:
-        if (!shape(true, false, false)) return false;
+        if (!shape(true, IsBraceAccent(it->Accent), false)) return false;
         if (!IsLineAccent(it->Accent)) return Fail(path.Str() + ": line accent out of range");
         break;
       case TypeParentes:
@@ -219,6 +221,11 @@ void DumpItem(const ItemStruct* it, std::string& out) {
     out += it->Type == TypeNone ? '.' : ',';
     return;
   }
+  if (it->Color) {  // an item of its own colour: #RRGGBB: before it
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "#%06X:", ColorRgb(it->Color));
+    out += buf;
+  }
   const char* name = nullptr;
   switch (it->Type) {
     case TypeChar: {
@@ -246,6 +253,7 @@ void DumpItem(const ItemStruct* it, std::string& out) {
     default: name = "?"; break;
   }
   out += name;
+  if (it->Type == TypeLineAccent && it->Accent > AccentUnderline) out += std::to_string(it->Accent);
   out += '{';
   if (it->Type == TypeMatrix) {
     for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine) {
@@ -258,6 +266,10 @@ void DumpItem(const ItemStruct* it, std::string& out) {
       DumpLine(sub, out);
     else
       out += '-';
+    if (it->Type == TypeLineAccent && it->ItemPtr2) {  // a brace's label
+      out += '|';
+      DumpLine(it->ItemPtr2, out);
+    }
   } else {
     const LineStruct* subs[3] = {it->ItemPtr1, it->ItemPtr2, it->ItemPtr3};
     int n = it->ItemPtr3 ? 3 : 2;
