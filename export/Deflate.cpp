@@ -46,36 +46,47 @@ int DistCode(size_t dist) {
   return code;
 }
 
-// Bits go out least significant first, as deflate packs them.
+// Bits go out least significant first, as deflate packs them, through a
+// buffer that goes to the string a few kilobytes at a time.
 class BitWriter {
  public:
   explicit BitWriter(std::string* out) : out_(out) {}
+  BitWriter(const BitWriter&) = delete;
+  BitWriter& operator=(const BitWriter&) = delete;
   void Put(uint32_t bits, int n) {
     acc_ |= static_cast<uint64_t>(bits) << count_;
     count_ += n;
     if (count_ >= 32) {
-      const char b[4] = {static_cast<char>(acc_), static_cast<char>(acc_ >> 8), static_cast<char>(acc_ >> 16),
-                         static_cast<char>(acc_ >> 24)};
-      out_->append(b, 4);
+      if (used_ + 4 > sizeof buf_) Flush();
+      for (int k = 0; k < 4; ++k) buf_[used_ + k] = static_cast<char>(acc_ >> (8 * k));
+      used_ += 4;
       acc_ >>= 32;
       count_ -= 32;
     }
   }
-  // Pads to a whole byte.
+  // Pads to a whole byte and hands everything to the string.
   void Finish() {
     while (count_ > 0) {
-      out_->push_back(static_cast<char>(acc_));
+      if (used_ == sizeof buf_) Flush();
+      buf_[used_++] = static_cast<char>(acc_);
       acc_ >>= 8;
       count_ -= 8;
     }
     acc_ = 0;
     count_ = 0;
+    Flush();
   }
 
  private:
+  void Flush() {
+    out_->append(buf_, used_);
+    used_ = 0;
+  }
   std::string* out_;
   uint64_t acc_ = 0;
   int count_ = 0;
+  size_t used_ = 0;
+  char buf_[4096];
 };
 
 // Code lengths of at most maxBits for the symbols with a frequency, the more
@@ -83,26 +94,23 @@ class BitWriter {
 // zlib's and miniz's encoders do (each step keeps the code complete).
 void HuffmanLengths(const uint32_t* freq, int n, int maxBits, uint8_t* len) {
   std::fill(len, len + n, 0);
-  struct Leaf {
-    uint32_t freq;
-    int sym;
-  };
-  std::vector<Leaf> leaves;
+  // The leaves as frequency and symbol in one number, ordered by both.
+  std::array<uint64_t, LitLenCodes> leaves;
+  int m = 0;
   for (int i = 0; i < n; ++i)
-    if (freq[i]) leaves.push_back({freq[i], i});
-  const int m = static_cast<int>(leaves.size());
+    if (freq[i]) leaves[m++] = static_cast<uint64_t>(freq[i]) << 32 | static_cast<uint32_t>(i);
   if (m == 0) return;
+  auto sym = [&](int k) { return static_cast<int>(leaves[k] & 0xFFFFFFFFu); };
   if (m == 1) {
-    len[leaves[0].sym] = 1;
+    len[sym(0)] = 1;
     return;
   }
-  std::sort(leaves.begin(), leaves.end(),
-            [](const Leaf& a, const Leaf& b) { return a.freq != b.freq ? a.freq < b.freq : a.sym < b.sym; });
+  std::sort(leaves.begin(), leaves.begin() + m);
   // The tree: nodes 0..m-1 the leaves in that order, then the joined nodes in
   // the order made (their weights never fall), the root last.
-  std::vector<uint64_t> weight(2 * m - 1);
-  std::vector<int> parent(2 * m - 1, 0);
-  for (int i = 0; i < m; ++i) weight[i] = leaves[i].freq;
+  std::array<uint64_t, 2 * LitLenCodes> weight;
+  std::array<int, 2 * LitLenCodes> parent;
+  for (int i = 0; i < m; ++i) weight[i] = leaves[i] >> 32;
   int leaf = 0, joined = m, next = m;
   auto lightest = [&] {
     if (leaf < m && (joined >= next || weight[leaf] <= weight[joined])) return leaf++;
@@ -114,7 +122,8 @@ void HuffmanLengths(const uint32_t* freq, int n, int maxBits, uint8_t* len) {
     parent[a] = parent[b] = next;
     ++next;
   }
-  std::vector<int> depth(2 * m - 1, 0);
+  std::array<int, 2 * LitLenCodes> depth;
+  depth[2 * m - 2] = 0;
   for (int k = 2 * m - 3; k >= 0; --k) depth[k] = depth[parent[k]] + 1;
   std::array<uint32_t, MaxBits + 1> count{};
   for (int i = 0; i < m; ++i) ++count[std::min(depth[i], maxBits)];
@@ -134,8 +143,19 @@ void HuffmanLengths(const uint32_t* freq, int n, int maxBits, uint8_t* len) {
   }
   int j = m;  // the most frequent get the shortest codes
   for (int l = 1; l <= maxBits; ++l)
-    for (uint32_t c = count[l]; c > 0; --c) len[leaves[--j].sym] = static_cast<uint8_t>(l);
+    for (uint32_t c = count[l]; c > 0; --c) len[sym(--j)] = static_cast<uint8_t>(l);
 }
+
+// Each byte with its bits in the other order.
+constexpr std::array<uint8_t, 256> ReversedByte = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned v = 0; v < 256; ++v) {
+    unsigned r = 0;
+    for (int b = 0; b < 8; ++b) r |= ((v >> b) & 1) << (7 - b);
+    t[v] = static_cast<uint8_t>(r);
+  }
+  return t;
+}();
 
 // Canonical codes of the lengths, bit-reversed for the writer.
 void CanonicalCodes(const uint8_t* len, int n, uint16_t* code) {
@@ -149,9 +169,8 @@ void CanonicalCodes(const uint8_t* len, int n, uint16_t* code) {
   }
   for (int i = 0; i < n; ++i) {
     if (!len[i]) continue;
-    uint32_t v = next[len[i]]++, r = 0;
-    for (int b = 0; b < len[i]; ++b, v >>= 1) r = (r << 1) | (v & 1);
-    code[i] = static_cast<uint16_t>(r);
+    const uint32_t v = next[len[i]]++;
+    code[i] = static_cast<uint16_t>((ReversedByte[v & 0xFF] << 8 | ReversedByte[v >> 8]) >> (16 - len[i]));
   }
 }
 
@@ -302,6 +321,30 @@ struct Adler {
     a += v;
     b += a;
   }
+  // len bytes, 16 at a time: b gains 16 times a and each byte times its
+  // distance from the chunk's end, sums the compiler makes in vector code.
+  void Bytes(const unsigned char* p, size_t len) {
+    size_t k = 0;
+    for (; k + 16 <= len; k += 16) {
+      uint32_t s = 0, w = 0;
+      for (unsigned j = 0; j < 16; ++j) {
+        s += p[k + j];
+        w += (16 - j) * p[k + j];
+      }
+      b += 16 * a + w;
+      a += s;
+    }
+    for (; k < len; ++k) Byte(p[k]);
+  }
+  // len bytes alternating v0 and v1 (v0 first), as a match two bytes back
+  // gives: b gains len times a and each value times the sum of its bytes'
+  // distances from the end (len, len - 2, ... and len - 1, len - 3, ...).
+  void Pairs(unsigned char v0, unsigned char v1, size_t len) {
+    const size_t n0 = (len + 1) / 2, n1 = len / 2;
+    const uint64_t w0 = n0 * (len - n0 + 1), w1 = n1 * (len - n1);  // len + (len - 2) + ... ; (len - 1) + ...
+    b += len * a + v0 * w0 + v1 * w1;
+    a += v0 * n0 + v1 * n1;
+  }
   // len bytes of value v: b gains len times a before them plus v (1 + 2 + ... + len).
   void Run(unsigned char v, size_t len) {
     b += len * a + v * (len * (len + 1) / 2);
@@ -359,8 +402,10 @@ bool ZlibPictureStream(const unsigned char* data, size_t n, size_t rowBytes, std
         e.symbols.push_back(MatchFlag | static_cast<uint32_t>(which << 16) | static_cast<uint32_t>(best));
         if (which == 0) {
           sum.Run(data[i], best);
+        } else if (which == 1) {
+          sum.Pairs(data[i], data[i + 1], best);
         } else {
-          for (size_t k = 0; k < best; ++k) sum.Byte(data[i + k]);
+          sum.Bytes(data + i, best);
         }
         i += best;
       } else {
