@@ -564,7 +564,11 @@ void Layouter::Atoms(const LineStruct* line, const Style& st, std::vector<Atom>&
         a.cls = AtomClass::Inner;
         a.nucleus = Parentes(it, st);
         break;
-      case TypeLineAccent: a.nucleus = LineAccent(it, st); break;
+      case TypeLineAccent:
+        // A brace is a big operator, as in TeX (a binary sign after it is ordinary).
+        if (IsBraceAccent(it->Accent)) a.cls = AtomClass::Op;
+        a.nucleus = LineAccent(it, st);
+        break;
       default: continue;
     }
     atoms.push_back(std::move(a));
@@ -1025,7 +1029,9 @@ Box Layouter::Brace(Box nuc, const ItemStruct* item, const Style& st) {
   out.h = nuc.h;
   out.d = nuc.d;
   if (over) {
-    const double y = nuc.h + C(HB_OT_MATH_CONSTANT_STRETCH_STACK_GAP_BELOW_MIN, st) + brace.d;
+    // The brace's ink may stand above its base line: the gap is to its ink.
+    const double lift = std::max(0.0, U(f.Metrics(f.Glyph(0x23DE)).ymin, st));
+    const double y = nuc.h + C(HB_OT_MATH_CONSTANT_STRETCH_STACK_GAP_BELOW_MIN, st) + brace.d - lift;
     out.Put(brace, (out.w - brace.w) / 2, y);
     out.h = y + brace.h;
     if (hasLabel) {

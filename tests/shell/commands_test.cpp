@@ -14,6 +14,7 @@
 #include "display/Globals.h"
 #include "display/Write.h"
 #include "export/Savers.h"
+#include "macros/LaTeXIn.h"
 #include "platform/pmwin.h"
 #include "shell/Shell.h"
 #include "editor/structs.h"
@@ -430,6 +431,31 @@ TEST_F(ShellTest, SmoothDisplayEntry) {
   smooth = platform::qt::WindowImage(EqHD);
   expectOverlap(sharp, smooth);
   Command(main, 5004);
+}
+
+// Colours show in the smooth display, in both styles; the one-bit window
+// has none.
+TEST_F(ShellTest, SmoothDisplayShowsColours) {
+  auto red = [](const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); y++)
+      for (int x = 0; x < img.width(); x++) {
+        const QRgb c = img.pixel(x, y);
+        n += qRed(c) > qGreen(c) + 80 && qRed(c) > qBlue(c) + 80;
+      }
+    return n;
+  };
+  ASSERT_TRUE(InsertLaTeX("\\textcolor{red}{x}+\\frac{1}{2}", false, nullptr));
+  for (unsigned style : {StyleClassic, StyleMath}) {
+    SCOPED_TRACE(style);
+    Formel->Style = style;
+    RequestView(ViewLayout | ViewDraw | ViewCaret);
+    platform::qt::ProcessEvents();
+    EXPECT_EQ(red(platform::qt::WindowImage(EqHD)), 0);
+    Command(main, 5004);
+    EXPECT_GT(red(platform::qt::WindowImage(EqHD)), 10);
+    Command(main, 5004);
+  }
 }
 
 // Empty places: an empty numerator and denominator show dotted boxes in the
