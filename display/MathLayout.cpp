@@ -53,12 +53,17 @@ char32_t MathGreek(char32_t cp) {
 }
 
 // The sign of a character item in Math style: letters of the normal and
-// italic faces are math italic, of the bold faces bold (upright or italic);
+// italic faces are math italic (a normal-face letter marked upright stays
+// upright), of the bold faces bold (upright or italic);
 // digits upright (bold in the bold faces); the hyphen is the minus sign, the
 // asterisk the asterisk operator and the apostrophe a prime; lowercase Greek
 // italic.
-Sign SignOf(unsigned font, unsigned value) {
+Sign SignOf(unsigned font, unsigned value, bool upright = false) {
   Sign s;
+  if (font == FontNormal && upright && IsAsciiLetter(value)) {
+    s.cp = value;  // forced upright (\mathrm)
+    return s;
+  }
   if (font <= FontBoldItalic && IsAsciiLetter(value)) {
     const unsigned off = value >= 'a' ? 26 + (value - 'a') : value - 'A';
     if (font == FontBold)
@@ -503,7 +508,7 @@ void Layouter::Atoms(const LineStruct* line, const Style& st, std::vector<Atom>&
           a.nucleus = TextWord(word, st, &a.starts);
           break;
         }
-        const Sign s = SignOf(it->Font, it->Value);
+        const Sign s = SignOf(it->Font, it->Value, it->Upright != 0);
         if (s.cp >= 0x2032 && s.cp <= 0x2034 && st.level < 2 && !atoms.empty() && !it->Accent &&
             !atoms.back().script) {
           // A prime is a superscript of what it follows, as TeX reads f'.
@@ -978,7 +983,7 @@ Box Layouter::LineAccent(const ItemStruct* item, const Style& st) {
   unsigned baseGlyph = 0;
   const LineStruct* l = item->ItemPtr1;
   if (l && l->NrOfItems == 2 && l->FirstItem->Type == TypeChar && !l->FirstItem->Accent) {
-    const Sign s = SignOf(l->FirstItem->Font, l->FirstItem->Value);
+    const Sign s = SignOf(l->FirstItem->Font, l->FirstItem->Value, l->FirstItem->Upright != 0);
     baseGlyph = f.Glyph(s.cp, cst.ScriptLevel());
   }
   switch (item->Accent) {

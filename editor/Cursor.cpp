@@ -41,6 +41,7 @@ void GoBefore(ItemStruct* item, LineStruct* line) {
 // the normal face.
 void TakeStyle() {
   CurrentFont = CurrentItem->Font == FontUnicode ? FontNormal : CurrentItem->Font;
+  CurrentUpright = CurrentItem->Upright;
   CurrentSize = static_cast<unsigned>(CurrentItem->Size);
 }
 

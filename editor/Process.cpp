@@ -296,9 +296,11 @@ void ForwardDelete() {
     if (hadPredecessor) {
       // as after a caret move: a code point's sign carries its face itself
       CurrentFont = CurrentItem->Font == FontUnicode ? FontNormal : CurrentItem->Font;
+      CurrentUpright = CurrentItem->Upright;
       CurrentSize = static_cast<unsigned>(CurrentItem->Size);
     } else {
       CurrentFont = 0;
+      CurrentUpright = 0;
       CurrentSize = 0;
     }
     Show();
@@ -384,6 +386,7 @@ void InsertSign(unsigned font, unsigned value) {
   item->Type = TypeChar;
   item->Value = value;
   item->Font = font;
+  item->Upright = font == FontNormal && CurrentUpright && UprightMarkable(value) ? 1 : 0;
   item->Width = CharWidth(font, CurrentSize, value);
   item->Size = static_cast<int>(CurrentSize);
   item->Ypos = CurrentItem->Ypos;

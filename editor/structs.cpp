@@ -16,6 +16,7 @@
 LineStruct* CurrentLine = nullptr;
 ItemStruct* CurrentItem = nullptr;
 unsigned CurrentFont = 0;
+unsigned CurrentUpright = 0;
 unsigned NewFormulaStyle = StyleClassic;
 unsigned CurrentSize = 0;
 unsigned CurrentColor = 0;
@@ -45,6 +46,7 @@ int InitVurk() {
   ItemStruct* item = NewItem();
   if (!item) return 0;
   CurrentFont = 0;
+  CurrentUpright = 0;
   CurrentSize = 0;
   item->Type = TypeNone;
   item->Font = 0;
@@ -66,6 +68,11 @@ int InitVurk() {
   Formel->NrOfLines = 1;
   Formel->Style = NewFormulaStyle;
   return 1;
+}
+
+void SelectFont(unsigned font) {
+  CurrentFont = font;
+  CurrentUpright = font == FontNormal ? 1 : 0;
 }
 
 // A fresh TypeChar item in front of CurrentItem, in the current font and size,

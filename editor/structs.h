@@ -9,6 +9,9 @@
 extern LineStruct* CurrentLine;
 extern ItemStruct* CurrentItem;
 extern unsigned CurrentFont;
+// The next typed letter of the normal face is marked upright (ItemStruct's
+// Upright): on after the Normal Font button, off after the other faces'.
+extern unsigned CurrentUpright;
 extern unsigned CurrentSize;
 // The colour every new item takes (an item's Color; 0 the default ink). The
 // LaTeX reader sets it for what \color and \textcolor cover.
@@ -19,6 +22,10 @@ extern unsigned FirstTime;
 // The typesetting style every new formula takes (the preference for new
 // formulas; classic unless the shell says otherwise).
 extern unsigned NewFormulaStyle;
+
+// A font button (Normal, Bold, Italic, Bold Italic, Greek): the face of the
+// next typed characters; Normal marks the letters upright.
+void SelectFont(unsigned font);
 
 // Builds the empty formula, in NewFormulaStyle; 1 on success, 0 when memory ran out.
 int InitVurk();

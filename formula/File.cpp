@@ -78,6 +78,7 @@ void PutItem(std::string& out, const ItemStruct* it) {
   PutField(out, "accent", it->Accent);
   PutField(out, "parentes", it->Parentes);
   if (it->Color & ColorSet) PutField(out, "color", ColorRgb(it->Color));
+  if (it->Upright) out += ",\"upright\":true";
   if (it->Type == TypeMatrix) {
     out += ",\"cells\":[";
     for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine) {
@@ -453,7 +454,7 @@ struct Reader {
     if (type == TypeMatrix)
       Unknown(j, where, {"type", "font", "size", "value", "accent", "parentes", "color", "cells"});
     else
-      Unknown(j, where, {"type", "font", "size", "value", "accent", "parentes", "color", "ptr1", "ptr2", "ptr3"});
+      Unknown(j, where, {"type", "font", "size", "value", "accent", "parentes", "color", "upright", "ptr1", "ptr2", "ptr3"});
     long long font, size, value, accent, parentes, color = 0;
     // A character of font FontUnicode holds a code point, any other a byte.
     if (!Number(j, "font", where, FontNormal, FontUnicode, "a font code", &font) ||
@@ -465,6 +466,18 @@ struct Reader {
         (j.find("color") != j.end() && !Number(j, "color", where, 0, 0xFFFFFF, "a colour (0xRRGGBB)", &color)) ||
         !Fields(type, where, font, size, value, accent, parentes))
       return nullptr;
+    bool upright = false;
+    if (auto u = j.find("upright"); u != j.end()) {
+      if (!u->is_boolean()) {
+        Fail(where + ".upright", "not true or false");
+        return nullptr;
+      }
+      upright = u->get<bool>();
+      if (upright && (type != TypeChar || font != FontNormal)) {
+        Fail(where + ".upright", "only a character of the normal face can be marked upright");
+        return nullptr;
+      }
+    }
     ItemStruct* it = NewRecordItem();
     if (!it) return nullptr;
     it->Type = type;
@@ -474,6 +487,7 @@ struct Reader {
     it->Accent = static_cast<unsigned>(accent);
     it->Parentes = static_cast<unsigned>(parentes);
     it->Color = MakeColor(static_cast<unsigned>(color));
+    it->Upright = upright ? 1 : 0;
     bool ok;
     switch (type) {
       case TypeChar:
@@ -655,11 +669,12 @@ std::string FileLimitError(const FormelStruct& formel, size_t textBytes) {
 namespace {
 // True when an item chain (from `first` to `stop` or its end) or a line below
 // it holds what version 1 has not: an item of code points (a character or a
-// bracket), a matrix beyond 10 x 10, a colour, or a line accent beyond the
-// underline (braces, frame, phantoms). The file then needs version 2.
+// bracket), a matrix beyond 10 x 10, a colour, a line accent beyond the
+// underline (braces, frame, phantoms) or a letter marked upright. The file
+// then needs version 2.
 bool NeedsVersion2(const ItemStruct* first, const ItemStruct* stop) {
   for (const ItemStruct* it = first; it && it != stop; it = it->NextItem) {
-    if (it->Font == FontUnicode) return true;
+    if (it->Font == FontUnicode || it->Upright) return true;
     if (it->Color & ColorSet) return true;
     if (it->Type == TypeLineAccent && it->Accent > AccentUnderline) return true;
     if (it->Type == TypeMatrix) {

@@ -67,9 +67,10 @@
 #include "formula/Formula.h"
 
 // The newest format version: 2 adds characters and brackets of font
-// FontUnicode (code points), matrices beyond 10 x 10, the items' colours and
-// the line accents 16 to 21. A formula without them is written as version 1,
-// as before, so that older readers and existing files keep their bytes.
+// FontUnicode (code points), matrices beyond 10 x 10, the items' colours,
+// the line accents 16 to 21 and the mark of a letter set upright on purpose
+// ("upright": true). A formula without them is written as version 1, as
+// before, so that older readers and existing files keep their bytes.
 constexpr int FileFormatVersion = 2;
 constexpr int FileFormatVersion1 = 1;
 // The limits against hostile input are the items and the nesting; the bytes

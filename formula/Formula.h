@@ -48,11 +48,18 @@ struct ItemStruct {
   LineStruct* ItemPtr2;
   LineStruct* ItemPtr3;
   unsigned Color;  // the item's own colour: 0 the default ink, else ColorSet | 0xRRGGBB
+  // 1 for a letter of the normal face set upright on purpose (\mathrm, the
+  // Normal Font button): the Math style keeps it upright, where a letter of
+  // the normal face is otherwise math italic. The Classic style ignores it.
+  unsigned Upright;
 
   static void* operator new(std::size_t size);
   static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
   static void operator delete(void* p) noexcept;
 };
+
+// The codes of the normal face the upright mark applies to: the ASCII letters.
+constexpr bool UprightMarkable(unsigned c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Typesetting styles: the classic layout (display/Calc.h) or TeX's rules on
 // an OpenType math font (display/MathLayout.h).

@@ -117,6 +117,7 @@ void SetMacroFont(unsigned font) {
   if (!GlyphFontFixed(CurrentItem) && CurrentItem->Font != font) {
     WidenEditStep();  // the end item may change: only a whole-formula step restores it
     CurrentItem->Font = font;
+    CurrentItem->Upright = 0;  // the mark belongs to a letter chosen upright in the normal face
     MarkModified();
   }
 }

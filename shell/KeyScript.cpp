@@ -227,7 +227,7 @@ bool KeyToken(const std::string& tok, std::vector<Action>& out) {
   }
   if (name == "font") {
     if (!args(FontNormal, FontGreek)) return false;
-    return Do(out, [a] { CurrentFont = a; });
+    return Do(out, [a] { SelectFont(a); });
   }
   if (name == "size") {
     if (!args(SizeLarge, SizeScript)) return false;

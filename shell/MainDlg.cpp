@@ -296,11 +296,11 @@ MRESULT DoCommand(HWND handle, ULONG id, bool fromEqWindow) {
       SaveAs();
       ActivateMain();
       return 0;
-    case 110: CurrentFont = FontNormal; return 0;
-    case 116: CurrentFont = FontBold; return 0;
-    case 121: CurrentFont = FontItalic; return 0;
-    case 123: CurrentFont = FontBoldItalic; return 0;
-    case 122: CurrentFont = FontGreek; return 0;
+    case 110: SelectFont(FontNormal); return 0;
+    case 116: SelectFont(FontBold); return 0;
+    case 121: SelectFont(FontItalic); return 0;
+    case 123: SelectFont(FontBoldItalic); return 0;
+    case 122: SelectFont(FontGreek); return 0;
     case 129: CurrentSize = SizeLarge; return 0;
     case 128: CurrentSize = SizeNormal; return 0;
     case 127: CurrentSize = SizeSmall; return 0;

@@ -310,6 +310,8 @@ bool Reader::Put(unsigned code, unsigned font, const Token& t) {
   ItemStruct* item = CurrentItem;
   item->Value = code;
   item->Font = font;
+  // A letter the face commands set upright (\mathrm, \rm, \text and the like).
+  item->Upright = font == FontNormal && (face == FontNormal || text) && UprightMarkable(code) ? 1 : 0;
   item->Accent = accent;
   item->Width = CharWidth(font, CurrentSize, code);
   item->Height = Heights[CurrentSize < 4 ? CurrentSize : 0];

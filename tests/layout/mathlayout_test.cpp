@@ -12,6 +12,8 @@
 #include "display/MathLayout.h"
 #include "editor/FileOps.h"
 #include "editor/editor_fixture.h"
+#include "export/Cairo.h"
+#include "formula/File.h"
 #include "macros/LaTeXIn.h"
 
 namespace {
@@ -296,6 +298,84 @@ TEST_F(MathLayoutTest, OpensTheOfferedFonts) {
   s.font = "No Such Math";
   MathLayout out;
   EXPECT_FALSE(LayoutMath(*Formel, s, &out));
+}
+
+// The upright mark of a normal-face letter: set by \mathrm, \rm, \text and
+// \operatorname and by the Normal Font button, not by plain letters or other
+// faces; the file carries it (as version 2, only then), the LaTeX writer
+// writes it back as \mathrm, and the Math layout sets a marked letter
+// upright where an unmarked one of the normal face is math italic.
+TEST_F(MathLayoutTest, UprightMarkKeepsALetterUpright) {
+  MathFont& f = Font();
+  auto marks = [] {
+    std::string m;
+    for (const ItemStruct* it = Formel->FirstLine->FirstItem; it && it->NextItem; it = it->NextItem)
+      m += it->Upright ? '1' : '0';
+    return m;
+  };
+  struct Row {
+    const char* latex;
+    const char* marks;  // one a character of the line
+    const char* tex;    // the LaTeX written back
+  };
+  const Row rows[] = {
+      {"\\mathrm{d}x", "10", "\\[ \\mathrm{d}x \\]\n"},
+      {"{\\rm d}x", "10", "\\[ \\mathrm{d}x \\]\n"},
+      {"\\text{d}x", "10", "\\[ \\mathrm{d}x \\]\n"},
+      {"\\operatorname{d}x", "10", "\\[ \\mathrm{d}x \\]\n"},
+      {"\\mathbf{d}x", "00", "\\[ \\mathbf{d}x \\]\n"},
+      {"dx", "00", "\\[ dx \\]\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.latex);
+    Formula(r.latex);
+    EXPECT_EQ(marks(), r.marks);
+    EXPECT_EQ(TexFragmentText(), r.tex);
+    const bool marked = r.marks[0] == '1';
+    const std::string file = FormulaToJson(*Formel);
+    EXPECT_EQ(file.find("\"upright\": true") != std::string::npos, marked) << file;
+    EXPECT_EQ(file.find("\"version\": 2") != std::string::npos, marked) << file;
+    // Read back: the same marks.
+    FormelStruct back;
+    std::string error;
+    ASSERT_TRUE(FormulaFromJson(file, &back, &error, nullptr, nullptr, nullptr)) << error;
+    std::string backMarks;
+    for (const ItemStruct* it = back.FirstLine->FirstItem; it && it->NextItem; it = it->NextItem)
+      backMarks += it->Upright ? '1' : '0';
+    EXPECT_EQ(backMarks, r.marks);
+    ReleaseFormel(&back);
+    // The picture: the marked d upright, the plain one italic.
+    const MathLayout m = Layout();
+    ASSERT_GE(m.glyphs.size(), 1u);
+    if (r.marks[0] == '1') {
+      EXPECT_EQ(m.glyphs[0].glyph, f.Glyph('d'));
+    } else if (r.latex[0] == 'd') {
+      EXPECT_EQ(m.glyphs[0].glyph, f.Glyph(0x1D451));
+    }
+  }
+  // The buttons: Normal marks the letters typed next, Italic ends it; a
+  // letter typed in the normal face without the button stays unmarked.
+  ASSERT_EQ(NewFormula(), 1);
+  Type("d");
+  SelectFont(FontNormal);
+  Type("d");
+  SelectFont(FontItalic);
+  Type("d");
+  EXPECT_EQ(marks(), "010");
+  const MathLayout m = Layout();
+  ASSERT_EQ(m.glyphs.size(), 3u);
+  EXPECT_EQ(m.glyphs[0].glyph, f.Glyph(0x1D451));
+  EXPECT_EQ(m.glyphs[1].glyph, f.Glyph('d'));
+  EXPECT_EQ(m.glyphs[2].glyph, f.Glyph(0x1D451));
+  // A mark on anything but a normal-face letter is refused by the reader.
+  FormelStruct bad;
+  std::string error;
+  EXPECT_FALSE(FormulaFromJson(
+      "{\"format\":\"vurk2\",\"version\":2,\"lines\":[{\"items\":[{\"type\":\"char\",\"font\":1,\"size\":0,"
+      "\"value\":100,\"accent\":0,\"parentes\":0,\"upright\":true}],\"end\":{\"type\":\"none\",\"font\":0,\"size\":0}}]}",
+      &bad, &error, nullptr, nullptr, nullptr));
+  EXPECT_NE(error.find("only a character of the normal face can be marked upright"), std::string::npos) << error;
+  EXPECT_TREE_OK();
 }
 
 }  // namespace

@@ -132,6 +132,8 @@ struct Checker {
     };
     if (depth > 5000) return Fail(path.Str() + ": nesting too deep");
     if (it->Color != 0 && it->Color != MakeColor(it->Color)) return Fail(path.Str() + ": colour not 0 or ColorSet | RGB");
+    if (it->Upright > 1 || (it->Upright && (it->Type != TypeChar || it->Font != FontNormal || !UprightMarkable(it->Value))))
+      return Fail(path.Str() + ": upright mark on no letter of the normal face");
     switch (it->Type) {
       case TypeChar:
         if (!shape(false, false, false)) return false;
