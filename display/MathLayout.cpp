@@ -302,7 +302,8 @@ class Layouter {
  public:
   Layouter(MathFont& font, double size) : f(font), base(size) {}
 
-  Box Line(const LineStruct* line, const Style& st, unsigned open = 0, unsigned close = 0, bool delimited = false);
+  Box Line(const LineStruct* line, const Style& st, unsigned open = 0, unsigned close = 0, bool delimited = false,
+           bool afterOrd = false);
   // A length of LaTeX's 10 pt setting, at the settings' size.
   double Pt(double pt) const { return pt * base / 10; }
 
@@ -330,6 +331,7 @@ class Layouter {
   Box Fraction(const ItemStruct* item, const Style& st);
   Box Root(const ItemStruct* item, const Style& st);
   Box Matrix(const ItemStruct* item, const Style& st);
+  Box Aligned(const ItemStruct* item, const Style& st);
   Box Parentes(const ItemStruct* item, const Style& st);
   Box LineAccent(const ItemStruct* item, const Style& st);
   Box Accent(Box nucleus, unsigned baseGlyph, char32_t accent, bool wide, bool stretch, const Style& st);
@@ -728,7 +730,8 @@ constexpr unsigned char Spacing[8][8] = {
 // cannot be binary (Appendix G rules 5 and 6), each atom's box, and the
 // spaces between them. With `delimited`, the list is enclosed by \left and
 // \right delimiters grown to cover it (rule 19).
-Box Layouter::Line(const LineStruct* line, const Style& st, unsigned open, unsigned close, bool delimited) {
+Box Layouter::Line(const LineStruct* line, const Style& st, unsigned open, unsigned close, bool delimited,
+                   bool afterOrd) {
   std::vector<Atom> atoms;
   const unsigned outer = ink;  // the holder's colour, for its delimiters
   if (line) Atoms(line, st, atoms);
@@ -736,7 +739,8 @@ Box Layouter::Line(const LineStruct* line, const Style& st, unsigned open, unsig
   for (size_t i = 0; i < atoms.size(); i++) {
     AtomClass& c = atoms[i].cls;
     if (c == AtomClass::Bin) {
-      const AtomClass p = i == 0 ? (delimited ? AtomClass::Open : AtomClass::Bin) : atoms[i - 1].cls;
+      const AtomClass p =
+          i == 0 ? (delimited ? AtomClass::Open : afterOrd ? AtomClass::Ord : AtomClass::Bin) : atoms[i - 1].cls;
       if (p == AtomClass::Bin || p == AtomClass::Op || p == AtomClass::Rel || p == AtomClass::Open ||
           p == AtomClass::Punct)
         c = AtomClass::Ord;
@@ -760,8 +764,8 @@ Box Layouter::Line(const LineStruct* line, const Style& st, unsigned open, unsig
   const double mu = Mu(st);
   const double space[4] = {0, 3 * mu, 4 * mu, 5 * mu};
   for (size_t i = 0; i < atoms.size(); i++) {
-    if (i > 0) {
-      const unsigned s = Spacing[(int)atoms[i - 1].cls][(int)atoms[i].cls];
+    if (i > 0 || afterOrd) {
+      const unsigned s = Spacing[i > 0 ? (int)atoms[i - 1].cls : (int)AtomClass::Ord][(int)atoms[i].cls];
       if (s < 4 || st.level < 2) x += space[s & 3];
     }
     Box& b = boxes[i];
@@ -1101,6 +1105,7 @@ Box Layouter::Matrix(const ItemStruct* item, const Style& st) {
   const unsigned rows = item->Value, cols = item->Parentes;
   Box out;
   if (rows == 0 || cols == 0 || rows > MatrixMaxRows || cols > MatrixMaxCols) return out;
+  if (item->Accent == MatrixAligned) return Aligned(item, st);
   std::vector<Box> cells;
   std::vector<const LineStruct*> lines;
   const LineStruct* cell = item->ItemPtr1;
@@ -1136,6 +1141,55 @@ Box Layouter::Matrix(const ItemStruct* item, const Style& st) {
   out.w = x;
   out.h = total / 2 + axis;
   out.d = total / 2 - axis;
+  return out;
+}
+
+// Aligned equations (amsmath's aligned): cells in display style, columns
+// right- and left-aligned by turns, a left column's cell set after an empty
+// ordinary atom (so that a relation opening it keeps its space), no space
+// inside a right-left pair and \minalignsep (10 pt) after each pair; rows at
+// least as high and deep as the strut of a 12 pt base line skip, their base
+// lines the skip spread by \jot (15 pt) apart, or \lineskip (1 pt + \jot)
+// between them where the skip leaves less than \jot; the whole centred on
+// the axis.
+Box Layouter::Aligned(const ItemStruct* item, const Style& st) {
+  const unsigned rows = item->Value, cols = item->Parentes;
+  Box out;
+  std::vector<Box> cells;
+  const LineStruct* cell = item->ItemPtr1;
+  for (unsigned k = 0; k < rows * cols && cell; k++, cell = cell->NextLine)
+    cells.push_back(Line(cell, {0, st.cramped}, 0, 0, false, (k / rows) % 2 == 1));
+  if (cells.size() != rows * cols) return out;
+  std::vector<double> colW(cols, 0), rowH(rows, Pt(8.4)), rowD(rows, Pt(3.6));
+  for (unsigned c = 0; c < cols; c++)
+    for (unsigned r = 0; r < rows; r++) {
+      const Box& b = cells[c * rows + r];
+      colW[c] = std::max(colW[c], b.w);
+      rowH[r] = std::max(rowH[r], b.h);
+      rowD[r] = std::max(rowD[r], b.d);
+    }
+  // Each row's base line below the first one's.
+  std::vector<double> base(rows, 0);
+  const double skip = Pt(12) + Pt(3), lineskip = Pt(1) + Pt(3), limit = Pt(3);
+  for (unsigned r = 1; r < rows; r++) {
+    const double glue = skip - rowD[r - 1] - rowH[r];
+    base[r] = base[r - 1] + rowD[r - 1] + rowH[r] + (glue >= limit ? glue : lineskip);
+  }
+  const double top = rowH[0], bottom = base[rows - 1] + rowD[rows - 1];
+  const double axis = C(HB_OT_MATH_CONSTANT_AXIS_HEIGHT, st);
+  const double shift = (top + bottom) / 2 - top + axis;  // the first base line above the formula's
+  double x = 0;
+  for (unsigned c = 0; c < cols; c++) {
+    if (c > 0 && c % 2 == 0) x += Pt(10);
+    for (unsigned r = 0; r < rows; r++) {
+      const Box& b = cells[c * rows + r];
+      out.Put(b, c % 2 == 0 ? x + colW[c] - b.w : x, shift - base[r]);
+    }
+    x += colW[c];
+  }
+  out.w = x;
+  out.h = (top + bottom) / 2 + axis;
+  out.d = (top + bottom) / 2 - axis;
   return out;
 }
 

@@ -378,4 +378,28 @@ TEST_F(MathLayoutTest, UprightMarkKeepsALetterUpright) {
   EXPECT_TREE_OK();
 }
 
+// Aligned equations as amsmath sets them: a left column starts after an
+// empty ordinary atom (the relation keeps its thick space), no gap between
+// a right column and its left one, 10 pt between pairs, base lines 12 pt
+// spread by the 3 pt jot apart.
+TEST_F(MathLayoutTest, SetsAlignedColumnsAsAmsmath) {
+  MathFont& f = Font();
+  Formula("\\begin{aligned} a &= b & x &= y \\\\ c &= i & z &= w \\end{aligned}");
+  const MathLayout m = Layout();
+  auto glyph = [&](char32_t cp, int nth = 0) {
+    const unsigned g = f.Glyph(cp);
+    for (const MathGlyph& q : m.glyphs)
+      if (q.glyph == g && nth-- == 0) return q;
+    ADD_FAILURE() << "no glyph " << (unsigned)cp;
+    return MathGlyph{};
+  };
+  const MathGlyph a = glyph(0x1D44E), c = glyph(0x1D450), eq1 = glyph('=', 0), eq2 = glyph('=', 1);
+  const MathGlyph b = glyph(0x1D44F), x = glyph(0x1D465);
+  const double thick = 10.0 * 5 / 18;
+  EXPECT_NEAR(eq1.x, eq2.x, 1e-9) << "the left column starts at one x";
+  EXPECT_NEAR(eq1.x - (a.x + Advance(a)), thick, 1e-6) << "no gap inside the pair, the relation's space kept";
+  EXPECT_NEAR(c.y - a.y, -15, 1e-6) << "base lines 12 pt + jot apart";
+  EXPECT_NEAR(x.x - (b.x + Advance(b)), 10, 1e-6) << "10 pt between pairs";
+}
+
 }  // namespace

@@ -12,7 +12,7 @@ G="$VURK2_SOURCE_DIR/tests/golden/math"
 W="$VURK2_BUILD_DIR/test-scratch/math_outputs"
 fail() { echo "FAIL: $*"; exit 1; }
 rm -rf "$W" && mkdir -p "$W" || fail "scratch directory"
-for tool in gs latex dvips pdffonts rsvg-convert convert identify cmp; do
+for tool in gs latex dvips pdffonts rsvg-convert convert identify compare cmp; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh --test)"
 done
 Q='x=\frac{-b\pm\sqrt{b^2-4ac}}{2a}'
@@ -77,14 +77,23 @@ for f in q.eps q.pdf q.svg q.png q.vurk; do
   grep -q '"style": "math"' "$W/back.vurk" || fail "$f did not carry the style"
 done
 
-# Golden one-bit pictures at 300 dpi.
+# Golden pictures at 300 dpi: one-bit (PBM) and antialiased (PNG on white,
+# its grey pixels compared; the golden file stripped of the carried formula).
 while IFS='|' read -r name latex; do
-  "$B" --latex "$latex" --style math --bmp "$W/$name.bmp" || fail "$name: no bitmap"
+  "$B" --latex "$latex" --style math --bmp "$W/$name.bmp" --png "$W/$name-full.png" --png-background white ||
+    fail "$name: no pictures"
   convert "$W/$name.bmp" pbm:"$W/$name.pbm" || fail "$name: not a bitmap"
+  convert "$W/$name-full.png" -strip "$W/$name.png" || fail "$name: not a PNG"
   if [[ ${VURK2_REGEN_GOLDEN:-} == 1 ]]; then
     cp "$W/$name.pbm" "$G/$name.pbm"
+    cp "$W/$name.png" "$G/$name.png"
   else
     cmp -s "$W/$name.pbm" "$G/$name.pbm" || fail "$name differs from its golden image (see $W/$name.bmp)"
+    [[ -f $G/$name.png ]] || fail "$name has no golden PNG"
+    [[ $(identify -format %wx%h "$W/$name.png") == $(identify -format %wx%h "$G/$name.png") ]] ||
+      fail "$name's PNG is not its golden image's size (see $W/$name.png)"
+    [[ $(compare -metric AE "$W/$name.png" "$G/$name.png" null: 2>&1) == 0 ]] ||
+      fail "$name's PNG differs from its golden image (see $W/$name.png)"
   fi
 done <<'ROWS'
 quadratic|x=\frac{-b\pm\sqrt{b^2-4ac}}{2a}
@@ -93,6 +102,7 @@ brackets|\left(\frac{a}{b}\right)^{2}+\left[x\right]+\left\{\sqrt[3]{y}\right\}
 accents|\overline{x+y}+\widehat{xyz}+\overrightarrow{AB}+\dot{x}+\ddot{y}
 array|\begin{array}{cc} a & b \\ c & d \end{array}
 greek|\alpha\beta\gamma+\Gamma(\theta)\le\cos^{2}\theta
+aligned|\begin{aligned} f(x) &= \int_{0}^{x}{g(t)\,\mathrm{d}t} \\ &\le x^{2}+1 \end{aligned}
 ROWS
 
 # The classic picture is the same without the new options, with --style
