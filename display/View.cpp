@@ -78,6 +78,13 @@ void BuildMath(View& v) {
   long w = 0, h = 0;
   if (LayoutMath(*Formel, CurrentMathSettings, &v.math, &v.mathLines)) {
     MathPageBox(v.math, v.scale, &v.pageX0, &v.pageTop, &w, &h);
+    // A margin of whole pixels, about 2 points, around the bitmap export's
+    // page: the formula keeps clear of the window's edges and the ruler.
+    const long pad = std::max(2L, std::lround(2 * v.scale));
+    v.pageX0 -= pad / v.scale;
+    v.pageTop += pad / v.scale;
+    w += 2 * pad;
+    h += 2 * pad;
   } else {
     v.pageX0 = v.pageTop = 0;
   }

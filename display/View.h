@@ -7,7 +7,7 @@
 // display/Calc.h at the screen's metrics and its display list; Math: the
 // layout of display/MathLayout.h at the screen's resolution, its page the
 // picture the bitmap export draws (the painter the export layer installs,
-// MathPagePainter). Either way the picture's pixels have x to the right from
+// MathPagePainter) with a margin of about 2 points. Either way the picture's pixels have x to the right from
 // its left edge and y upward with 0 at its top row (the formula lies at y
 // from -size.cy to 0), and the caret, the selection and the hit test read
 // the boxes of the same layout (ViewItems).

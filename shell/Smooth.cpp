@@ -86,6 +86,8 @@ void ChooseTypesetting(unsigned style) {
   if (Formel->Style == style) return;
   Formel->Style = style;
   MarkModified();
+  // The window shows the formula in its new style at once.
+  RequestView(ViewLayout | ViewDraw | ViewCaret);
 }
 
 void ToggleSmoothDisplay() {

@@ -295,6 +295,16 @@ TEST_F(MathPlaceTest, ClickPutsTheCaretBeforeTheCharacter) {
     EXPECT_EQ(CurrentItem, b.item);
     EXPECT_EQ(CurrentLine, b.line);
   }
+  // The letters of "sin" follow one another, each as wide as its glyph: the
+  // i narrower than the s, the s than the n.
+  ViewItem sl, il, nl;
+  const ItemStruct* sItem = Formel->FirstLine->FirstItem->NextItem->NextItem->NextItem;
+  ASSERT_TRUE(FindViewItem(EqView, sItem, &sl) && FindViewItem(EqView, sItem->NextItem, &il) &&
+              FindViewItem(EqView, sItem->NextItem->NextItem, &nl));
+  EXPECT_NEAR(sl.x + sl.width, il.x, 1);
+  EXPECT_NEAR(il.x + il.width, nl.x, 1);
+  EXPECT_LT(il.width, sl.width);
+  EXPECT_LT(sl.width, nl.width);
   EXPECT_TREE_OK();
 }
 

@@ -400,12 +400,30 @@ TEST_F(ShellTest, SmoothDisplayEntry) {
   EXPECT_GT(grey(smooth), 20);
   expectOverlap(sharp, smooth);
 
+  // The Math style, chosen from the Settings menu: the window shows it at
+  // once, sharp and smooth over the same ink.
+  Command(main, 5006);
+  platform::qt::ProcessEvents();
+  FlushView();
+  EXPECT_EQ(EqView.style, unsigned(StyleMath));
+  SmoothDisplay = 0;
+  const QImage mathSharp = platform::qt::WindowImage(EqHD);
+  EXPECT_NE(mathSharp, sharp) << "the Math picture";
+  SmoothDisplay = 1;
+  const QImage mathSmooth = platform::qt::WindowImage(EqHD);
+  EXPECT_GT(grey(mathSmooth), 20);
+  expectOverlap(mathSharp, mathSmooth);
+  Command(main, 5005);
+  platform::qt::ProcessEvents();
+  FlushView();
+  EXPECT_EQ(EqView.style, unsigned(StyleClassic));
+
   SmoothDisplay = 0;
   LoadSmoothDisplay();
   EXPECT_EQ(SmoothDisplay, 1u) << "read back";
   Command(main, 5004);
   EXPECT_EQ(SmoothDisplay, 0u);
-  EXPECT_EQ(testenv::ReadFile(PrefsDir() + "/settings"), "smooth 0\n");
+  EXPECT_EQ(testenv::ReadFile(PrefsDir() + "/settings"), "smooth 0\ntypesetting classic\n");
   EXPECT_EQ(grey(platform::qt::WindowImage(EqHD)), 0);
   EXPECT_EQ(testenv::ReadFile("vurk2.cfg"), cfg);
 
