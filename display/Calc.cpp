@@ -329,8 +329,8 @@ void LayoutRoot(ItemStruct* it, Extent& e, const Units& u) {
   e.ymin = p2->Ymin - p2->Ypos;
 }
 
-// Brace: the content, the brace over (under) it in its band (BraceBand), the
-// label beyond the brace a gap of d away, content and label centred on the
+// Brace: the content, the brace over (under: below its descenders,
+// BraceDepth) it in its band (BraceBand), the label beyond the brace a gap of d away, content and label centred on the
 // wider of the two. An empty label takes no room.
 void LayoutBrace(ItemStruct* it, Extent& e, const Units& u) {
   LineStruct *p1 = it->ItemPtr1, *p2 = it->ItemPtr2;
@@ -346,7 +346,7 @@ void LayoutBrace(ItemStruct* it, Extent& e, const Units& u) {
     e.ymin = p1->Ymin;
     e.ymax = p1->Ytop + band;
   } else {
-    e.ymin = p1->Ymin + band;
+    e.ymin = BraceDepth(*u.m, it->Size, p1->Ymin) + band;
     e.ymax = p1->Ytop;
   }
   if (p2) {

@@ -168,7 +168,7 @@ struct Walk {
       const int g = BraceGap(m, it->Size);
       const bool over = it->Accent == AccentOverBrace;
       Primitive& p = New(PrimKind::LineAccent, 0, it->Size, it->Accent, L + p1->Xpos,
-                         over ? B + p1->Ytop + g : B - p1->Ymin - g);
+                         over ? B + p1->Ytop + g : B - BraceDepth(m, it->Size, p1->Ymin) - g);
       p.w = p1->Width;
       return;
     }
@@ -521,6 +521,11 @@ int BraceHeight(const Metrics& m, int size) {
 int BraceGap(const Metrics& m, int size) { return (int)m.dpiforhold / 2 + (StrokeCount(m, size) + 1) / 2; }
 
 int BraceBand(const Metrics& m, int size) { return BraceGap(m, size) + BraceHeight(m, size) + (StrokeCount(m, size) + 1) / 2; }
+
+int BraceDepth(const Metrics& m, int size, int ymin) {
+  const int low = m.H(size) * 3 / 10;
+  return ymin > low ? ymin : low;
+}
 
 int FramePad(const Metrics& m, int size) {
   const int d = (int)m.dpiforhold, h = m.H(size) / 6;

@@ -169,6 +169,9 @@ int AccentPath(const Primitive& p, const Metrics& m, int offset, int k, POINTL p
 int BraceHeight(const Metrics& m, int size);
 int BraceGap(const Metrics& m, int size);
 int BraceBand(const Metrics& m, int size);
+// How far below the base line an underbrace's content reaches: its line's
+// extent, and never less than 3/10 of the size (descenders).
+int BraceDepth(const Metrics& m, int size, int ymin);
 // The frame's padding between the content and its strokes: a sixth of the
 // size, at least d.
 int FramePad(const Metrics& m, int size);

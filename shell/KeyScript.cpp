@@ -212,7 +212,7 @@ bool KeyToken(const std::string& tok, std::vector<Action>& out) {
     });
   }
   if (name == "acc") {
-    if (!args(AccentArrow, AccentUnderline)) return false;
+    if (!args(AccentArrow, AccentVPhantom)) return false;
     if (!IsLineAccent(a)) return Fail(1, w[1] + " is not a line accent in " + where());
     return Do(out, [a] { CreateLineAccent(a); });
   }

@@ -63,6 +63,15 @@ const GoldenCase kCases[] = {
     {"accent_leftarrow", [] { return Line({LineAccent(AccentLeftArrow, Line(Text("AB")))}); }},
     {"accent_leftrightarrow", [] { return Line({LineAccent(AccentLeftRightArrow, Line(Text("AB")))}); }},
     {"accent_underline", [] { return Line({LineAccent(AccentUnderline, Line(Text("gy")))}); }},
+    {"accent_overbrace", [] { return Line({Brace(AccentOverBrace, Line(Text("a+b")), Line(Text("n", SizeSmall)))}); }},
+    {"accent_underbrace", [] { return Line({Brace(AccentUnderBrace, Line(Text("gy")), Line(Text("k=1", SizeSmall)))}); }},
+    {"accent_frame", [] { return Line({LineAccent(AccentBox, Line(Text("gy")))}); }},
+    {"accent_phantoms",
+     [] {
+       return Line(Join({Text("a"), {LineAccent(AccentPhantom, Line(Text("bb")))}, Text("c"),
+                         {LineAccent(AccentVPhantom, Line({Fraction(Line({Char('1')}), Line({Char('2')}))}))}, Text("d"),
+                         {LineAccent(AccentHPhantom, Line(Text("WW")))}, Text("e")}));
+     }},
     {"greek", [] { return Line({Char(0x61, 0, FontGreek), Char('+'), Char(0x62, 0, FontGreek), Char('=', 0), Char('c', 0, FontBoldItalic)}); }},
 };
 

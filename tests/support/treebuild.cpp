@@ -185,6 +185,13 @@ ItemStruct* LineAccent(unsigned accent, LineStruct* line, int size) {
   return it;
 }
 
+ItemStruct* Brace(unsigned accent, LineStruct* line, LineStruct* label, int size) {
+  ItemStruct* it = LineAccent(accent, line, size);
+  it->ItemPtr2 = label;
+  Adopt(label, it);
+  return it;
+}
+
 ItemStruct* Brackets(LineStruct* body, unsigned open, unsigned close, int size) {
   ItemStruct* it = Structure(TypeParentes, size);
   it->Parentes = open;

@@ -78,6 +78,8 @@ ItemStruct* Lim(LineStruct* under, LineStruct* expr, int size = SizeLarge);
 ItemStruct* Matrix(unsigned rows, unsigned cols, std::vector<LineStruct*> cells);
 // Accent over a whole line: AccentArrow, AccentBar, AccentHat or AccentCheck.
 ItemStruct* LineAccent(unsigned accent, LineStruct* line, int size = SizeLarge);
+// An overbrace or underbrace over `line` with its label line.
+ItemStruct* Brace(unsigned accent, LineStruct* line, LineStruct* label, int size = SizeLarge);
 // Brackets around a line: open '(' '[' '{', close ')' ']' '}' or 0 for a
 // single opening bracket (which then has Font 4).
 ItemStruct* Brackets(LineStruct* body, unsigned open = '(', unsigned close = ')', int size = SizeLarge);
