@@ -249,12 +249,14 @@ bool IsEmptyPlace(const ViewItem& b) {
 }
 
 // At its end item, two fifths of its size wide; Classic as high as the
-// item, Math seven tenths of its size high, both on the base line.
+// item, Math seven tenths of its size high, both on the base line; never
+// above the picture's top row (an empty numerator's item reaches above the
+// formula's top, and its box would lose its top edge there).
 RECTL PlaceholderRect(const View& v, const ViewItem& b) {
   const LONG x = (LONG)b.x, y = (LONG)b.y;
   const LONG w = std::max<LONG>(4, (LONG)(b.em * 2 / 5));
   const LONG h = (LONG)(v.style == StyleMath ? b.em * 7 / 10 : b.up);
-  return {x, y, x + w, y + std::max<LONG>(4, h)};
+  return {x, y, x + w, std::min<LONG>(0, y + std::max<LONG>(4, h))};
 }
 
 void DrawView(View& v, unsigned long hps) {

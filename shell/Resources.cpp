@@ -452,7 +452,7 @@ const MenuTemplate& PopUpMenu() {
                          {"~4", MenuRecentFirst + 3, {}}, {"~5", MenuRecentFirst + 4, {}}, {nullptr, 0, {}},
                          {"Quit\tCtrl+Q", 2003, {}}}},
        {"~Edit", 1002, {{"Undo\tCtrl+Z", 3009, {}}, {"Redo\tCtrl+Y", 3010, {}}, {nullptr, 0, {}},
-                        {"Cut\tCtrl+X", 3000, {}}, {"Copy\tCtrl+C", 3001, {}}, {"Paste\tCtrl+V", 3002, {}}, {"LaTeX…", 3008, {}},
+                        {"Cut\tCtrl+X", 3000, {}}, {"Copy\tCtrl+C", 3001, {}}, {"Paste\tCtrl+V", 3002, {}}, {"~LaTeX…", 3008, {}},
                         {nullptr, 0, {}},
                         {"SuperScript\tF3", 3003, {}}, {"SubScript\tF2", 3004, {}}, {"Fraction\tF5", 3005, {}},
                         {"Root\tF4", 3006, {}}, {nullptr, 0, {}}, {"Copy to ClipBoard", 3007, {}}}},

@@ -27,7 +27,7 @@ TEST_F(ShellTest, LaTeXDialogTemplateAndMenu) {
   const MenuTemplate* m = FindMenuTemplate(MenuPopUp);
   ASSERT_NE(m, nullptr);
   bool found = false;
-  for (const auto& e : m->entries[1].sub) found = found || (e.id == 3008u && std::string(e.text) == "LaTeX…");
+  for (const auto& e : m->entries[1].sub) found = found || (e.id == 3008u && std::string(e.text) == "~LaTeX…");
   EXPECT_TRUE(found) << "Edit menu lacks LaTeX…";
 }
 
