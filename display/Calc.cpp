@@ -171,7 +171,8 @@ void LayoutLim(ItemStruct* it, Extent& e, const Units& u) {
 }
 
 // Matrix: cells left-aligned in columns (2d in from both sides, 4d between), rows sharing a base line (2d between), the block centred on the axis H/2 up, 4d room above and below.
-// Aligned equations (Accent MatrixAligned): columns right- and left-aligned by turns, no gap inside a pair.
+// Aligned equations (Accent MatrixAligned): columns right- and left-aligned by turns, no gap inside a pair; the
+// other modes align their columns as ColumnAlign says, 4d apart.
 void LayoutMatrix(ItemStruct* it, Extent& e, const Units& u) {
   constexpr unsigned N = MatrixMaxRows > MatrixMaxCols ? MatrixMaxRows : MatrixMaxCols;  // the per-row and per-column tables
   const unsigned R = it->Value, C = it->Parentes;
@@ -210,8 +211,12 @@ void LayoutMatrix(ItemStruct* it, Extent& e, const Units& u) {
   for (unsigned c = 0; c < C && cell; ++c)
     for (unsigned r = 0; r < R && cell; ++r, cell = cell->NextLine) {
       const unsigned cs = slot(c), rs = slot(r);
-      cell->Xpos = cs == 0 ? X + 2 * u.d : X + (aligned ? 2 * u.d + gap(cs) : 4 * u.d) + mw[cs - 1];
-      if (aligned && cs % 2 == 0) cell->Xpos += cw[cs] - cell->Width;  // right-aligned
+      cell->Xpos = cs == 0 ? X + 2 * u.d : X + (it->Accent != 0 ? 2 * u.d + gap(cs) : 4 * u.d) + mw[cs - 1];
+      switch (ColumnAlign(it->Accent, cs)) {
+        case CellAlign::Right: cell->Xpos += cw[cs] - cell->Width; break;
+        case CellAlign::Centre: cell->Xpos += (cw[cs] - cell->Width) / 2; break;
+        case CellAlign::Left: break;
+      }
       cell->Ypos = rs == 0 ? T - yt[0] : T - mh[rs - 1] - yt[rs] - 2 * u.d;
     }
   e.ymin = it->Height / 2 - H / 2 + 4 * u.d;

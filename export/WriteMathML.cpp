@@ -187,8 +187,8 @@ std::string MmlLim(const ItemStruct* it) {
 }
 
 // Matrix: an mtable of left-aligned cells (aligned equations right and left
-// by turns); the cell chain runs column by column, so the cell of row r and
-// column c is number c * rows + r.
+// by turns, the other modes as ColumnAlign says); the cell chain runs column
+// by column, so the cell of row r and column c is number c * rows + r.
 std::string MmlMatrix(const ItemStruct* it) {
   const unsigned rows = it->Value, cols = it->Parentes;
   if (rows == 0 || cols == 0 || rows > MatrixMaxRows || cols > MatrixMaxCols) return "";
@@ -198,9 +198,15 @@ std::string MmlMatrix(const ItemStruct* it) {
   if (cells.size() != rows * cols) return "";
   // Aligned equations: right and left by turns, no space inside a pair.
   const bool aligned = it->Accent == MatrixAligned;
-  auto align = [&](unsigned c) { return aligned && c % 2 == 0 ? "right" : "left"; };
+  auto align = [&](unsigned c) {
+    switch (ColumnAlign(it->Accent, c)) {
+      case CellAlign::Right: return "right";
+      case CellAlign::Centre: return "center";
+      default: return "left";
+    }
+  };
   std::string out = "<mtable columnalign=\"";
-  for (unsigned c = 0; c < (aligned ? cols : 1); c++) out += std::string(c ? " " : "") + align(c);
+  for (unsigned c = 0; c < (it->Accent != 0 ? cols : 1); c++) out += std::string(c ? " " : "") + align(c);
   out += aligned ? "\" columnspacing=\"0em 1em\">" : "\">";
   for (unsigned r = 0; r < rows; r++) {
     out += "<mtr>";

@@ -283,9 +283,11 @@ void TexLim(OutStream& out, ItemStruct* item) {
   Text(out, "}");
 }
 
-// Matrix: an array of left-aligned columns (as laid out), or aligned
-// equations as aligned; cells in row order separated by &, rows by \\; the
-// cell chain runs column by column.
+// Matrix: an array of left-aligned columns (as laid out), aligned equations
+// as aligned, gathered ones as gathered (an array of centred columns when
+// there are several), eqnarray's as an array of right, centre and left
+// columns; cells in row order separated by &, rows by \\; the cell chain runs
+// column by column.
 void TexMatrix(OutStream& out, ItemStruct* item) {
   unsigned rows = item->Value, cols = item->Parentes;
   if (rows == 0 || cols == 0 || rows > MatrixMaxRows || cols > MatrixMaxCols) return;
@@ -296,12 +298,17 @@ void TexMatrix(OutStream& out, ItemStruct* item) {
     if (cell->NextLine) cell = cell->NextLine;
   }
   if (cells.size() != rows * cols) return;
-  const bool aligned = item->Accent == MatrixAligned;
+  const bool aligned = item->Accent == MatrixAligned, gathered = item->Accent == MatrixCentred && cols == 1;
   if (aligned) {
     Text(out, "\\begin{aligned} ");
+  } else if (gathered) {
+    Text(out, "\\begin{gathered} ");
   } else {
     Text(out, "\\begin{array}{");
-    for (unsigned c = 0; c < cols; c++) Text(out, "l");
+    for (unsigned c = 0; c < cols; c++) {
+      const CellAlign a = ColumnAlign(item->Accent, c);
+      Text(out, a == CellAlign::Right ? "r" : a == CellAlign::Centre ? "c" : "l");
+    }
     Text(out, "} ");
   }
   for (unsigned r = 0; r < rows; r++) {
@@ -314,7 +321,7 @@ void TexMatrix(OutStream& out, ItemStruct* item) {
       WriteTexLine(out, cells[c * rows + r]);
     }
   }
-  Text(out, aligned ? "\\end{aligned} " : "\\end{array} ");
+  Text(out, aligned ? "\\end{aligned} " : gathered ? "\\end{gathered} " : "\\end{array} ");
 }
 
 // Script: ^{superscript} and _{subscript} where present, then a blank. A

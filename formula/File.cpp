@@ -565,7 +565,9 @@ struct Reader {
         if (parentes < MatrixMinCols || parentes > MatrixMaxCols)
           return Fail(where + ".parentes", std::to_string(parentes) + " columns (1 to 50)");
         if (size != 0) return Fail(where + ".size", "a matrix has size 0");
-        break;
+        if (accent > MatrixEqnarray)
+          return Fail(where + ".accent", std::to_string(accent) + " is not a matrix's alignment (0 to 3)");
+        return true;
       case TypeLineAccent:
         if (!IsLineAccent(static_cast<unsigned>(accent)))
           return Fail(where + ".accent", std::to_string(accent) + " is not a line accent (1 to 4, 7 to 21)");
@@ -669,16 +671,16 @@ std::string FileLimitError(const FormelStruct& formel, size_t textBytes) {
 namespace {
 // True when an item chain (from `first` to `stop` or its end) or a line below
 // it holds what version 1 has not: an item of code points (a character or a
-// bracket), a matrix beyond 10 x 10, a colour, a line accent beyond the
-// underline (braces, frame, phantoms) or a letter marked upright. The file
-// then needs version 2.
+// bracket), a matrix beyond 10 x 10 or one centred or aligned as eqnarray, a
+// colour, a line accent beyond the underline (braces, frame, phantoms) or a
+// letter marked upright. The file then needs version 2.
 bool NeedsVersion2(const ItemStruct* first, const ItemStruct* stop) {
   for (const ItemStruct* it = first; it && it != stop; it = it->NextItem) {
     if (it->Font == FontUnicode || it->Upright) return true;
     if (it->Color & ColorSet) return true;
     if (it->Type == TypeLineAccent && it->Accent > AccentUnderline) return true;
     if (it->Type == TypeMatrix) {
-      if (it->Value > MatrixMaxRows1 || it->Parentes > MatrixMaxCols1) return true;
+      if (it->Value > MatrixMaxRows1 || it->Parentes > MatrixMaxCols1 || it->Accent > MatrixAligned) return true;
       for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine)
         if (NeedsVersion2(c->FirstItem, nullptr)) return true;
       continue;

@@ -26,6 +26,8 @@
 //          fraction    4      "ptr1" numerator, "ptr2" denominator (parentes 1: bar)
 //          limit       6      "ptr1" limit, "ptr2" expression
 //          matrix      7      "cells": [ LINE, ... ], value rows, parentes columns,
+//                             accent the alignment (0 left, 1 aligned, 2 centred,
+//                             3 eqnarray),
 //                             the cells in their chain order (column by column)
 //          script     16      "ptr1" superscript and/or "ptr2" subscript
 //          root       32      "ptr1" index, "ptr2" radicand
@@ -67,10 +69,11 @@
 #include "formula/Formula.h"
 
 // The newest format version: 2 adds characters and brackets of font
-// FontUnicode (code points), matrices beyond 10 x 10, the items' colours,
-// the line accents 16 to 21 and the mark of a letter set upright on purpose
-// ("upright": true). A formula without them is written as version 1, as
-// before, so that older readers and existing files keep their bytes.
+// FontUnicode (code points), matrices beyond 10 x 10, the matrix alignments
+// MatrixCentred and MatrixEqnarray, the items' colours, the line accents 16
+// to 21 and the mark of a letter set upright on purpose ("upright": true). A
+// formula without them is written as version 1, as before, so that older
+// readers and existing files keep their bytes.
 constexpr int FileFormatVersion = 2;
 constexpr int FileFormatVersion1 = 1;
 // The limits against hostile input are the items and the nesting; the bytes

@@ -141,10 +141,25 @@ constexpr unsigned MatrixMinRows = 2, MatrixMaxRows = 50;
 constexpr unsigned MatrixMinCols = 1, MatrixMaxCols = 50;
 constexpr unsigned MatrixMaxRows1 = 10, MatrixMaxCols1 = 10;
 
-// A matrix item's Accent: 0 for the matrix of the editor (cells left-aligned
-// in their columns), MatrixAligned for aligned equations (LaTeX's aligned):
-// columns right- and left-aligned by turns, no gap inside a right-left pair.
+// A matrix item's Accent, how its cells stand in their columns: 0 for the
+// matrix of the editor (left-aligned), MatrixAligned for aligned equations
+// (LaTeX's aligned: right- and left-aligned by turns, no gap inside a
+// right-left pair), MatrixCentred for gathered equations (centred) and
+// MatrixEqnarray for eqnarray's right, centre and left by threes.
 constexpr unsigned MatrixAligned = 1;
+constexpr unsigned MatrixCentred = 2;
+constexpr unsigned MatrixEqnarray = 3;
+
+enum class CellAlign : unsigned char { Left, Right, Centre };
+// How the cells of column c stand in a matrix of that Accent.
+constexpr CellAlign ColumnAlign(unsigned mode, unsigned c) {
+  switch (mode) {
+    case MatrixAligned: return c % 2 == 0 ? CellAlign::Right : CellAlign::Left;
+    case MatrixCentred: return CellAlign::Centre;
+    case MatrixEqnarray: return c % 3 == 0 ? CellAlign::Right : c % 3 == 1 ? CellAlign::Centre : CellAlign::Left;
+    default: return CellAlign::Left;
+  }
+}
 
 // A bracket item of font FontUnicode holds its signs' code points: Parentes
 // the opening one, Value the closing one, 0 for a side without a sign (at

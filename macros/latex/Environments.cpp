@@ -30,16 +30,38 @@ const MatrixEnv* FindMatrixEnv(std::string_view name) {
   return nullptr;
 }
 
-// Environments of aligned equations: with rows and & columns a matrix whose
-// columns are right- and left-aligned by turns; without (one row, or no &)
-// they wrap display math as the others do.
-constexpr const char* AlignedEnvs[] = {"aligned", "align", "align*", "alignat", "alignat*", "alignedat", "split",
-                                       "eqnarray", "eqnarray*", "flalign", "flalign*"};
+// Environments of equations in rows: a matrix whose columns stand as the
+// environment sets them (right and left by turns, centred, or eqnarray's
+// right, centre and left); one row is its cells side by side.
+struct AlignedEnv {
+  const char* name;
+  unsigned mode;
+};
+constexpr AlignedEnv AlignedEnvs[] = {
+    {"aligned", MatrixAligned},   {"align", MatrixAligned},     {"align*", MatrixAligned},
+    {"alignat", MatrixAligned},   {"alignat*", MatrixAligned},  {"alignedat", MatrixAligned},
+    {"split", MatrixAligned},     {"flalign", MatrixAligned},   {"flalign*", MatrixAligned},
+    {"eqnarray", MatrixEqnarray}, {"eqnarray*", MatrixEqnarray}, {"gather", MatrixCentred},
+    {"gather*", MatrixCentred},   {"gathered", MatrixCentred},  {"multline", MatrixCentred},
+    {"multline*", MatrixCentred}};
 
-bool IsAlignedEnv(std::string_view name) {
-  for (const char* a : AlignedEnvs)
-    if (name == a) return true;
-  return false;
+const AlignedEnv* FindAlignedEnv(std::string_view name) {
+  for (const AlignedEnv& a : AlignedEnvs)
+    if (name == a.name) return &a;
+  return nullptr;
+}
+
+// The alignment an array's column format asks for: centred for c columns
+// only, eqnarray's for r c l by threes, else left (as the editor's matrices).
+unsigned ArrayMode(const std::string& format) {
+  std::string letters;
+  for (char c : format)
+    if (c == 'l' || c == 'c' || c == 'r') letters += c;
+  if (letters.empty()) return 0;
+  if (letters.find_first_not_of('c') == std::string::npos) return MatrixCentred;
+  bool eqnarray = letters.size() % 3 == 0;
+  for (size_t k = 0; k < letters.size() && eqnarray; ++k) eqnarray = letters[k] == "rcl"[k % 3];
+  return eqnarray ? MatrixEqnarray : 0;
 }
 
 bool IsWrapper(std::string_view name) {
@@ -59,10 +81,23 @@ LineStruct* Reader::Cell(const Frame& m, unsigned r, unsigned c) {
   return k < m.cells.size() ? m.cells[k] : nullptr;
 }
 
+// The \tag of the row just read, at the end of its last cell.
+void Reader::PutTag(Frame& m) {
+  if (m.tag.empty()) return;
+  LineStruct* cell = Cell(m, m.r < m.rows ? m.r : m.rows - 1, m.cols - 1);
+  if (!cell) return;
+  Enter(cell);
+  Token t;
+  t.pos = m.where;
+  PutText(m.tag, t);
+  m.tag.clear();
+}
+
 bool Reader::LineBreak(const Token& t) {
   if (!stack.empty() && stack.back().kind == Kind::Matrix) {
     Frame& m = stack.back();
     SkipOptional();
+    PutTag(m);
     if (m.r + 1 >= m.rows) {  // the break ending the last row
       m.r = m.rows;
       return true;
@@ -117,18 +152,19 @@ bool Reader::Begin(const Token& t) {
   if (!EnvName(t, &name)) return false;
   Token whole = t;
   whole.end = i;
-  if (IsAlignedEnv(name)) {
+  if (const AlignedEnv* a = FindAlignedEnv(name)) {
     if (name.compare(0, 7, "alignat") == 0 || name == "alignedat") {  // the number of pairs is counted anyway
       std::string n;
       RawGroup(&n);
       whole.end = i;
     }
+    // larger than a matrix can be: the rows as lines of their own
     auto it = pre.shape.find(t.start);
-    const bool table = it != pre.shape.end() && it->second.rows >= MatrixMinRows &&
-                       it->second.rows <= MatrixMaxRows && it->second.cols >= 2 && it->second.cols <= MatrixMaxCols;
-    if (table) return AlignedEquations(whole, name, it->second);
+    const bool table = it != pre.shape.end() && it->second.rows >= 1 && it->second.rows <= MatrixMaxRows &&
+                       it->second.cols <= MatrixMaxCols;
+    if (table) return AlignedEquations(whole, name, it->second, a->mode);
   }
-  if (IsWrapper(name) || IsAlignedEnv(name)) {
+  if (IsWrapper(name) || FindAlignedEnv(name)) {
     if (!OpenDisplay(whole, name)) return false;
     stack.back().name = name;
     return true;
@@ -137,11 +173,13 @@ bool Reader::Begin(const Token& t) {
   if (!env) return Problem(whole, "unknown environment " + name);
   auto it = pre.shape.find(t.start);
   if (it == pre.shape.end()) return Problem(whole, "\\begin{" + name + "} without \\end{" + name + "}");
-  if (name == "array") {  // the column format is not kept: columns are left-aligned
+  unsigned mode = 0;
+  if (name == "array") {  // of the column format, the alignment the tree has a mode for
     SkipSpace();
     if (!AtEnd() && s[i] == '{') {
       size_t e = s.find('}', i);
       if (e == std::string::npos) return Problem(whole, "unclosed column format of array");
+      mode = ArrayMode(s.substr(i + 1, e - i - 1));
       StepTo(e + 1);
     }
   }
@@ -176,6 +214,7 @@ bool Reader::Begin(const Token& t) {
     if (f.outer) Exit(f.outer, f.outerHolder, f.outerSize);
     return false;
   }
+  f.item->Accent = mode;
   for (LineStruct* cell = f.item->ItemPtr1; cell; cell = cell->NextLine) f.cells.push_back(cell);
   if (!Cell(f, 0, 0)) {
     Exit(f.item, f.holder, f.size);
@@ -187,9 +226,10 @@ bool Reader::Begin(const Token& t) {
   return true;
 }
 
-// Aligned equations: a matrix in the aligned mode; outside any display a
-// display of their own too, as a wrapper is (a second one starts a line).
-bool Reader::AlignedEquations(const Token& whole, const std::string& name, Shape shape) {
+// Equations in rows: a matrix in the environment's mode (one row: its cells
+// side by side); outside any display a display of their own too, as a
+// wrapper is (a second one starts a line).
+bool Reader::AlignedEquations(const Token& whole, const std::string& name, Shape shape, unsigned mode) {
   const bool wrapped = stack.empty();
   if (wrapped) {
     if (!OpenDisplay(whole, name)) return false;
@@ -204,10 +244,15 @@ bool Reader::AlignedEquations(const Token& whole, const std::string& name, Shape
   f.rows = shape.rows;
   f.cols = shape.cols;
   f.wrapped = wrapped;
+  f.mode = mode;
   const unsigned rows = shape.rows, cols = shape.cols;
+  if (rows == 1) {
+    stack.push_back(std::move(f));
+    return true;
+  }
   f.item = Structure(whole, [rows, cols] { CreateRowsColumn(rows, cols); }, &f.holder, &f.size);
   if (!f.item) return false;
-  f.item->Accent = MatrixAligned;
+  f.item->Accent = mode;
   for (LineStruct* cell = f.item->ItemPtr1; cell; cell = cell->NextLine) f.cells.push_back(cell);
   if (!Cell(f, 0, 0)) {
     Exit(f.item, f.holder, f.size);
@@ -230,6 +275,7 @@ bool Reader::End(const Token& t) {
     return true;
   }
   if (f.kind == Kind::Matrix && f.name == name) {
+    PutTag(f);
     Frame m = std::move(stack.back());
     stack.pop_back();
     face = m.face;

@@ -765,9 +765,10 @@ bool Reader::AmpToken(const Token& t) {
   if (!stack.empty() && stack.back().kind == Kind::Matrix) {
     Frame& m = stack.back();
     if (m.r >= m.rows) return Problem(t, "too many rows");
-    if (!m.item) {  // one row: the cells side by side, a quad apart
+    if (!m.item) {  // one row: the cells side by side, a quad apart (nothing inside an aligned pair)
       if (m.c + 1 >= m.cols) return Problem(t, "too many columns");
       m.c++;
+      if (m.mode == MatrixAligned && m.c % 2 == 1) return true;
       return Put(' ', FontNormal, t) && Put(' ', FontNormal, t);
     }
     LineStruct* cell = Cell(m, m.r, m.c + 1);

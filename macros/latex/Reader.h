@@ -84,6 +84,8 @@ struct Frame {
   bool ownsCloser = false;  // Left: the bracket item holds the closing delimiter too
   bool barPair = false;     // Left: opened by \lvert or \lVert, closed by its partner
   bool wrapped = false;  // aligned equations in a display frame of their own
+  unsigned mode = 0;     // Matrix: the alignment (a matrix item's Accent)
+  std::string tag;       // Matrix: the \tag of the row being read, put at its end
   Pos where;
   Pos cmd;  // Arg: where its command stands
   std::vector<LineStruct*> cells;
@@ -300,7 +302,8 @@ struct Reader {
   bool CloseDisplay(const Token& t, const std::string& closer);
   bool EnvName(const Token& t, std::string* name);
   bool Begin(const Token& t);
-  bool AlignedEquations(const Token& whole, const std::string& name, Shape shape);
+  bool AlignedEquations(const Token& whole, const std::string& name, Shape shape, unsigned mode);
+  void PutTag(Frame& m);
   bool End(const Token& t);
 };
 

@@ -34,6 +34,11 @@ bool Reader::Tag(const Token& t) {
   for (char c : label)
     if (c >= 0x20 && c < 0x7F) text += c;
   if (!star) text += ')';
+  // in a row of equations: at the row's end, once it is read
+  if (!stack.empty() && stack.back().kind == Kind::Matrix && stack.back().item && stack.back().mode != 0) {
+    stack.back().tag = text;
+    return true;
+  }
   return PutText(text, t);
 }
 

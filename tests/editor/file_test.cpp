@@ -259,6 +259,30 @@ TEST_F(FileTest, BracketsOfCodePointsSurviveAsVersionTwo) {
   }
 }
 
+// A matrix keeps its alignment through a save and a load: the editor's and
+// aligned equations' in version 1, centred and eqnarray's in version 2.
+TEST_F(FileTest, MatrixAlignmentsSurvive) {
+  const struct {
+    unsigned mode;
+    const char* version;
+  } rows[] = {{0, "\"version\":1,"}, {MatrixAligned, "\"version\":1,"}, {MatrixCentred, "\"version\":2,"},
+              {MatrixEqnarray, "\"version\":2,"}};
+  for (const auto& row : rows) {
+    ASSERT_EQ(NewFormula(), 1);
+    CreateRowsColumn(2, 3);
+    Type("a");
+    Formular.FirstLine->FirstItem->Accent = row.mode;
+    const std::string text = FormulaToJson(Formular, true);
+    EXPECT_NE(text.find(row.version), std::string::npos) << row.mode << ": " << text;
+    FormelStruct fresh;
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(FormulaFromJson(text, &fresh, &error, &warnings, Heights)) << row.mode << ": " << error;
+    EXPECT_EQ(fresh.FirstLine->FirstItem->Accent, row.mode);
+    ReleaseFormel(&fresh);
+  }
+}
+
 // The sample: every structure survives, the caret is at the end of the last
 // line, typing appends there; a second line made by Enter keeps its end item
 // without height.
@@ -369,6 +393,9 @@ TEST_F(FileTest, DamagedTextsAreRefused) {
        "lines[0].items[4].cells: 2 cells for 2 rows and 2 columns"},
       {"matrix size", "\"type\":\"matrix\",\"font\":0,\"size\":0", "\"type\":\"matrix\",\"font\":0,\"size\":1",
        "lines[0].items[4].size: a matrix has size 0"},
+      {"matrix alignment", "\"type\":\"matrix\",\"font\":0,\"size\":0,\"value\":2,\"accent\":0",
+       "\"type\":\"matrix\",\"font\":0,\"size\":0,\"value\":2,\"accent\":4",
+       "lines[0].items[4].accent: 4 is not a matrix's alignment (0 to 3)"},
       {"integral font", "\"type\":\"integral\",\"font\":4", "\"type\":\"integral\",\"font\":0",
        "lines[1].items[0].font: an integral is in the symbol font (4)"},
       {"integral glyph", "\"parentes\":242", "\"parentes\":241", "lines[1].items[0].parentes: an integral's glyph is 242"},

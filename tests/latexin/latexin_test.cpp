@@ -935,7 +935,7 @@ namespace {
 // batch_latex_macros.sh, with the real fonts.)
 TEST_F(LaTeXIn, AlignedEquationsKeepTheirColumns) {
   ASSERT_EQ(InitVurk(), 1);
-  const std::string tagged = Read("\\begin{aligned} a &= b + c & x &= 1 \\\\ d + e &= f \\quad(2) \\end{aligned}");
+  const std::string tagged = Read("\\begin{aligned} a &= b + c & x &= 1 \\\\ d + e &= f & & \\quad(2) \\end{aligned}");
   ASSERT_EQ(InitVurk(), 1);
   ASSERT_EQ(Read("\\begin{align*} a &= b + c & x &= 1 \\\\ d + e &= f \\tag{2} \\end{align*}"), tagged);
   const ItemStruct* m = Formel->FirstLine->FirstItem;
@@ -949,35 +949,62 @@ TEST_F(LaTeXIn, AlignedEquationsKeepTheirColumns) {
   EXPECT_NE(tex.find("(2)"), std::string::npos) << tex;
   const std::string mml = FormulaToMathML(Formular);
   EXPECT_NE(mml.find("<mtable columnalign=\"right left right left\""), std::string::npos) << mml;
-  // the other aligned environments, inside a structure too
+  // the environments of rows, inside a structure too: the matrix each makes
   const struct {
     const char* id;
     const char* tex;
+    unsigned mode, rows, cols;
   } aligned[] = {
-      {"aligned-in-brace", "\\left\\{ \\begin{aligned} x &= 1 \\\\ y &= 2 \\end{aligned} \\right."},
-      {"split", "\\begin{equation} \\begin{split} a &= b \\\\ &= c \\end{split} \\end{equation}"},
-      {"alignat", "\\begin{alignat}{2} a &= b & c &= d \\\\ e &= f & g &= h \\end{alignat}"},
-      {"eqnarray", "\\begin{eqnarray} a &=& b \\\\ c &=& d \\end{eqnarray}"},
+      {"aligned-in-brace", "\\left\\{ \\begin{aligned} x &= 1 \\\\ y &= 2 \\end{aligned} \\right.", MatrixAligned, 2, 2},
+      {"split", "\\begin{equation} \\begin{split} a &= b \\\\ &= c \\end{split} \\end{equation}", MatrixAligned, 2, 2},
+      {"alignat", "\\begin{alignat}{2} a &= b & c &= d \\\\ e &= f & g &= h \\end{alignat}", MatrixAligned, 2, 4},
+      {"align-without-amp", "\\begin{align} a = b \\\\ c = d \\end{align}", MatrixAligned, 2, 1},
+      {"eqnarray", "\\begin{eqnarray} a &=& b \\\\ c &=& d \\end{eqnarray}", MatrixEqnarray, 2, 3},
+      {"gather", "\\begin{gather} a+b \\\\ c \\\\ d \\end{gather}", MatrixCentred, 3, 1},
+      {"gathered-in-frac", "\\frac{\\begin{gathered} a \\\\ b \\end{gathered}}{2}", MatrixCentred, 2, 1},
+      {"multline", "\\begin{multline*} a+b \\\\ +c \\end{multline*}", MatrixCentred, 2, 1},
+      {"array-centred", "\\begin{array}{|c|c|} 1 & 2 \\\\ 3 & 4 \\end{array}", MatrixCentred, 2, 2},
+      {"array-rcl", "\\begin{array}{rcl} a & = & b \\\\ c & = & d \\end{array}", MatrixEqnarray, 2, 3},
+      {"array-other", "\\begin{array}{lc} a & b \\\\ c & d \\end{array}", 0, 2, 2},
   };
   for (const auto& c : aligned) {
     ASSERT_EQ(InitVurk(), 1);
     LaTeXReport r;
     ASSERT_TRUE(InsertLaTeX(c.tex, false, &r)) << c.id << ": " << r.Text();
-    bool found = false;
-    for (const ItemStruct* it = Formel->FirstLine->FirstItem; it; it = it->NextItem) {
-      if (it->Type == TypeMatrix && it->Accent == MatrixAligned) found = true;
-      for (const LineStruct* l = it->Type == TypeParentes ? it->ItemPtr3 : nullptr; l; l = nullptr)
-        for (const ItemStruct* in = l->FirstItem; in; in = in->NextItem)
-          if (in->Type == TypeMatrix && in->Accent == MatrixAligned) found = true;
+    const ItemStruct* found = nullptr;
+    std::vector<const LineStruct*> todo = {Formel->FirstLine};
+    while (!todo.empty() && !found) {
+      const LineStruct* l = todo.back();
+      todo.pop_back();
+      for (const ItemStruct* it = l->FirstItem; it && !found; it = it->NextItem) {
+        if (it->Type == TypeMatrix) found = it;
+        for (const LineStruct* sub : {it->ItemPtr1, it->ItemPtr2, it->ItemPtr3})
+          if (sub) todo.push_back(sub);
+      }
     }
-    EXPECT_TRUE(found) << c.id << ": " << treecheck::Dump();
+    ASSERT_TRUE(found) << c.id << ": " << treecheck::Dump();
+    EXPECT_EQ(found->Accent, c.mode) << c.id;
+    EXPECT_EQ(found->Value, c.rows) << c.id;
+    EXPECT_EQ(found->Parentes, c.cols) << c.id;
+    const char* columns = c.mode == MatrixAligned ? "<mtable columnalign=\"right"
+                          : c.mode == MatrixCentred ? "<mtable columnalign=\"center"
+                          : c.mode == MatrixEqnarray ? "<mtable columnalign=\"right center left"
+                                                     : "<mtable columnalign=\"left\">";
+    EXPECT_NE(FormulaToMathML(Formular).find(columns), std::string::npos) << c.id << ": " << FormulaToMathML(Formular);
     RoundTrip(c.id);
   }
-  // one row, or no &: display lines as before
+  // a \tag stands at the end of its row, wherever it is written in it
   ASSERT_EQ(InitVurk(), 1);
-  const std::string lines = Read("\\begin{align} a &= b \\end{align}\\begin{gather} c \\\\ d \\end{gather}");
+  const std::string atEnd = Read("\\begin{align} a &= b \\tag{1} & x &= 1 \\\\ c &= d \\tag*{B} & y &= 2 \\end{align}");
   ASSERT_EQ(InitVurk(), 1);
-  EXPECT_EQ(lines, Read("a=b\\\\c\\\\d"));
+  EXPECT_EQ(atEnd, Read("\\begin{align} a &= b & x &= 1\\quad(1) \\\\ c &= d & y &= 2\\quad B \\end{align}"));
+  // one row: its cells side by side, nothing inside an aligned pair; in a
+  // structure too; a second block at the top a line of its own
+  ASSERT_EQ(InitVurk(), 1);
+  const std::string rows = Read("\\begin{align} a &= b & c &= d \\end{align}\\begin{gather} e \\end{gather}"
+                                "\\begin{align*} \\frac{\\begin{aligned} x &= y \\end{aligned}}{2} \\end{align*}");
+  ASSERT_EQ(InitVurk(), 1);
+  EXPECT_EQ(rows, Read("a=b\\quad c=d\\\\e\\\\\\frac{x=y}{2}"));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 # - a bar pair around a fraction spans the fraction's ink, and so do both
 #   bars of a double bar pair and the floor, ceiling and angle brackets (BMP,
 #   PNG and Ghostscript's rendering of the EPS);
+# - rows of equations: gathered rows share their middle, aligned rows
+#   without & their right end, eqnarray's middle column its middle;
 # - edges: no picture (BMP and PNG at 300 dpi, SVG through rsvg-convert, PDF
 #   through pdftoppm) of the built-in macros and of a small textbook corpus
 #   has ink on its outer rows or columns, and the PNG, SVG and PDF of one
@@ -95,8 +97,20 @@ def spans(path, n="1"):
         if bt > ft or bb < fb: return "glyph rows %d-%d, fraction rows %d-%d" % (bt, bb, ft, fb)
     return "ok"
 
+def rows(path, part="all"):
+    # Each band of ink rows: its ink columns' left and right ends (of the
+    # column run numbered `part` in the band when given).
+    w, h, ink, grey = load(path)
+    out = []
+    for y0, y1 in runs([any(r) for r in grey]):
+        cols = runs([any(grey[y][x] for y in range(y0, y1)) for x in range(w)])
+        if part != "all": cols = [cols[int(part)]] if int(part) < len(cols) else []
+        if cols: out.append("%d-%d" % (cols[0][0], cols[-1][1]))
+    return " ".join(out)
+
 what, path = sys.argv[1], sys.argv[2]
-print({"bar": bar, "columns": lambda p: " ".join("%d-%d" % r for r in columns(p)), "edges": edges, "spans": spans}[what](path, *sys.argv[3:]))
+print({"bar": bar, "columns": lambda p: " ".join("%d-%d" % r for r in columns(p)), "edges": edges, "spans": spans,
+       "rows": rows}[what](path, *sys.argv[3:]))
 EOF
 m() { python3 measure.py "$@"; }
 
@@ -151,6 +165,25 @@ for n in "${!pairs[@]}"; do
       [ "$r" = ok ] || problem "$tex ($f): $r"
     done
   done
+done
+
+# Rows of equations, at 300 dpi: the middles (gathered rows, eqnarray's
+# middle column of single signs, the second run of ink of a row) or the right
+# ends (aligned rows without &) of the rows' ink agree within 8 pixels (the
+# layout aligns advances, not ink; left-aligned rows would be hundreds apart).
+aligns=('\begin{gather} a \\ bbbbbb+c \\ x=1 \end{gather}|middle|all'
+  '\begin{align} a=1 \\ bbbbbb=22 \end{align}|right|all'
+  '\begin{eqnarray} a &=& b \\ x &\Longleftrightarrow& c \end{eqnarray}|middle|1')
+for n in "${!aligns[@]}"; do
+  IFS='|' read -r tex how part <<<"${aligns[$n]}"
+  run --latex "$tex" --bmp al$n.bmp --bmp-res 300 || continue
+  r=$(m rows al$n.bmp $part)
+  python3 - "$how" $r <<'PY' || problem "$tex: rows at $r are not aligned ($how)"
+import sys
+how, spans = sys.argv[1], [tuple(map(int, s.split("-"))) for s in sys.argv[2:]]
+at = [(a + b) / 2 if how == "middle" else b for a, b in spans]
+sys.exit(0 if len(spans) >= 2 and max(at) - min(at) <= 8 else 1)
+PY
 done
 
 # Edges and sizes: the macros and a small corpus of textbook formulas.

@@ -83,6 +83,8 @@ add '\abs{x} = \begin{cases} x & \text{if $x \ge 0$} \\ -x & \text{otherwise} \e
 add '\{ x \in \Q : x^2 < 2 \}'
 # the constructs of older and newer notes
 add '\begin{aligned} (a+b)^2 &= a^2 + 2ab + b^2 \\ &\geq 4ab \end{aligned}'
+add 'x = \begin{gathered} a + b \\ \frac{c}{2} \end{gathered} + \frac{\begin{aligned} y &= z \end{aligned}}{2}'
+add '\begin{array}{rcl} a & = & b \\ c & \le & d \end{array}'
 add '\mathcal{L}(\theta) = \prod_{i=1}^{n} p(x_i \mid \theta)'
 add '\tilde{x} \not\leq \widetilde{y} \quad \underline{z}'
 add '\lvert x \rvert + \lVert v \rVert + \lceil t \rceil'
