@@ -21,11 +21,13 @@
 #include <cairo-ps.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include FT_OUTLINE_H
 #include <zlib.h>
 
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,8 @@
 #include <mutex>
 #include <memory>
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "display/Calc.h"
@@ -339,6 +343,320 @@ void MakeMathScene(const MathPage& page, double scale, Scene* scene, bool snap) 
 // The failure of a Math picture whose font cannot be opened.
 ExportStatus NoMathFont() {
   return {false, "The math font \"" + CurrentMathSettings.font + "\" cannot be found !!"};
+}
+
+// ---- the Math style's SVG, written directly ----
+//
+// The SVG of a Math page is written here rather than by cairo's SVG surface
+// (whose glyph outlines, made anew for every document, were most of a list
+// run's time): each glyph's outline once as a <path> in <defs>, each glyph
+// drawn a <use> of it, each rule a filled <path>. The outlines are those
+// cairo draws: FreeType's unhinted outline at the em box's character size
+// (26.6, y turned down, a conic arc as cairo turns it into a cubic), and the
+// numbers are written as cairo writes them, so the picture is the same.
+
+// A number as cairo's SVG writer prints it: six decimals (six significant
+// ones below 0.1), no trailing zeros, no sign on zero.
+void SvgNumber(std::string& out, double d) {
+  if (d == 0.0) d = 0.0;
+  char buf[64];
+  int prec = 6;
+  if (std::fabs(d) < 0.1) {
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 18);
+    const char* p = buf;
+    if (*p == '-') p++;
+    while (p < r.ptr && *p != '.') p++;
+    int zeros = 0;
+    for (p++; p < r.ptr && *p == '0'; p++) zeros++;
+    prec = std::min(18, zeros + 6);
+  }
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, prec);
+  const char* end = r.ptr;
+  if (std::memchr(buf, '.', (size_t)(end - buf))) {
+    while (end[-1] == '0') end--;
+    if (end[-1] == '.') end--;
+  }
+  out.append(buf, (size_t)(end - buf));
+}
+
+// A path as cairo keeps it and writes it into an SVG document: points in
+// fixed point (1/256); a line that continues the line before in the same
+// direction replaces its end point, a line that does not move is left out,
+// a contour's closing line is left to its Z, a move is written only when a
+// segment follows it, and a path ending on a Z ends with a move back to the
+// contour's start.
+class CairoPath {
+ public:
+  void MoveTo(long x, long y) {
+    needsMove_ = true;
+    has_ = true;
+    cx_ = mx_ = x, cy_ = my_ = y;
+  }
+  void LineTo(long x, long y) {
+    if (!has_) return MoveTo(x, y);
+    ApplyMove();
+    if (ops_.back() != 'M' && x == cx_ && y == cy_) return;
+    if (ops_.back() == 'L') {
+      const Pt& p = pts_[pts_.size() - 2];
+      if (p.x == cx_ && p.y == cy_) {
+        DropLine();
+      } else {
+        const long dx1 = cx_ - p.x, dy1 = cy_ - p.y, dx2 = x - cx_, dy2 = y - cy_;
+        if ((long long)dy1 * dx2 == (long long)dy2 * dx1 && (long long)dx1 * dx2 + (long long)dy1 * dy2 >= 0)
+          DropLine();
+      }
+    }
+    Add('L', {x, y});
+  }
+  void CurveTo(long x1, long y1, long x2, long y2, long x3, long y3) {
+    if (cx_ == x3 && cy_ == y3 && x1 == x3 && x2 == x3 && y1 == y3 && y2 == y3) return LineTo(x3, y3);
+    if (!has_) MoveTo(x1, y1);
+    ApplyMove();
+    if (ops_.back() == 'L') {
+      const Pt& p = pts_[pts_.size() - 2];
+      if (p.x == cx_ && p.y == cy_) DropLine();
+    }
+    Add('C', {x1, y1});
+    pts_.push_back({x2, y2});
+    pts_.push_back({x3, y3});
+    cx_ = x3, cy_ = y3;
+  }
+  void Current(long* x, long* y) const { *x = cx_, *y = cy_; }
+  void Close() {
+    if (!has_) return;
+    LineTo(mx_, my_);
+    if (ops_.back() == 'L') DropLine();
+    needsMove_ = true;
+    ops_.push_back('Z');
+    cx_ = mx_, cy_ = my_;
+  }
+  // The path data as cairo's SVG surface writes it.
+  void Write(std::string& out) const {
+    size_t k = 0;
+    auto point = [&](const Pt& p) {
+      out += ' ';
+      SvgNumber(out, p.x / 256.0);
+      out += ' ';
+      SvgNumber(out, p.y / 256.0);
+    };
+    for (char op : ops_) {
+      out += op;
+      if (op == 'C') {
+        for (int i = 0; i < 3; i++) point(pts_[k++]);
+      } else if (op != 'Z') {
+        point(pts_[k++]);
+      }
+      out += ' ';
+    }
+    if (needsMove_ && has_) {
+      out += 'M';
+      point({cx_, cy_});
+      out += ' ';
+    }
+  }
+
+ private:
+  struct Pt {
+    long x, y;
+  };
+  void ApplyMove() {
+    if (!needsMove_) return;
+    needsMove_ = false;
+    ops_.push_back('M');
+    pts_.push_back({cx_, cy_});
+  }
+  void Add(char op, Pt p) {
+    ops_.push_back(op);
+    pts_.push_back(p);
+    cx_ = p.x, cy_ = p.y;
+  }
+  void DropLine() {
+    ops_.pop_back();
+    pts_.pop_back();
+    cx_ = pts_.back().x, cy_ = pts_.back().y;
+  }
+  std::vector<char> ops_;
+  std::vector<Pt> pts_;
+  long cx_ = 0, cy_ = 0, mx_ = 0, my_ = 0;
+  bool has_ = false, needsMove_ = true;
+};
+
+// FreeType's outline walk into a cairo path, y turned down, as cairo's
+// FreeType font reads a glyph: a contour's start closes the one before, a
+// conic's control points go to two thirds, truncated to fixed point.
+struct OutlineWalk {
+  CairoPath path;
+  static long Fixed(FT_Pos v) { return (long)v * 4; }  // 26.6 to 24.8
+  static int Move(const FT_Vector* to, void* self) {
+    CairoPath& p = static_cast<OutlineWalk*>(self)->path;
+    p.Close();
+    p.MoveTo(Fixed(to->x), -Fixed(to->y));
+    return 0;
+  }
+  static int Line(const FT_Vector* to, void* self) {
+    static_cast<OutlineWalk*>(self)->path.LineTo(Fixed(to->x), -Fixed(to->y));
+    return 0;
+  }
+  static int Conic(const FT_Vector* c, const FT_Vector* to, void* self) {
+    OutlineWalk& w = *static_cast<OutlineWalk*>(self);
+    long x0, y0;
+    w.path.Current(&x0, &y0);
+    const long qx = Fixed(c->x), qy = -Fixed(c->y), x3 = Fixed(to->x), y3 = -Fixed(to->y);
+    w.path.CurveTo((long)(x0 + 2.0 / 3.0 * (qx - x0)), (long)(y0 + 2.0 / 3.0 * (qy - y0)),
+                   (long)(x3 + 2.0 / 3.0 * (qx - x3)), (long)(y3 + 2.0 / 3.0 * (qy - y3)), x3, y3);
+    return 0;
+  }
+  static int Cubic(const FT_Vector* a, const FT_Vector* b, const FT_Vector* to, void* self) {
+    static_cast<OutlineWalk*>(self)->path.CurveTo(Fixed(a->x), -Fixed(a->y), Fixed(b->x), -Fixed(b->y),
+                                                  Fixed(to->x), -Fixed(to->y));
+    return 0;
+  }
+};
+
+// The outline faces of this thread (a face is used by one thread at a time,
+// and the font set's faces keep the sizes cairo set on them), by font file
+// and face number.
+FT_Face SvgFace(const std::string& file, int index) {
+  thread_local FT_Library lib = nullptr;
+  thread_local std::map<std::pair<std::string, int>, FT_Face> faces;
+  auto it = faces.find({file, index});
+  if (it != faces.end()) return it->second;
+  FT_Face face = nullptr;
+  if (!lib && FT_Init_FreeType(&lib)) lib = nullptr;
+  if (lib && FT_New_Face(lib, file.c_str(), index, &face)) face = nullptr;
+  faces[{file, index}] = face;
+  return face;
+}
+
+// The path data of a glyph at an em box of `em` points, as cairo's scaled
+// font makes it: the character size and the remaining shape cairo derives
+// from the font matrix; kept per face, glyph and em box. Empty when the
+// glyph draws nothing or cannot be loaded.
+struct GlyphKey {
+  FT_Face face;  // the font set's face it is drawn with (it names the file)
+  unsigned glyph;
+  double em;
+  bool operator==(const GlyphKey& o) const { return face == o.face && glyph == o.glyph && em == o.em; }
+};
+struct GlyphKeyHash {
+  size_t operator()(const GlyphKey& k) const {
+    return std::hash<const void*>()(k.face) ^ (std::hash<unsigned>()(k.glyph) * 0x9E3779B97F4A7C15ull) ^
+           (std::hash<double>()(k.em) << 1);
+  }
+};
+const std::string& GlyphPathData(const SceneFace& sf, unsigned glyph, double em) {
+  thread_local std::unordered_map<GlyphKey, std::string, GlyphKeyHash> paths;
+  const GlyphKey key{sf.ft, glyph, em};
+  auto it = paths.find(key);
+  if (it != paths.end()) return it->second;
+  std::string& d = paths[key];
+  FT_Face face = SvgFace(sf.file, sf.index);
+  if (!face) return d;
+  // The scale factors of the font matrix (em, 0, 0, em), at least 1, and
+  // what is left of the matrix once they are taken out, in 16.16.
+  const double det = em * em;
+  double xs = std::hypot(em, 0.0), ys = xs != 0 ? std::fabs(det) / xs : 0.0;
+  xs = std::max(xs, 1.0), ys = std::max(ys, 1.0);
+  FT_Matrix shape = {(FT_Fixed)(em * (1.0 / xs) * 65536.0), 0, 0, (FT_Fixed)(em * (1.0 / ys) * 65536.0)};
+  FT_Set_Transform(face, &shape, nullptr);
+  if (FT_Set_Char_Size(face, (FT_F26Dot6)(xs * 64.0 + .5), (FT_F26Dot6)(ys * 64.0 + .5), 0, 0) ||
+      FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) ||
+      face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    return d;
+  FT_Outline_Funcs funcs = {OutlineWalk::Move, OutlineWalk::Line, OutlineWalk::Conic, OutlineWalk::Cubic, 0, 0};
+  OutlineWalk w;
+  if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &w)) return d;
+  w.path.Close();
+  w.path.Write(d);
+  return d;
+}
+
+// A Math page's scene as an SVG document of w by h points, `head` (its
+// title and metadata) first inside the root element.
+void SceneSvg(const Scene& scene, double w, double h, const std::string& head, std::string* out) {
+  std::string& o = *out;
+  o.clear();
+  o.reserve(head.size() + 4096);
+  o += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+       "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"";
+  SvgNumber(o, w);
+  o += "pt\" height=\"";
+  SvgNumber(o, h);
+  o += "pt\" viewBox=\"0 0 ";
+  SvgNumber(o, w);
+  o += ' ';
+  SvgNumber(o, h);
+  o += "\" version=\"1.1\">";
+  o += head;
+  o += "\n<defs>\n";
+  // Each glyph's outline once, numbered in the order of first use; the
+  // glyph's number in the scene order (-1: it draws nothing).
+  thread_local std::vector<std::pair<GlyphKey, const std::string*>> defined;
+  thread_local std::vector<long> use;
+  defined.clear();
+  use.clear();
+  for (const SceneOp& op : scene.ops) {
+    if (op.kind != SceneOp::Glyph) continue;
+    const SceneFace& sf = scene.faces[op.face];
+    const GlyphKey key{sf.ft, op.gi, op.w};
+    long id = -1;
+    for (size_t k = 0; k < defined.size() && id < 0; k++)
+      if (defined[k].first == key) id = (long)k;
+    if (id < 0) {
+      const std::string& d = GlyphPathData(sf, op.gi, op.w);
+      if (!d.empty()) {
+        id = (long)defined.size();
+        defined.push_back({key, &d});
+        o += "<path id=\"g";
+        o += std::to_string(id);
+        o += "\" d=\"";
+        o += d;
+        o += "\"/>\n";
+      }
+    }
+    use.push_back(id);
+  }
+  o += "</defs>\n<g fill=\"rgb(0%,0%,0%)\">\n";
+  size_t n = 0;
+  for (const SceneOp& op : scene.ops) {
+    if (op.kind == SceneOp::Glyph) {
+      const long id = use[n++];
+      if (id < 0) continue;
+      o += "<use xlink:href=\"#g";
+      o += std::to_string(id);
+      o += "\" x=\"";
+      SvgNumber(o, op.x);
+      o += "\" y=\"";
+      SvgNumber(o, op.y);
+      o += "\"/>\n";
+    } else if (op.kind == SceneOp::Rect) {
+      // cairo's rectangle: the corner in fixed point, the sides added to it.
+      const long x0 = std::lrint(op.x * 256), y0 = std::lrint(op.y * 256);
+      const long x1 = x0 + std::lrint(op.w * 256), y1 = y0 + std::lrint(op.h * 256);
+      CairoPath rect;
+      rect.MoveTo(x0, y0);
+      rect.LineTo(x1, y0);
+      rect.LineTo(x1, y1);
+      rect.LineTo(x0, y1);
+      rect.Close();
+      o += "<path d=\"";
+      rect.Write(o);
+      o += "\"/>\n";
+    }
+  }
+  o += "</g>\n</svg>\n";
+}
+
+// The SVG document of the window's formula in Math style.
+ExportStatus MathSvgBytes(const std::string& head, std::string* out) {
+  thread_local MathPage page;
+  if (!MathPageOf(1, &page)) return NoMathFont();
+  thread_local Scene scene;
+  scene.faces.clear();
+  scene.ops.clear();
+  MakeMathScene(page, 1, &scene, false);
+  SceneSvg(scene, std::max(1.0, page.w), std::max(1.0, page.h), head, out);
+  return {};
 }
 
 // Draws a scene in black, each scene face drawn with face(number). With
@@ -862,17 +1180,19 @@ ExportStatus WritePNGFile(const char* path, unsigned dpi, bool white) {
 
 ExportStatus SvgBytes(std::string* out) {
   try {
-    ExportStatus st = VectorBytes(MakeSvg, out);
-    if (!st.ok) return st;
-    // The title goes first inside the root element.
-    const size_t root = out->find("<svg");
-    const size_t end = root == std::string::npos ? root : out->find('>', root);
+    // The title goes first inside the root element, the formula itself, for
+    // Load, in the metadata after it (export/Embed.h).
     std::string title = XmlText(TexFragmentText());
     while (!title.empty() && (title.back() == '\n' || title.back() == ' ')) title.pop_back();
-    // The formula itself, for Load, in the metadata after it (export/Embed.h).
-    const std::string carried = "\n<metadata><vurk2:formula xmlns:vurk2=\"urn:x-vurk2:formula\" version=\"1\" "
-                                "encoding=\"base64\">" + EmbeddedFormulaPayload(*Formel) + "</vurk2:formula></metadata>";
-    if (end != std::string::npos) out->insert(end + 1, "\n<title>" + title + "</title>" + carried);
+    const std::string head = "\n<title>" + title + "</title>" +
+                             "\n<metadata><vurk2:formula xmlns:vurk2=\"urn:x-vurk2:formula\" version=\"1\" "
+                             "encoding=\"base64\">" + EmbeddedFormulaPayload(*Formel) + "</vurk2:formula></metadata>";
+    if (Formel->Style == StyleMath) return MathSvgBytes(head, out);
+    ExportStatus st = VectorBytes(MakeSvg, out);
+    if (!st.ok) return st;
+    const size_t root = out->find("<svg");
+    const size_t end = root == std::string::npos ? root : out->find('>', root);
+    if (end != std::string::npos) out->insert(end + 1, head);
     return {};
   } catch (const std::bad_alloc&) {
     return {false, NoMemoryText};

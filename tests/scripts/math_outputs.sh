@@ -42,6 +42,23 @@ for font in "Latin Modern Math" "TeX Gyre Termes Math" "TeX Gyre Pagella Math" "
 done
 [[ $(md5sum "$W"/font-*.png | cut -d' ' -f1 | sort -u | wc -l) == 6 ]] || fail "two fonts gave the same picture"
 
+# The SVG of every font draws what the PNG draws: rsvg-convert's picture at
+# 300 dpi holds the PNG's ink within 2 pixels and the other way round
+# (tests/math/inkmatch.py; one glyph drawn in place of another costs about
+# a tenth), the operator name in the text face, the bars as rules.
+S="$VURK2_SOURCE_DIR/tests/math"
+for font in "Latin Modern Math" "TeX Gyre Termes Math" "TeX Gyre Pagella Math" "TeX Gyre Bonum Math" \
+  "TeX Gyre Schola Math" "TeX Gyre DejaVu Math"; do
+  f="$W/svg-${font// /_}"
+  "$B" --latex "\\sin\\theta+$Q" --style math --math-font "$font" --png-res 300 --png-background white \
+    --png "$f.png" --svg "$f.svg" || fail "$font: no SVG"
+  rsvg-convert --dpi-x 300 --dpi-y 300 -b white "$f.svg" -o "$f.svg.png" || fail "$font: rsvg-convert refused the SVG"
+  read -r word ours theirs _ <<<"$(python3 "$S/inkmatch.py" "$f.png" "$f.svg.png")" || fail "$font: inkmatch"
+  [[ $word == agreement ]] || fail "$font: inkmatch said $word"
+  python3 -c "import sys; sys.exit(not (float('$ours') >= 0.99 and float('$theirs') >= 0.99))" ||
+    fail "$font: the SVG's picture agrees with the PNG's to $ours / $theirs"
+done
+
 # The point size scales the picture; --inline sets text style (a smaller fraction).
 "$B" --latex "$Q" --style math --point-size 20 --png "$W/big.png" || fail "point size 20"
 "$B" --latex "$Q" --style math --inline --png "$W/inline.png" || fail "inline"
