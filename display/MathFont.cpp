@@ -74,17 +74,26 @@ hb_face_t* FaceOfFile(const std::string& file) {
 }  // namespace
 
 MathFont* MathFont::Get(const std::string& family) {
+  // The font asked for last on this thread (a list run asks for the same
+  // one for every formula); fonts are kept until the program ends.
+  thread_local std::string lastFamily;
+  thread_local MathFont* last = nullptr;
+  if (last && family == lastFamily) return last;
   static std::mutex lock;
   static std::map<std::string, std::unique_ptr<MathFont>> fonts;
   std::lock_guard<std::mutex> hold(lock);
   auto it = fonts.find(family);
-  if (it != fonts.end()) return it->second.get();
+  if (it != fonts.end()) {
+    if (it->second) lastFamily = family, last = it->second.get();
+    return it->second.get();
+  }
   std::unique_ptr<MathFont> font(new MathFont);
   const std::string mathFile = MatchFile(family, true);
   const std::string textFile = mathFile.empty() ? std::string() : MatchFile(TextFamilyOf(family), false);
   if (mathFile.empty() || !font->Open(family, mathFile, textFile.empty() ? mathFile : textFile)) font.reset();
   MathFont* result = font.get();
   fonts[family] = std::move(font);
+  if (result) lastFamily = family, last = result;
   return result;
 }
 
