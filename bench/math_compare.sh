@@ -5,7 +5,8 @@
 #
 #  a. one formula to a 300-dpi PNG by vurk2-batch --style math against the
 #     same with the classic style (target: at most 1.5 times);
-#  b. a --list of 1,000 LaTeX formulas to SVG files in Math style against
+#  b. a --list of 1,000 LaTeX formulas to SVG files in Math style, into an
+#     empty directory made before each run (as compare.sh's case c), against
 #     MathJax's tex2svg on the same formulas in a warm node process (after
 #     a warm-up; SVG strings only, no files; target: at most 1/20 of it).
 #
@@ -52,7 +53,6 @@ for ((k = 1; k <= 1000; k++)); do
     4) echo "\\lim_{x\\to 0}{\\frac{\\sin x}{x}}=$k" ;;
   esac
 done >list.tex
-mkdir -p svg
 if [ ! -f "$here/node/node_modules/mathjax-full/package.json" ]; then
   mkdir -p "$here/node"
   (cd "$here/node" && npm install --silent --no-audit --no-fund mathjax-full >/dev/null 2>&1) ||
@@ -80,6 +80,7 @@ round();
 console.log(Number(process.hrtime.bigint() - t0) / 1e6);
 JS
 for ((r = 0; r < runs; r++)); do
+  rm -rf svg && mkdir svg
   t0=$(now)
   pin "$batch" --list list.tex --list-kind latex --style math --svg svg/f%04d.svg || die "the --list run failed"
   t1=$(now)
