@@ -354,6 +354,7 @@ ExportStatus NoMathFont() {
 // cairo draws: FreeType's unhinted outline at the em box's character size
 // (26.6, y turned down, a conic arc as cairo turns it into a cubic), and the
 // numbers are written as cairo writes them, so the picture is the same.
+// An item's colour is its group's fill.
 
 // A number as cairo's SVG writer prints it: six decimals (six significant
 // ones below 0.1), no trailing zeros, no sign on zero.
@@ -618,8 +619,18 @@ void SceneSvg(const Scene& scene, double w, double h, const std::string& head, s
   }
   o += "</defs>\n<g fill=\"rgb(0%,0%,0%)\">\n";
   size_t n = 0;
+  unsigned ink = 0;  // 0xRRGGBB of the open group
   for (const SceneOp& op : scene.ops) {
-    if (op.kind == SceneOp::Glyph) {
+    if (op.kind == SceneOp::Color && op.gi != ink) {
+      // What follows in a group of its colour, as cairo gives it (percent).
+      ink = op.gi;
+      o += "</g>\n<g fill=\"rgb(";
+      for (int shift = 16; shift >= 0; shift -= 8) {
+        SvgNumber(o, ((ink >> shift) & 0xFF) / 255.0 * 100.0);
+        o += shift ? "%," : "%";
+      }
+      o += ")\">\n";
+    } else if (op.kind == SceneOp::Glyph) {
       const long id = use[n++];
       if (id < 0) continue;
       o += "<use xlink:href=\"#g";
