@@ -215,8 +215,10 @@ const GlyphMetrics& MathFont::Metrics(unsigned glyph, bool text) {
   return m;
 }
 
-std::vector<MathFont::Shaped> MathFont::ShapeText(const std::u32string& word) {
-  std::vector<Shaped> out;
+const std::vector<MathFont::Shaped>& MathFont::ShapeText(const std::u32string& word) {
+  auto known = shaped_.find(word);
+  if (known != shaped_.end()) return known->second;
+  std::vector<Shaped>& out = shaped_[word];
   hb_buffer_t* buf = hb_buffer_create();
   hb_buffer_add_codepoints(buf, reinterpret_cast<const hb_codepoint_t*>(word.data()), (int)word.size(), 0,
                            (int)word.size());

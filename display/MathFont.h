@@ -16,6 +16,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -69,7 +70,7 @@ class MathFont {
     unsigned glyph;
     double advance, dx, dy;
   };
-  std::vector<Shaped> ShapeText(const std::u32string& word);
+  const std::vector<Shaped>& ShapeText(const std::u32string& word);
   double TextUnitsPerEm() const { return textUpem_; }
 
   double Italic(unsigned glyph);
@@ -120,6 +121,7 @@ class MathFont {
   std::vector<unsigned> glyphTable_[3], textGlyphTable_;
   std::unordered_map<unsigned long long, unsigned> glyphs_;  // (level, cp) -> glyph
   std::unordered_map<unsigned, unsigned> textGlyphs_;
+  std::map<std::u32string, std::vector<Shaped>> shaped_;  // words shaped so far
   GlyphData& Data(unsigned glyph, bool text);
   unsigned LookUpGlyph(char32_t cp, int scriptLevel);
 };

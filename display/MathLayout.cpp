@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -730,9 +731,31 @@ constexpr unsigned char Spacing[8][8] = {
 // cannot be binary (Appendix G rules 5 and 6), each atom's box, and the
 // spaces between them. With `delimited`, the list is enclosed by \left and
 // \right delimiters grown to cover it (rule 19).
+// The atoms and boxes of the lines being set, one set a nesting level, kept
+// for the next line at that level (a long sum has thousands of scripts).
+struct LineScratch {
+  std::vector<Atom> atoms;
+  std::vector<Box> boxes;
+};
+thread_local std::vector<std::unique_ptr<LineScratch>> Scratch;
+thread_local size_t ScratchDepth = 0;
+struct ScratchLevel {
+  LineScratch& s;
+  ScratchLevel() : s(Take()) {}
+  ~ScratchLevel() { ScratchDepth--; }
+  static LineScratch& Take() {
+    if (ScratchDepth == Scratch.size()) Scratch.push_back(std::make_unique<LineScratch>());
+    LineScratch& s = *Scratch[ScratchDepth++];
+    s.atoms.clear();
+    s.boxes.clear();
+    return s;
+  }
+};
+
 Box Layouter::Line(const LineStruct* line, const Style& st, unsigned open, unsigned close, bool delimited,
                    bool afterOrd) {
-  std::vector<Atom> atoms;
+  ScratchLevel level;
+  std::vector<Atom>& atoms = level.s.atoms;
   const unsigned outer = ink;  // the holder's colour, for its delimiters
   if (line) Atoms(line, st, atoms);
   ink = outer;
@@ -751,8 +774,7 @@ Box Layouter::Line(const LineStruct* line, const Style& st, unsigned open, unsig
   }
   if (!atoms.empty() && atoms.back().cls == AtomClass::Bin) atoms.back().cls = AtomClass::Ord;
 
-  std::vector<Box> boxes;
-  boxes.reserve(atoms.size());
+  std::vector<Box>& boxes = level.s.boxes;
   for (Atom& a : atoms) boxes.push_back(AtomBox(a, line, st));
   // A glyph without scripts keeps its italic correction before the next
   // atom (rule 17; as in LuaTeX, not at the end of its list).
