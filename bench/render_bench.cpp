@@ -1,8 +1,7 @@
 // One key stroke's worth of work on a large formula: the layout pass followed
 // by the off-screen redraw (CalcFormular + DrawView(EqView, 0)), and the layout pass
 // alone, on formulas of about 100, 1,000 and 10,000 items at 100 and 300 dpi;
-// a key stroke in the Math style (the same key and the Math layout of the
-// whole formula after it).
+// the window's key stroke in both styles.
 // Results and the command that reproduces them: bench/README.md.
 #include <benchmark/benchmark.h>
 
@@ -10,12 +9,14 @@
 #include "display/Fonts.h"
 #include "display/Globals.h"
 #include "display/MathLayout.h"
+#include "display/View.h"
 #include "display/Write.h"
 #include "editor/Commands.h"
 #include "editor/FileOps.h"
 #include "editor/Process.h"
 #include "editor/Undo.h"
 #include "editor/structs.h"
+#include "export/Cairo.h"
 #include "platform/pmgpi.h"
 
 // The tree builder of the tests, compiled in here so that the benchmark
@@ -97,11 +98,17 @@ void BM_Layout(benchmark::State& state) {
 // One key stroke in the desktop editor on a large formula: a character typed
 // at the caret in the middle of the formula (inserted, laid out, the window's
 // part of the image drawn, the caret placed), then taken back with Backspace:
-// two key strokes an iteration. The window is a 640 x 480 surface.
-void BM_KeyInWindow(benchmark::State& state) {
+// two key strokes an iteration. The window is a 640 x 480 surface. The same
+// in Math style (BM_MathKey): the view's Math layout (the lines the key did
+// not touch kept from the layout before) and, with window:1, its page drawn
+// by the bitmap export's painter; window:0 is the key without a window (the
+// layouts only).
+void KeyInWindow(benchmark::State& state, unsigned style, bool withWindow) {
   Prepare(100);
   const long items = BuildFormula(state.range(0));
-  HPS window = platform::CreateSurfacePS(640, 480, nullptr, nullptr);
+  Formel->Style = style;
+  if (style == StyleMath) InstallMathPagePainter();
+  HPS window = withWindow ? platform::CreateSurfacePS(640, 480, nullptr, nullptr) : 0;
   EqView.window = window;
   EqView.rect = {0, 0, 640, 480};
   CurrentLine = Formel->FirstLine;
@@ -115,47 +122,23 @@ void BM_KeyInWindow(benchmark::State& state) {
     ProcessKeyboard('q', 0, 0);
     ProcessKeyboard(8, 0, 0);
   }
+  if (style == StyleMath && !EqView.math.font) state.SkipWithError("no math font");
   state.counters["items"] = (double)items;
   state.counters["per_key_ms"] = benchmark::Counter(2.0 * (double)state.iterations(),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   EqView.window = 0;
-  GpiDestroyPS(window);
+  if (window) GpiDestroyPS(window);
+  Formel->Style = StyleClassic;
+  MathPagePainter = nullptr;
   tb::Clear();
 }
+
+void BM_KeyInWindow(benchmark::State& state) { KeyInWindow(state, StyleClassic, true); }
+void BM_MathKey(benchmark::State& state) { KeyInWindow(state, StyleMath, state.range(1) != 0); }
 
 BENCHMARK(BM_KeyInWindow)->ArgName("items")->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MathKey)->ArgNames({"items", "window"})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 
-// One key stroke on a large formula of the Math style: the character typed
-// in the middle and taken back, each followed by the Math layout of the
-// whole formula with the lines kept from the layout before, as the window
-// of that style needs it.
-void BM_MathKey(benchmark::State& state) {
-  Prepare(100);
-  const long items = BuildFormula(state.range(0));
-  Formel->Style = StyleMath;
-  CurrentLine = Formel->FirstLine;
-  for (unsigned i = 0; i < Formel->NrOfLines / 2 && CurrentLine->NextLine; ++i) CurrentLine = CurrentLine->NextLine;
-  CurrentItem = CurrentLine->FirstItem->NextItem;
-  CurrentFont = FontNormal;
-  CurrentSize = SizeLarge;
-  FirstTime = 0;
-  CalcFormular();
-  MathLayout out;
-  MathLineCache kept;
-  for (auto _ : state) {
-    ProcessKeyboard('q', 0, 0);
-    if (!LayoutMath(*Formel, CurrentMathSettings, &out, &kept)) state.SkipWithError("no math font");
-    ProcessKeyboard(8, 0, 0);
-    if (!LayoutMath(*Formel, CurrentMathSettings, &out, &kept)) state.SkipWithError("no math font");
-  }
-  state.counters["items"] = (double)items;
-  state.counters["per_key_ms"] = benchmark::Counter(2.0 * (double)state.iterations(),
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  Formel->Style = StyleClassic;
-  tb::Clear();
-}
-
-BENCHMARK(BM_MathKey)->ArgName("items")->Arg(10000)->Unit(benchmark::kMillisecond);
 // Recording one undo step around a typed character at the end of the last
 // line (then taken back with Backspace): the copy of the caret's top-level
 // line and its neighbours and its place in the history (which stays within

@@ -2,10 +2,10 @@
 // style, its picture drawn off-screen and copied, inverted, into the window,
 // and the boxes the caret, the selection and the hit test read.
 //
-// Classic: the one-bit painter (display/Write.h) draws the display list; in
-// the window only the part in view and a margin is drawn. Math: the bitmap
-// export's painter draws the layout's page, the whole of it, so that the
+// Classic: the one-bit painter (display/Write.h) draws the display list;
+// Math: the bitmap export's painter draws the layout's page, so that the
 // window shows the pixels of the bitmap export at the screen's resolution.
+// In the window only the part in view and a margin is drawn.
 #include "display/View.h"
 
 #include <algorithm>
@@ -192,10 +192,20 @@ const std::vector<ViewItem>& ViewItems(View& v) {
       v.items.push_back({const_cast<ItemStruct*>(b.item), const_cast<LineStruct*>(b.line), Px(b.x - v.pageX0, s),
                          Px(b.y - v.pageTop, s), Px(b.width, s), Px(b.height, s), Px(b.depth, s), Px(b.size, s)});
     // The deepest box holding a point wins: nested lines before the items
-    // holding them.
-    std::stable_sort(v.items.begin(), v.items.end(), [](const ViewItem& a, const ViewItem& b) {
-      return (a.line ? LineDepth(a.line) : 0) > (b.line ? LineDepth(b.line) : 0);
-    });
+    // holding them (deepest first, in their order within a depth; each
+    // box's depth is found once).
+    std::vector<unsigned> depth(v.items.size());
+    unsigned deepest = 0;
+    for (size_t i = 0; i < v.items.size(); i++) {
+      depth[i] = v.items[i].line ? LineDepth(v.items[i].line) : 0;
+      deepest = std::max(deepest, depth[i]);
+    }
+    std::vector<size_t> start(deepest + 2, 0);
+    for (unsigned d : depth) start[deepest - d + 1]++;
+    for (size_t k = 1; k < start.size(); k++) start[k] += start[k - 1];
+    std::vector<ViewItem> sorted(v.items.size());
+    for (size_t i = 0; i < v.items.size(); i++) sorted[start[deepest - depth[i]]++] = v.items[i];
+    v.items.swap(sorted);
   } else {
     const Metrics& m = v.list.metrics;
     for (const ItemBox& b : v.list.boxes)
@@ -264,15 +274,17 @@ void DrawView(View& v, unsigned long hps) {
   int top = 0, left = 0;
   if (v.style == StyleMath) {
     Ensure(v);
+    // In the window the part in view and a margin, as for Classic.
     const SIZEL full = v.size;
+    const RECTL part = window ? VisiblePart(v, full) : RECTL{0, 0, full.cx, full.cy};
     std::vector<unsigned char> bits;
     const bool drawn = MathPagePainter && v.math.font &&
-                       MathPagePainter(v.math, v.scale, v.pageX0, v.pageTop, full.cx, full.cy, &bits);
-    NewImage(v, full, drawn ? bits.data() : nullptr);
+                       MathPagePainter(v.math, v.scale, v.pageX0, v.pageTop, full.cx, full.cy, part, &bits);
+    NewImage(v, {part.xRight - part.xLeft, part.yTop - part.yBottom}, drawn ? bits.data() : nullptr);
     v.image = {0, 0, full.cx, full.cy};
-    v.imageOrigin = {0, 0};
-    v.imageWhole = true;
-    top = (int)full.cy;
+    v.imageOrigin = {part.xLeft, part.yBottom};
+    v.imageWhole = part.xLeft == 0 && part.yBottom == 0 && part.xRight == full.cx && part.yTop == full.cy;
+    top = (int)(full.cy - part.yBottom), left = (int)-part.xLeft;
   } else {
     if (window ? !v.listMade || !ListCoversView(v) : !v.listMade || !v.list.whole) BuildList(v, !window);
     const SIZEL full = ImageSize(v.list);

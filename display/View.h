@@ -109,11 +109,12 @@ RECTL PlaceholderRect(const View& v, const ViewItem& b);
 
 // The Math painter of the bitmap export, installed by the export layer
 // (export/Cairo.h): a layout's page at scale pixels to the point, w by h
-// pixels with its left and top edges at page points (x0, top), as one-bit
-// rows (ink 1, the leftmost pixel the highest bit, rows bottom first, padded
-// to 4 bytes). False when it cannot draw.
+// pixels with its left and top edges at page points (x0, top), the part of
+// it given (columns and rows, y up from the page's bottom) as one-bit rows
+// (ink 1, the leftmost pixel the highest bit, rows bottom first, padded to 4
+// bytes), the same pixels as in the whole page. False when it cannot draw.
 using MathPagePainterFn = bool (*)(const MathLayout& layout, double scale, double x0, double top, long w, long h,
-                                   std::vector<unsigned char>* bits);
+                                   const RECTL& part, std::vector<unsigned char>* bits);
 extern MathPagePainterFn MathPagePainter;
 // The page of a Math layout at scale: its left and top edges in points and
 // its size in pixels (the layout's box and ink, to whole pixels).

@@ -310,32 +310,48 @@ bool MathPageOf(double scale, MathPage* page) {
   return true;
 }
 
-// The scene of a Math page at scale, y turned down from the page's top. On
-// a picture of pixels (snap) a rule's edges lie on pixel edges, the rule at
-// least one pixel thick, as PDF viewers draw thin rules.
-void MakeMathScene(const MathPage& page, double scale, Scene* scene, bool snap) {
-  MathFont& f = *page.layout.font;
+// The scene of a Math layout's page at scale, y turned down from the page's
+// top (page points x0, ytop). On a picture of pixels (snap) a rule's edges
+// lie on pixel edges, the rule at least one pixel thick, as PDF viewers draw
+// thin rules. With a clip (scene pixels: left, top, right, bottom) only the
+// glyphs and rules whose ink reaches into it.
+struct SceneClip {
+  double x0, y0, x1, y1;
+};
+void MakeMathScene(const MathLayout& layout, double x0, double ytop, double scale, Scene* scene, bool snap,
+                   const SceneClip* clip = nullptr) {
+  MathFont& f = *layout.font;
   unsigned faces[2] = {0, 0};
   const SceneFace ft[2] = {{f.MathFace(), f.MathFile(), 0}, {f.TextFace(), f.TextFile(), 0}};
   for (int k = 0; k < 2; ++k) {
     faces[k] = (unsigned)scene->faces.size();
     scene->faces.push_back(ft[k]);
   }
-  for (const MathGlyph& g : page.layout.glyphs) {
-    scene->Ink(g.color);
+  // Ink within a pixel of the clip counts (antialiased edges).
+  auto outside = [&](double a0, double b0, double a1, double b1) {
+    return clip && (a1 < clip->x0 - 1 || a0 > clip->x1 + 1 || b1 < clip->y0 - 1 || b0 > clip->y1 + 1);
+  };
+  for (const MathGlyph& g : layout.glyphs) {
     const double em = g.size * scale;
-    scene->ops.push_back({SceneOp::Glyph, faces[g.text ? 1 : 0], g.glyph, (g.x - page.x0) * scale,
-                          (page.ytop - g.y) * scale, em, em});
-  }
-  for (const MathRule& r : page.layout.rules) {
-    scene->Ink(r.color);
-    double x0 = (r.x - page.x0) * scale, x1 = x0 + r.w * scale;
-    double y0 = (page.ytop - r.y - r.h) * scale, y1 = y0 + r.h * scale;
-    if (snap) {
-      x0 = std::round(x0), x1 = std::max(x0 + 1, std::round(x1));
-      y0 = std::round(y0), y1 = std::max(y0 + 1, std::round(y1));
+    const double gx = (g.x - x0) * scale, gy = (ytop - g.y) * scale;
+    if (clip) {
+      const GlyphMetrics& m = f.Metrics(g.glyph, g.text);
+      const double k = em / (g.text ? f.TextUnitsPerEm() : f.UnitsPerEm());
+      if (outside(gx + m.xmin * k, gy - m.ymax * k, gx + m.xmax * k, gy - m.ymin * k)) continue;
     }
-    scene->ops.push_back({SceneOp::Rect, 0, 0, x0, y0, x1 - x0, y1 - y0});
+    scene->Ink(g.color);
+    scene->ops.push_back({SceneOp::Glyph, faces[g.text ? 1 : 0], g.glyph, gx, gy, em, em});
+  }
+  for (const MathRule& r : layout.rules) {
+    double rx0 = (r.x - x0) * scale, rx1 = rx0 + r.w * scale;
+    double ry0 = (ytop - r.y - r.h) * scale, ry1 = ry0 + r.h * scale;
+    if (snap) {
+      rx0 = std::round(rx0), rx1 = std::max(rx0 + 1, std::round(rx1));
+      ry0 = std::round(ry0), ry1 = std::max(ry0 + 1, std::round(ry1));
+    }
+    if (outside(rx0, ry0, rx1, ry1)) continue;
+    scene->Ink(r.color);
+    scene->ops.push_back({SceneOp::Rect, 0, 0, rx0, ry0, rx1 - rx0, ry1 - ry0});
     scene->ops.push_back({SceneOp::Fill});
   }
 }
@@ -662,10 +678,8 @@ void SceneSvg(const Scene& scene, double w, double h, const std::string& head, s
 ExportStatus MathSvgBytes(const std::string& head, std::string* out) {
   thread_local MathPage page;
   if (!MathPageOf(1, &page)) return NoMathFont();
-  thread_local Scene scene;
-  scene.faces.clear();
-  scene.ops.clear();
-  MakeMathScene(page, 1, &scene, false);
+  Scene scene;
+  MakeMathScene(page.layout, page.x0, page.ytop, 1, &scene, false);
   SceneSvg(scene, std::max(1.0, page.w), std::max(1.0, page.h), head, out);
   return {};
 }
@@ -902,7 +916,7 @@ ExportStatus MathVectorBytes(MakeSurface make, std::string* out) {
   MathPage page;
   if (!MathPageOf(1, &page)) return NoMathFont();
   Scene scene;
-  MakeMathScene(page, 1, &scene, false);
+  MakeMathScene(page.layout, page.x0, page.ytop, 1, &scene, false);
   return PageBytes(make, out, page.w, page.h, [&](cairo_t* cr) { DrawSceneHere(cr, scene); });
 }
 
@@ -976,13 +990,9 @@ bool PaintViewImage(const View& view, double scale, double dx, double dy, unsign
   Scene scene;
   if (view.style == StyleMath) {
     if (!view.math.font) return false;
-    MathPage page;
-    page.layout = view.math;
-    page.x0 = view.pageX0;
-    page.ytop = view.pageTop;
     // The page's scene in picture pixels from its top left corner, where
     // the list of the Classic style has its origin.
-    MakeMathScene(page, view.scale, &scene, false);
+    MakeMathScene(view.math, view.pageX0, view.pageTop, view.scale, &scene, false);
   } else {
     MakeScene(view.list, &scene);
   }
@@ -1029,7 +1039,7 @@ ExportStatus PlanPng(unsigned dpi, bool white, PngJob* job) {
     job->scale = 1;
     job->white = white;
     job->dpi = dpi;
-    MakeMathScene(page, scale, &job->scene, true);
+    MakeMathScene(page.layout, page.x0, page.ytop, scale, &job->scene, true);
     job->formula = EmbeddedFormulaPayload(*Formel);
     return {};
   }
@@ -1230,22 +1240,27 @@ ExportStatus WriteMathEPSFile(const char* path) {
 }
 
 namespace {
-// The one-bit picture of a Math page w by h pixels at scale: the scene's
-// coverage of at least one half is ink.
-bool MathPageBits(const MathLayout& layout, double scale, double x0, double top, long w, long h,
+// The one-bit picture of part of a Math page w by h pixels at scale (part:
+// columns and rows, y up from the page's bottom): the scene's coverage of at
+// least one half is ink. The part is drawn as the whole page is, moved by
+// whole pixels, so its pixels are the page's.
+bool MathPageBits(const MathLayout& layout, double scale, double x0, double top, long w, long h, const RECTL& part,
                   std::vector<unsigned char>* bits) {
   if (!HaveCairo() || !layout.font) return false;
   try {
-    MathPage page;
-    page.layout = layout;
-    page.x0 = x0;
-    page.ytop = top;
+    const long pw = part.xRight - part.xLeft, ph = part.yTop - part.yBottom;
+    if (pw <= 0 || ph <= 0 || part.xLeft < 0 || part.yBottom < 0 || part.xRight > w || part.yTop > h) return false;
+    const double left = part.xLeft, above = h - part.yTop;  // the part's top left corner in the page
+    const SceneClip clip = {left, above, left + pw, above + ph};
     Scene scene;
-    MakeMathScene(page, scale, &scene, true);
-    const int stride = (int)((w + 3) / 4 * 4);
-    std::vector<unsigned char> grey((size_t)stride * h, 0);
-    cairo_surface_t* surface = C->cairo_image_surface_create_for_data(grey.data(), CAIRO_FORMAT_A8, (int)w, (int)h, stride);
+    MakeMathScene(layout, x0, top, scale, &scene, true, &clip);
+    const int stride = (int)((pw + 3) / 4 * 4);
+    thread_local std::vector<unsigned char> grey;
+    grey.assign((size_t)stride * ph, 0);
+    cairo_surface_t* surface =
+        C->cairo_image_surface_create_for_data(grey.data(), CAIRO_FORMAT_A8, (int)pw, (int)ph, stride);
     cairo_t* cr = C->cairo_create(surface);
+    C->cairo_translate(cr, -left, -above);
     DrawSceneHere(cr, scene);
     const bool ok = C->cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     C->cairo_destroy(cr);
@@ -1254,12 +1269,18 @@ bool MathPageBits(const MathLayout& layout, double scale, double x0, double top,
     if (!ok) return false;
     // One bit a pixel, ink 1, the first bit the leftmost; rows bottom first,
     // each padded to 4 bytes.
-    const size_t line = (size_t)(w + 31) / 32 * 4;
-    bits->assign(line * h, 0);
-    for (long y = 0; y < h; ++y) {
+    const size_t line = (size_t)(pw + 31) / 32 * 4;
+    bits->assign(line * ph, 0);
+    for (long y = 0; y < ph; ++y) {
       const unsigned char* src = grey.data() + (size_t)y * stride;
-      unsigned char* dst = bits->data() + (size_t)(h - 1 - y) * line;
-      for (long x = 0; x < w; ++x)
+      unsigned char* dst = bits->data() + (size_t)(ph - 1 - y) * line;
+      long x = 0;
+      for (; x + 8 <= pw; x += 8) {  // eight pixels a byte
+        unsigned byte = 0;
+        for (int k = 0; k < 8; ++k) byte = byte << 1 | (src[x + k] >> 7);
+        dst[x >> 3] = (unsigned char)byte;
+      }
+      for (; x < pw; ++x)
         if (src[x] >= 128) dst[x >> 3] |= (unsigned char)(0x80 >> (x & 7));
     }
     return true;
@@ -1281,7 +1302,8 @@ ExportStatus MathBitmapBits(unsigned dpi, long* w, long* h, std::vector<unsigned
     *h = std::max(1L, std::lround(page.h * scale));
     if (*w > 65535 || *h > 65535 || (double)*w * *h > (double)(1ull << 30))
       return {false, "The formula is too large for a bitmap file (more than 65535 pixels) !!"};
-    if (!MathPageBits(page.layout, scale, page.x0, page.ytop, *w, *h, bits)) return {false, NoMemoryText};
+    if (!MathPageBits(page.layout, scale, page.x0, page.ytop, *w, *h, RECTL{0, 0, (LONG)*w, (LONG)*h}, bits))
+      return {false, NoMemoryText};
     return {};
   } catch (const std::bad_alloc&) {
     return {false, NoMemoryText};
