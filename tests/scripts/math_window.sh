@@ -7,7 +7,9 @@
 # - a click on the x puts the caret before it: q typed there comes out as
 #   the batch converter draws qx^2+y=a/b;
 # - Shift+Right selects the q: the window shows it inverted (more ink than
-#   the picture, within the picture's box).
+#   the picture, within the picture's box);
+# - typed on to be wider than the window: a horizontal scroll bar, and the
+#   wheel with Shift moves the view.
 # A missing tool or program fails.
 set -u
 build="${VURK2_BUILD_DIR:?}"
@@ -87,6 +89,25 @@ inverted() {
   [ "$a" -gt $((b + 200)) ]
 }
 poll 10 inverted || fail "the selected q is not shown inverted"
+# A formula wider than the window: a horizontal scroll bar, and the wheel
+# with Shift moves the view (the caret's scrolling is the editor tests').
+xdotool key End
+for _ in $(seq 30); do xdotool type --delay 20 '+m'; done
+shot() { xwd -id "$eq" -silent 2>/dev/null | convert xwd:- "$1" 2>/dev/null; }
+hbar() {
+  shot bar.png || return 1
+  local v
+  v=$(convert bar.png -crop "1x1+$(( $(identify -format %w bar.png) / 2 ))+$(( $(identify -format %h bar.png) - 6 ))" \
+    -colorspace Gray -format '%[fx:int(255*mean)]' info:)
+  [ "$v" -lt 250 ] && [ "$v" -gt 5 ]
+}
+poll 10 hbar || fail "no horizontal scroll bar for a Math formula wider than the window"
+shot end.png
+xdotool mousemove --window "$eq" 100 40 keydown shift click 4 click 4 click 4 keyup shift
+# (the left half only: the caret, which blinks, stands at the right)
+left() { convert "$1" -crop 300x150+0+10 +repage gray:-; }
+moved() { shot wheeled.png && ! cmp -s <(left end.png) <(left wheeled.png); }
+poll 10 moved || fail "Shift and the wheel did not move the view"
 kill "$pid"
 wait "$pid" 2>/dev/null
 exit 0
