@@ -333,6 +333,12 @@ class Layouter {
   Box Root(const ItemStruct* item, const Style& st);
   Box Matrix(const ItemStruct* item, const Style& st);
   Box Aligned(const ItemStruct* item, const Style& st);
+  // A matrix's cells, set, and its columns' widths and rows' extents.
+  struct Grid {
+    std::vector<Box> cells;
+    std::vector<double> colW, rowH, rowD;
+  };
+  bool SetCells(const ItemStruct* item, const Style& cellStyle, bool aligned, Grid* g);
   Box Parentes(const ItemStruct* item, const Style& st);
   Box LineAccent(const ItemStruct* item, const Style& st);
   Box Accent(Box nucleus, unsigned baseGlyph, char32_t accent, bool wide, bool stretch, const Style& st);
@@ -1120,6 +1126,29 @@ Box Layouter::Parentes(const ItemStruct* item, const Style& st) {
   return Line(item->ItemPtr3, st, open, close, true);
 }
 
+// The cells of a matrix set in a style (in chain order, column by column;
+// the left columns of aligned equations after an empty ordinary atom), the
+// columns' widths and the rows' heights and depths, at least those of the
+// strut of a 12 pt base line skip. False when the cell chain is short.
+bool Layouter::SetCells(const ItemStruct* item, const Style& cellStyle, bool aligned, Grid* g) {
+  const unsigned rows = item->Value, cols = item->Parentes;
+  const LineStruct* cell = item->ItemPtr1;
+  for (unsigned k = 0; k < rows * cols && cell; k++, cell = cell->NextLine)
+    g->cells.push_back(Line(cell, cellStyle, 0, 0, false, aligned && (k / rows) % 2 == 1));
+  if (g->cells.size() != rows * cols) return false;
+  g->colW.assign(cols, 0);
+  g->rowH.assign(rows, Pt(8.4));
+  g->rowD.assign(rows, Pt(3.6));
+  for (unsigned c = 0; c < cols; c++)
+    for (unsigned r = 0; r < rows; r++) {
+      const Box& b = g->cells[c * rows + r];
+      g->colW[c] = std::max(g->colW[c], b.w);
+      g->rowH[r] = std::max(g->rowH[r], b.h);
+      g->rowD[r] = std::max(g->rowD[r], b.d);
+    }
+  return true;
+}
+
 // An array (LaTeX's array in text style): columns centred, 5 pt of column
 // separation on each side of a column, rows at least as high and deep as the
 // strut of a 12 pt base line skip, the whole centred on the axis.
@@ -1128,22 +1157,10 @@ Box Layouter::Matrix(const ItemStruct* item, const Style& st) {
   Box out;
   if (rows == 0 || cols == 0 || rows > MatrixMaxRows || cols > MatrixMaxCols) return out;
   if (item->Accent == MatrixAligned) return Aligned(item, st);
-  std::vector<Box> cells;
-  std::vector<const LineStruct*> lines;
-  const LineStruct* cell = item->ItemPtr1;
-  for (unsigned k = 0; k < rows * cols && cell; k++, cell = cell->NextLine) {
-    lines.push_back(cell);
-    cells.push_back(Line(cell, {std::max(1, st.level), st.cramped}));
-  }
-  if (cells.size() != rows * cols) return out;
-  std::vector<double> colW(cols, 0), rowH(rows, Pt(8.4)), rowD(rows, Pt(3.6));
-  for (unsigned c = 0; c < cols; c++)
-    for (unsigned r = 0; r < rows; r++) {
-      const Box& b = cells[c * rows + r];
-      colW[c] = std::max(colW[c], b.w);
-      rowH[r] = std::max(rowH[r], b.h);
-      rowD[r] = std::max(rowD[r], b.d);
-    }
+  Grid g;
+  if (!SetCells(item, {std::max(1, st.level), st.cramped}, false, &g)) return out;
+  const std::vector<Box>& cells = g.cells;
+  const std::vector<double> &colW = g.colW, &rowH = g.rowH, &rowD = g.rowD;
   double total = 0;
   for (unsigned r = 0; r < rows; r++) total += rowH[r] + rowD[r];
   const double axis = C(HB_OT_MATH_CONSTANT_AXIS_HEIGHT, st);
@@ -1177,19 +1194,10 @@ Box Layouter::Matrix(const ItemStruct* item, const Style& st) {
 Box Layouter::Aligned(const ItemStruct* item, const Style& st) {
   const unsigned rows = item->Value, cols = item->Parentes;
   Box out;
-  std::vector<Box> cells;
-  const LineStruct* cell = item->ItemPtr1;
-  for (unsigned k = 0; k < rows * cols && cell; k++, cell = cell->NextLine)
-    cells.push_back(Line(cell, {0, st.cramped}, 0, 0, false, (k / rows) % 2 == 1));
-  if (cells.size() != rows * cols) return out;
-  std::vector<double> colW(cols, 0), rowH(rows, Pt(8.4)), rowD(rows, Pt(3.6));
-  for (unsigned c = 0; c < cols; c++)
-    for (unsigned r = 0; r < rows; r++) {
-      const Box& b = cells[c * rows + r];
-      colW[c] = std::max(colW[c], b.w);
-      rowH[r] = std::max(rowH[r], b.h);
-      rowD[r] = std::max(rowD[r], b.d);
-    }
+  Grid g;
+  if (!SetCells(item, {0, st.cramped}, true, &g)) return out;
+  const std::vector<Box>& cells = g.cells;
+  const std::vector<double> &colW = g.colW, &rowH = g.rowH, &rowD = g.rowD;
   // Each row's base line below the first one's.
   std::vector<double> base(rows, 0);
   const double skip = Pt(12) + Pt(3), lineskip = Pt(1) + Pt(3), limit = Pt(3);
