@@ -97,6 +97,10 @@ Sign SignOf(unsigned font, unsigned value, bool upright = false) {
   return s;
 }
 
+// The integral signs (U+222B..U+2233, U+2A0B..U+2A1C): big operators whose
+// scripts stay at the side in every style.
+bool IntegralSign(char32_t cp) { return (cp >= 0x222B && cp <= 0x2233) || (cp >= 0x2A0B && cp <= 0x2A1C); }
+
 // Standard function names, set upright as operators; those that take
 // limits in display style marked.
 struct FunctionName {
@@ -527,6 +531,14 @@ void Layouter::Atoms(const LineStruct* line, const Style& st, std::vector<Atom>&
           continue;
         }
         a.cls = s.cls;
+        if (s.cls == AtomClass::Op && !it->Accent && f.Glyph(s.cp)) {
+          // A large operator sign: its display size in display style; limits
+          // above and below unless it is an integral sign.
+          a.nucleus = BigOperator(s.cp, st, &a.glyph, &a.italic);
+          a.bigOp = true;
+          a.limits = !IntegralSign(s.cp);
+          break;
+        }
         unsigned g = f.Glyph(s.cp, st.ScriptLevel());
         if (!g) g = f.Glyph(s.cp);
         if (g) {

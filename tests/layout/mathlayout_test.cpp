@@ -110,31 +110,58 @@ TEST_F(MathLayoutTest, SpacesAtomsByClass) {
   EXPECT_LT(m.glyphs[1].size, m.glyphs[0].size);
 }
 
-// Big operators: limits above and below in display style, beside the sign
-// in text style; the integral's scripts beside it in both.
+// Big operators, the sum structure and the operator signs alike: in display
+// style the display variant (taller than the sign), with limits centred above
+// and below it; in text style the sign itself with its scripts beside it. The
+// integral signs keep their scripts beside them in both styles.
 TEST_F(MathLayoutTest, SetsLimitsByStyle) {
-  for (bool inlineStyle : {false, true}) {
-    SCOPED_TRACE(inlineStyle ? "text style" : "display style");
-    Formula("\\sum_{i}^{n}{k}");
-    const MathLayout m = Layout(inlineStyle);
-    ASSERT_EQ(m.glyphs.size(), 4u);  // sum, n, i, k
-    const MathGlyph &sum = m.glyphs[0], &n = m.glyphs[1], &i = m.glyphs[2];
-    const GlyphMetrics& sm = Font().Metrics(sum.glyph);
-    const double top = sum.y + sm.ymax * sum.size / Font().UnitsPerEm();
-    if (!inlineStyle) {
-      EXPECT_GT(n.y, top);
-      EXPECT_LT(i.y, sum.y);
-      EXPECT_LT(n.x, sum.x + Advance(sum));
-    } else {
-      EXPECT_GE(n.x, sum.x + Advance(sum) - 1e-9);
-      EXPECT_LT(n.y, top);
+  struct Case {
+    const char* latex;
+    char32_t cp;
+    bool limits;  // in display style
+  } cases[] = {
+      {"\\sum_{i}^{n}{k}", 0x2211, true},     {"\\bigcup_{i}^{n}k", 0x22C3, true},
+      {"\\bigoplus_{i}^{n}k", 0x2A01, true},  {"\\coprod_{i}^{n}k", 0x2210, true},
+      {"\\bigwedge_{i}^{n}k", 0x22C0, true},  {"\\oint_{i}^{n}k", 0x222E, false},
+      {"\\iint_{i}^{n}k", 0x222C, false},     {"\\iiint_{i}^{n}k", 0x222D, false},
+  };
+  MathFont& f = Font();
+  for (const Case& c : cases) {
+    for (bool inlineStyle : {false, true}) {
+      SCOPED_TRACE(std::string(c.latex) + (inlineStyle ? " text style" : " display style"));
+      Formula(c.latex);
+      const MathLayout m = Layout(inlineStyle);
+      ASSERT_EQ(m.glyphs.size(), 4u);  // operator, n, i, k
+      const MathGlyph &op = m.glyphs[0], &n = m.glyphs[1], &i = m.glyphs[2];
+      const double k = op.size / f.UnitsPerEm();
+      const GlyphMetrics &om = f.Metrics(op.glyph), &tm = f.Metrics(f.Glyph(c.cp));
+      const double top = op.y + om.ymax * k, bottom = op.y + om.ymin * k;
+      if (inlineStyle) {
+        EXPECT_EQ(op.glyph, f.Glyph(c.cp));
+      } else {
+        EXPECT_GT(om.ymax - om.ymin, 1.2 * (tm.ymax - tm.ymin));
+        EXPECT_GE(om.ymax - om.ymin, f.Const(HB_OT_MATH_CONSTANT_DISPLAY_OPERATOR_MIN_HEIGHT));
+      }
+      // Ink centres of a glyph and of the operator, in points.
+      auto centre = [&](const MathGlyph& g) {
+        const GlyphMetrics& gm = f.Metrics(g.glyph, g.text);
+        return g.x + (gm.xmin + gm.xmax) / 2 * g.size / f.UnitsPerEm();
+      };
+      if (c.limits && !inlineStyle) {
+        EXPECT_GT(n.y + f.Metrics(n.glyph).ymin * n.size / f.UnitsPerEm(), top);
+        EXPECT_LT(i.y + f.Metrics(i.glyph).ymax * i.size / f.UnitsPerEm(), bottom);
+        const double slack = f.Italic(op.glyph) * k / 2 + 0.3;
+        EXPECT_NEAR(centre(n), centre(op), slack);
+        EXPECT_NEAR(centre(i), centre(op), slack);
+      } else {
+        EXPECT_GE(n.x, op.x + om.xmax * k - f.Italic(op.glyph) * k - 0.05);
+        EXPECT_GE(i.x, op.x + om.xmax * k - 2 * f.Italic(op.glyph) * k - 0.05);
+        EXPECT_LT(n.y, top);  // beside the sign: scripts level with its ink
+        EXPECT_LT(i.y, op.y);
+        EXPECT_GT(i.y + f.Metrics(i.glyph).ymax * i.size / f.UnitsPerEm(), bottom);
+      }
     }
   }
-  // The display sum is its larger variant.
-  Formula("\\sum{k}");
-  const unsigned display = Layout(false).glyphs[0].glyph, text = Layout(true).glyphs[0].glyph;
-  EXPECT_NE(display, text);
-  EXPECT_EQ(text, Font().Glyph(0x2211));
 }
 
 // \left( \right) around a fraction take a larger size of the parenthesis,
