@@ -1,15 +1,14 @@
 // The .vurk file format (shape in formula/File.h): the writer walks the tree
-// into nlohmann JSON; the reader checks a JSON text completely while building
-// a detached tree with the links the editing operations make, and releases
+// into the compact text; the reader builds a detached tree with the links the
+// editing operations make while nlohmann's parser reports what it reads, so
+// that no JSON value of the text is made, checks it completely, and releases
 // what it built when anything is wrong. Called by the editor's file commands,
 // the batch converter, the export embedding and the clipboard fragment.
 //
 // The reader never lets an exception out: parse errors, wrong kinds and
 // allocation failures become one message. Before parsing, a scan of the
-// bracket depth refuses too-deep input, so neither the parser nor the builder
-// recurses beyond a fixed bound; the parse stops at the item limit, and its
-// JSON value is emptied from the leaves before it is released, so that
-// memory running out never throws from a destructor.
+// bracket depth refuses too-deep input, so that the building stays within a
+// fixed nesting; the parse stops at the item limit.
 #include "formula/File.h"
 
 #include <algorithm>
@@ -21,9 +20,7 @@
 
 #include "formula/Symbols.h"
 
-// Objects in a map: the ordered flavour keeps its members in a vector whose
-// growth copies them, which cannot be undone cleanly once memory runs out.
-using Json = nlohmann::json;
+using Json = nlohmann::json;  // its parser only
 
 namespace {
 
@@ -208,47 +205,110 @@ constexpr unsigned JsonLevelsAllowed = 4 * (MaxDepth + 1) + 8;
 
 const std::string DepthText = "nesting deeper than " + std::to_string(MaxDepth) + " levels";
 
-// Empties a JSON value from the leaves up. The library releases a value with
-// members through a list it allocates first, which throws when memory has
-// run out, inside a destructor; a value emptied here is released without it.
-// The recursion is bounded by JsonLevelsAllowed.
-void Drain(Json& j) noexcept {
-  if (j.is_array()) {
-    auto& a = j.get_ref<Json::array_t&>();
-    for (Json& e : a) Drain(e);
-    a.clear();
-  } else if (j.is_object()) {
-    auto& o = j.get_ref<Json::object_t&>();
-    for (auto& m : o) Drain(m.second);
-    o.clear();
-  }
-}
-
-// The library's value builder, stopped once the text holds more objects than
-// a file of MaxFileItems items (each item and end item one object, each line
-// one more), and reporting a syntax error by its byte instead of throwing.
-class ObjectCounter : public nlohmann::detail::json_sax_dom_parser<Json> {
- public:
-  explicit ObjectCounter(Json& root) : json_sax_dom_parser(root, false) {}
-  bool start_object(std::size_t n) {
-    if (++objects > 2ull * MaxFileItems + 2) return false;
-    return json_sax_dom_parser::start_object(n);
-  }
-  template <class Exception>
-  bool parse_error(std::size_t byte, const std::string&, const Exception&) {
-    errorByte = byte;
-    return false;
-  }
-  unsigned long long objects = 0;
-  size_t errorByte = 0;
+// A member's value as the checks read it: its kind and, for a number, a
+// truth value or a string, the value. Objects and arrays of the format are
+// built as they are read; here they only leave their kind.
+struct Value {
+  enum Kind : unsigned char { Null, Bool, Int, Uint, Float, String, Object, Array } kind = Null;
+  long long i = 0;
+  unsigned long long u = 0;
+  bool b = false;
+  std::string s;
+  bool is_null() const { return kind == Null; }
+  bool is_boolean() const { return kind == Bool; }
+  bool is_string() const { return kind == String; }
+  bool is_object() const { return kind == Object; }
+  bool is_array() const { return kind == Array; }
+  bool is_number_integer() const { return kind == Int || kind == Uint; }
+  bool is_number_unsigned() const { return kind == Uint; }
+  bool operator==(const char* t) const { return kind == String && s == t; }
+  bool operator!=(const char* t) const { return !(*this == t); }
 };
 
-struct Reader {
+// The members of one object, the last of a repeated name winning (as a JSON
+// value keeps it).
+struct Members {
+  std::vector<std::pair<std::string, Value>> m;
+  const Value* find(const char* key) const {
+    for (const auto& kv : m)
+      if (kv.first == key) return &kv.second;
+    return nullptr;
+  }
+  Value& Set(const std::string& key) {
+    for (auto& kv : m)
+      if (kv.first == key) return kv.second = Value{};
+    m.emplace_back(key, Value{});
+    return m.back().second;
+  }
+};
+
+// What an open object or array of the text is to the reader.
+enum class Role : unsigned char { Root, Fragment, Lines, Line, Items, Item, End, Cells, Skip };
+
+// One open object or array, with what has been built of it so far.
+struct Frame {
+  Role role;
+  std::string where;              // its path in messages ("lines[0].items[2]")
+  unsigned depth = 0;             // Line: its nesting; Items, Item, Cells: that of the line holding the items
+  LineStruct* holder = nullptr;   // Items, Item, Cells: the line holding the items
+  size_t index = 0;               // arrays: the number of the next element
+  unsigned long long order = 0;   // objects: their place in the text, for the order of the skipped fields
+  bool clean = true;              // nothing was wrong when it began
+  std::string key;                // objects: the member being read
+  Members members;                // objects: their members that are not built
+  LineStruct* line = nullptr;     // Line: the line built
+  ItemStruct* last = nullptr;     // Line: its last item; Fragment: the last item of the chain
+  unsigned n = 0;                 // Line, Fragment: the items appended
+  ItemStruct* end = nullptr;      // Line: its end item, until appended; Fragment: the chain's first item
+  LineStruct* sub[3] = {};        // Item: the lines of ptr1, ptr2, ptr3
+  std::vector<LineStruct*> lines; // Item: the cells; Root: the top-level lines
+};
+
+// Reads a .vurk text or a fragment and builds its tree while the library's
+// parser reports what it reads (its SAX interface): each object of the format
+// is checked and built when it ends, since its members may come in any order,
+// so no JSON value of the text is ever made. The first problem is kept and
+// the rest of the text is still parsed (nothing more is built), so that a
+// text that is no JSON is called so wherever its fault is, and a header that
+// is not this format wins over any fault inside, as the checks are ordered.
+// The parse stops once the text holds more objects than a file of
+// MaxFileItems items can.
+class Reader {
+ public:
   std::string error;
   FileRefusal kind = FileRefusal::None;  // of the error
-  std::vector<std::string> unknown;  // paths of skipped fields
   const unsigned char* heights = nullptr;
-  unsigned items = 0;
+  const char* format = "vurk2";
+  LineStruct* fragmentHolder = nullptr;  // a fragment's items go into this line (not linked in)
+  bool rootObject = false;  // the text is an object
+  Members root;             // the root's scalar members
+  bool hasRootArray = false;  // "lines" or "items" present as an array
+  std::vector<LineStruct*> topLines;
+  ItemStruct* head = nullptr;  // a fragment's chain
+  ItemStruct* tail = nullptr;
+  unsigned chainItems = 0;
+  size_t errorByte = 0;
+  bool tooMany = false;
+
+  Reader() = default;
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  ~Reader() {
+    for (Frame& f : frames_) Drop(f);
+    ReleaseBuilt();
+  }
+
+  // Everything built, once the text is refused.
+  void ReleaseBuilt() {
+    for (LineStruct* l : topLines) ReleaseLine(l);
+    topLines.clear();
+    while (head) {
+      ItemStruct* next = head->NextItem;
+      ReleaseItem(head);
+      head = next;
+    }
+    tail = nullptr;
+  }
 
   bool Fail(const std::string& where, const std::string& what) { return Fail(FileRefusal::Damaged, where, what); }
   bool Fail(FileRefusal k, const std::string& where, const std::string& what) {
@@ -258,33 +318,240 @@ struct Reader {
     }
     return false;
   }
+  bool Failed() const { return !error.empty(); }
 
-  // Notes every key of `j` that is not one of `known`.
-  void Unknown(const Json& j, const std::string& where, std::initializer_list<const char*> known) {
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      bool found = false;
-      for (const char* k : known) found = found || it.key() == k;
-      if (!found) unknown.push_back(where.empty() ? it.key() : where + "." + it.key());
+  // ---- the parser's events ----
+
+  bool null() { return Scalar([](Value&) {}); }
+  bool boolean(bool v) {
+    return Scalar([v](Value& x) {
+      x.kind = Value::Bool;
+      x.b = v;
+    });
+  }
+  bool number_integer(long long v) {
+    return Scalar([v](Value& x) {
+      x.kind = Value::Int;
+      x.i = v;
+    });
+  }
+  bool number_unsigned(unsigned long long v) {
+    return Scalar([v](Value& x) {
+      x.kind = Value::Uint;
+      x.u = v;
+    });
+  }
+  bool number_float(double, const std::string&) {
+    return Scalar([](Value& x) { x.kind = Value::Float; });
+  }
+  bool string(std::string& v) {
+    return Scalar([&v](Value& x) {
+      x.kind = Value::String;
+      x.s = std::move(v);
+    });
+  }
+  bool binary(std::vector<std::uint8_t>&) { return Scalar([](Value&) {}); }
+
+  bool start_object(std::size_t) {
+    if (++objects_ > 2ull * MaxFileItems + 2) {
+      tooMany = true;
+      return false;
+    }
+    if (frames_.empty()) {
+      rootObject = true;
+      Push(fragmentHolder ? Role::Fragment : Role::Root, "");
+      return true;
+    }
+    Frame& f = frames_.back();
+    if (f.role == Role::Skip) return Push(Role::Skip, ""), true;
+    const bool array = f.role == Role::Items || f.role == Role::Lines || f.role == Role::Cells;
+    if (!array && !f.key.empty()) f.members.Set(f.key).kind = Value::Object;
+    if (Failed()) return Push(Role::Skip, ""), true;
+    switch (f.role) {
+      case Role::Lines: return OpenLine("lines[" + std::to_string(f.index++) + "]", 0), true;
+      case Role::Cells: return OpenLine(f.where + "[" + std::to_string(f.index++) + "]", f.depth + 1), true;
+      case Role::Items: {
+        const unsigned depth = f.depth;
+        LineStruct* holder = f.holder;
+        Frame& item = Push(Role::Item, f.where + "[" + std::to_string(f.index++) + "]");  // f moves
+        item.depth = depth;
+        item.holder = holder;
+        Count(item.where);
+        return true;
+      }
+      case Role::Line:
+        if (f.key == "end") {
+          Count(f.where + ".end");
+          Push(Role::End, f.where + ".end");
+          return true;
+        }
+        break;
+      case Role::Item:
+        if (f.key == "ptr1" || f.key == "ptr2" || f.key == "ptr3") {
+          return OpenLine(f.where + "." + f.key, f.depth + 1), true;
+        }
+        break;
+      default:
+        break;
+    }
+    if (array) Fail(f.where + "[" + std::to_string(f.index++) + "]", "not an object");
+    Push(Role::Skip, "");
+    return true;
+  }
+
+  bool key(std::string& k) {
+    Frame& f = frames_.back();
+    if (f.role == Role::Skip) return true;
+    f.key = std::move(k);
+    static const std::initializer_list<const char*> known[] = {
+        {"format", "version", "style", "lines"},                                                             // Root
+        {"format", "version", "items"},                                                                      // Fragment
+        {"items", "end"},                                                                                    // Line
+        {"type", "font", "size", "value", "accent", "parentes", "color", "upright", "cells", "ptr1", "ptr2", "ptr3"},  // Item
+        {"type", "font", "size", "zeroHeight"},                                                              // End
+    };
+    const int row = f.role == Role::Root ? 0 : f.role == Role::Fragment ? 1 : f.role == Role::Line ? 2 : f.role == Role::Item ? 3 : 4;
+    bool found = false;
+    for (const char* name : known[row]) found = found || f.key == name;
+    if (!found) {
+      unknown_.push_back({f.order, f.where.empty() ? f.key : f.where + "." + f.key});
+      f.key.clear();  // its value is passed over
+    }
+    return true;
+  }
+
+  bool end_object() {
+    Frame f = std::move(frames_.back());
+    frames_.pop_back();
+    if (f.role == Role::Skip) return true;
+    if (f.role == Role::Root || f.role == Role::Fragment) {  // its envelope is read whatever happened inside
+      root = std::move(f.members);
+      return true;
+    }
+    if (Failed()) {
+      // An object that was sound when it began: what its own members lack
+      // comes before anything found inside it.
+      if (f.clean) {
+        std::string inside;
+        inside.swap(error);
+        const FileRefusal insideKind = kind;
+        ItemFields v;
+        const bool shaped = f.role == Role::Line ? LineShape(f) : f.role == Role::Item ? ItemShape(f, &v, false) : true;
+        if (shaped) {
+          error.swap(inside);
+          kind = insideKind;
+        }
+      }
+      Drop(f);
+      return true;
+    }
+    switch (f.role) {
+      case Role::Line: return CloseLine(f), true;
+      case Role::Item: return CloseItem(f), true;
+      case Role::End: return CloseEnd(f), true;
+      default: return true;
     }
   }
 
+  bool start_array(std::size_t) {
+    if (frames_.empty()) return Push(Role::Skip, ""), true;
+    Frame& f = frames_.back();
+    if (f.role == Role::Skip) return Push(Role::Skip, ""), true;
+    const bool inArray = f.role == Role::Items || f.role == Role::Lines || f.role == Role::Cells;
+    if (!inArray && !f.key.empty()) f.members.Set(f.key).kind = Value::Array;
+    if (Failed()) return Push(Role::Skip, ""), true;
+    Role role = Role::Skip;
+    if ((f.role == Role::Root && f.key == "lines") || (f.role == Role::Fragment && f.key == "items")) {
+      ReleaseBuilt();  // a repeated member: the last one counts
+      chainItems = 0;
+      hasRootArray = true;
+      role = f.role == Role::Root ? Role::Lines : Role::Items;
+    } else if (f.role == Role::Line && f.key == "items") {
+      for (ItemStruct* it = f.line->FirstItem; it;) {  // a repeated member: the last one counts
+        ItemStruct* next = it->NextItem;
+        ReleaseItem(it);
+        it = next;
+      }
+      f.line->FirstItem = f.last = nullptr;
+      f.n = 0;
+      role = Role::Items;
+    } else if (f.role == Role::Item && f.key == "cells") {
+      for (LineStruct* c : f.lines) ReleaseLine(c);
+      f.lines.clear();
+      role = Role::Cells;
+    }
+    if (inArray) {
+      Fail(f.where + "[" + std::to_string(f.index++) + "]", "not an object");
+      role = Role::Skip;
+    }
+    const std::string where = f.role == Role::Root || f.role == Role::Fragment ? f.key : f.where + "." + f.key;
+    Frame& a = Push(role, role == Role::Skip ? std::string() : where);
+    Frame& owner = frames_[frames_.size() - 2];
+    if (role == Role::Items) {
+      a.holder = owner.role == Role::Line ? owner.line : fragmentHolder;
+      a.depth = owner.role == Role::Line ? owner.depth : LineDepth(fragmentHolder);
+    } else if (role == Role::Cells) {
+      a.holder = owner.holder;
+      a.depth = owner.depth;
+    }
+    return true;
+  }
+
+  bool end_array() {
+    frames_.pop_back();
+    return true;
+  }
+
+  template <class Exception>
+  bool parse_error(std::size_t byte, const std::string&, const Exception&) {
+    errorByte = byte;
+    return false;
+  }
+
+  // ---- after the parse ----
+
+  // The envelope: the format name, a version this reader can read (a newer one
+  // with a warning).
+  bool Header(std::vector<std::string>* warnings) {
+    if (!rootObject) return Fail(FileRefusal::OtherFormat, "", "not a Vurk/2 formula (no \"format\")");
+    const Value* f = root.find("format");
+    if (!f || *f != format)
+      return Fail(FileRefusal::OtherFormat, "", std::string("not a Vurk/2 formula (\"format\" is not \"") + format + "\")");
+    long long version;
+    if (!Number(root, "version", "", 1, 1000000, "a format version", &version)) return false;
+    if (version > FileFormatVersion && warnings)
+      warnings->push_back("written in a newer version of the format (" + std::to_string(version) + "); read as version " +
+                          std::to_string(FileFormatVersion));
+    return true;
+  }
+
+  // The fields skipped, in the order of the objects in the text and by name
+  // within one.
+  void Warn(std::vector<std::string>* warnings) {
+    if (!warnings || unknown_.empty()) return;
+    std::sort(unknown_.begin(), unknown_.end());
+    std::string w = "unknown fields skipped: ";
+    for (size_t i = 0; i < unknown_.size() && i < 5; ++i) w += (i ? ", " : "") + unknown_[i].second;
+    if (unknown_.size() > 5) w += " and " + std::to_string(unknown_.size() - 5) + " more";
+    warnings->push_back(w);
+  }
+
   // A whole number field within [lo, hi].
-  bool Number(const Json& obj, const char* key, const std::string& where, long long lo, long long hi,
+  bool Number(const Members& obj, const char* key, const std::string& where, long long lo, long long hi,
               const char* what, long long* out) {
-    auto f = obj.find(key);
+    const Value* f = obj.find(key);
     const std::string at = where.empty() ? std::string(key) : where + "." + key;
-    if (f == obj.end()) return Fail(where, std::string("\"") + key + "\" is missing");
+    if (!f) return Fail(where, std::string("\"") + key + "\" is missing");
     if (!f->is_number_integer()) return Fail(at, "not a whole number");
     long long v;
     if (f->is_number_unsigned()) {
-      const auto u = f->get<unsigned long long>();
-      if (u > static_cast<unsigned long long>(hi)) {
-        return Fail(at, std::to_string(u) + " is not " + what + " (" + std::to_string(lo) + " to " +
+      if (f->u > static_cast<unsigned long long>(hi)) {
+        return Fail(at, std::to_string(f->u) + " is not " + what + " (" + std::to_string(lo) + " to " +
                             std::to_string(hi) + ")");
       }
-      v = static_cast<long long>(u);
+      v = static_cast<long long>(f->u);
     } else {
-      v = f->get<long long>();
+      v = f->i;
     }
     if (v < lo || v > hi)
       return Fail(at, std::to_string(v) + " is not " + what + " (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
@@ -292,8 +559,38 @@ struct Reader {
     return true;
   }
 
-  bool Object(const Json& j, const std::string& where) {
-    if (!j.is_object()) return Fail(where, "not an object");
+ private:
+  std::vector<Frame> frames_;
+  std::vector<std::pair<unsigned long long, std::string>> unknown_;  // (object's place, path) of skipped fields
+  unsigned long long objects_ = 0;
+  unsigned items_ = 0;
+
+  Frame& Push(Role role, std::string where) {
+    frames_.emplace_back();
+    Frame& f = frames_.back();
+    f.role = role;
+    f.where = std::move(where);
+    f.order = objects_;
+    f.clean = !Failed();
+    return f;
+  }
+
+  // A scalar value of the member being read, or of an array's element.
+  template <typename Fill>
+  bool Scalar(Fill fill) {
+    if (frames_.empty()) return true;  // a text that is a lone value: no format
+    Frame& f = frames_.back();
+    if (f.role == Role::Skip) return true;
+    if (f.role == Role::Lines || f.role == Role::Items || f.role == Role::Cells) {
+      if (!Failed()) Fail(f.where + "[" + std::to_string(f.index++) + "]", "not an object");
+      return true;
+    }
+    if (!f.key.empty()) fill(f.members.Set(f.key));
+    return true;
+  }
+
+  bool Count(const std::string& where) {
+    if (++items_ > MaxFileItems) return Fail(where, "more than " + std::to_string(MaxFileItems) + " items");
     return true;
   }
 
@@ -303,237 +600,131 @@ struct Reader {
     return it;
   }
 
-  // One line at depth `depth`, returned without its parent links, which the
-  // caller sets; its items' sub-lines name it as their holder.
-  LineStruct* Line(const Json& j, const std::string& where, unsigned depth) {
+  // Releases what a frame holds that is not part of anything yet.
+  static void Drop(Frame& f) {
+    if (f.line) ReleaseLine(f.line);
+    if (f.end) ReleaseItem(f.end);
+    for (LineStruct*& l : f.sub)
+      if (l) ReleaseLine(l);
+    for (LineStruct* l : f.lines) ReleaseLine(l);
+    f = Frame{};
+  }
+
+  // A line object starts: its record, unless it nests too deep.
+  void OpenLine(std::string where, unsigned depth) {
     if (depth > MaxDepth) {
       Fail(where, DepthText);
-      return nullptr;
-    }
-    if (!Object(j, where)) return nullptr;
-    Unknown(j, where, {"items", "end"});
-    auto itemsField = j.find("items");
-    if (itemsField == j.end()) {
-      Fail(where, "\"items\" is missing");
-      return nullptr;
-    }
-    if (!itemsField->is_array()) {
-      Fail(where + ".items", "not an array");
-      return nullptr;
-    }
-    auto endField = j.find("end");
-    if (endField == j.end()) {
-      Fail(where, "\"end\" is missing");
-      return nullptr;
+      Push(Role::Skip, "");
+      return;
     }
     LineStruct* line = NewLineQuiet();
     if (!line) {
       Fail(FileRefusal::NoMemory, "", "not enough memory");
-      return nullptr;
+      Push(Role::Skip, "");
+      return;
     }
-    ItemStruct* last = nullptr;
-    unsigned n = 0;
-    auto append = [&](ItemStruct* it) {
-      AppendItem(line, &last, it);
-      ++n;
-    };
-    for (size_t k = 0; k < itemsField->size(); ++k) {
-      ItemStruct* it = Item((*itemsField)[k], where + ".items[" + std::to_string(k) + "]", line, depth);
-      if (!it) {
-        ReleaseLine(line);
-        return nullptr;
-      }
-      append(it);
-    }
-    ItemStruct* end = EndItem(*endField, where + ".end");
-    if (!end) {
-      ReleaseLine(line);
-      return nullptr;
-    }
-    append(end);
-    line->NrOfItems = n;
-    return line;
+    Frame& f = Push(Role::Line, std::move(where));
+    f.line = line;
+    f.depth = depth;
   }
 
-  bool Count(const std::string& where) {
-    if (++items > MaxFileItems) return Fail(where, "more than " + std::to_string(MaxFileItems) + " items");
+  // A line ends: its items are built; the end item goes last. The line goes
+  // to its owner without parent links, which the owner sets.
+  // The members a line must have, checked before what is inside them.
+  bool LineShape(Frame& f) {
+    const Value* items = f.members.find("items");
+    if (!items) return Fail(f.where, "\"items\" is missing");
+    if (!items->is_array()) return Fail(f.where + ".items", "not an array");
+    if (!f.members.find("end")) return Fail(f.where, "\"end\" is missing");
     return true;
   }
 
-  ItemStruct* EndItem(const Json& j, const std::string& where) {
-    if (!Object(j, where) || !Count(where)) return nullptr;
-    Unknown(j, where, {"type", "font", "size", "zeroHeight"});
-    auto t = j.find("type");
-    if (t == j.end()) {
-      Fail(where, "\"type\" is missing");
-      return nullptr;
-    }
-    if (!t->is_string() || (*t != "none" && *t != "char")) {
-      Fail(where + ".type", "not an end item type (\"none\" or \"char\")");
-      return nullptr;
-    }
-    long long font, size;
-    if (!Number(j, "font", where, FontNormal, FontGreek, "a font code", &font) ||
-        !Number(j, "size", where, SizeLarge, SizeScript, "a size code", &size))
-      return nullptr;
-    bool zero = false;
-    auto z = j.find("zeroHeight");
-    if (z != j.end()) {
-      if (!z->is_boolean()) {
-        Fail(where + ".zeroHeight", "not true or false");
-        return nullptr;
+  void CloseLine(Frame& f) {
+    if (!LineShape(f)) return Drop(f);
+    if (!f.members.find("end")->is_object()) return Fail(f.where + ".end", "not an object"), Drop(f);
+    if (!f.end) return Drop(f);
+    AppendItem(f.line, &f.last, f.end);
+    f.end = nullptr;
+    f.line->NrOfItems = f.n + 1;
+    LineStruct* line = f.line;
+    f.line = nullptr;
+    Frame& owner = frames_.back();
+    switch (owner.role) {
+      case Role::Lines: topLines.push_back(line); break;
+      case Role::Cells: frames_[frames_.size() - 2].lines.push_back(line); break;
+      default: {  // an item's ptr1, ptr2 or ptr3
+        LineStruct*& slot = owner.sub[owner.key[3] - '1'];
+        if (slot) ReleaseLine(slot);  // a repeated member: the last one counts
+        slot = line;
+        break;
       }
-      zero = z->get<bool>();
+    }
+  }
+
+  // An end item ends.
+  void CloseEnd(Frame& f) {
+    const Members& j = f.members;
+    const Value* t = j.find("type");
+    if (!t) return (void)Fail(f.where, "\"type\" is missing");
+    if (!t->is_string() || (*t != "none" && *t != "char"))
+      return (void)Fail(f.where + ".type", "not an end item type (\"none\" or \"char\")");
+    long long font, size;
+    if (!Number(j, "font", f.where, FontNormal, FontGreek, "a font code", &font) ||
+        !Number(j, "size", f.where, SizeLarge, SizeScript, "a size code", &size))
+      return;
+    bool zero = false;
+    if (const Value* z = j.find("zeroHeight")) {
+      if (!z->is_boolean()) return (void)Fail(f.where + ".zeroHeight", "not true or false");
+      zero = z->b;
     }
     const bool none = *t == "none";
-    if (zero && !none) {
-      Fail(where + ".zeroHeight", "only an end item of type \"none\" can have no height");
-      return nullptr;
-    }
+    if (zero && !none) return (void)Fail(f.where + ".zeroHeight", "only an end item of type \"none\" can have no height");
     ItemStruct* it = NewRecordItem();
-    if (!it) return nullptr;
+    if (!it) return;
     it->Type = none ? TypeNone : TypeChar;
     it->Font = static_cast<unsigned>(font);
     it->Size = static_cast<int>(size);
     it->Height = zero || !heights ? 0 : heights[size];
-    return it;
+    Frame& line = frames_.back();
+    if (line.end) ReleaseItem(line.end);  // a repeated member: the last one counts
+    line.end = it;
   }
 
   // A sub-line slot of an item: present or absent as the type requires.
-  bool Sub(const Json& j, const char* key, const std::string& where, bool required, bool allowed, ItemStruct* owner,
-           LineStruct* holder, unsigned depth, LineStruct** slot) {
-    auto f = j.find(key);
-    if (f == j.end() || f->is_null()) {
-      if (required) return Fail(where, std::string("\"") + key + "\" is missing");
+  bool Sub(Frame& f, int k, bool required, bool allowed, ItemStruct* owner) {
+    const char* key = k == 0 ? "ptr1" : k == 1 ? "ptr2" : "ptr3";
+    const Value* v = f.members.find(key);
+    if (!v || v->is_null()) {
+      if (required) return Fail(f.where, std::string("\"") + key + "\" is missing");
       return true;
     }
-    if (!allowed) return Fail(where + "." + key, std::string("a ") + NameOf(owner->Type) + " has no such line");
-    LineStruct* line = Line(*f, where + "." + key, depth + 1);
-    if (!line) return false;
+    if (!allowed) return Fail(f.where + "." + key, std::string("a ") + NameOf(owner->Type) + " has no such line");
+    if (!v->is_object() || !f.sub[k]) return Fail(f.where + "." + key, "not an object");
+    LineStruct* line = f.sub[k];
+    f.sub[k] = nullptr;
     line->ParentItem = owner;
-    line->PrevLine = holder;
-    *slot = line;
+    line->PrevLine = f.holder;
+    (k == 0 ? owner->ItemPtr1 : k == 1 ? owner->ItemPtr2 : owner->ItemPtr3) = line;
     return true;
   }
 
   // The cells of a matrix in chain order, linked as the matrix builder links them.
-  bool Cells(const Json& j, const std::string& where, ItemStruct* m, LineStruct* holder, unsigned depth) {
-    auto f = j.find("cells");
-    if (f == j.end()) return Fail(where, "\"cells\" is missing");
-    if (!f->is_array()) return Fail(where + ".cells", "not an array");
+  bool Cells(Frame& f, ItemStruct* m) {
+    const Value* v = f.members.find("cells");
+    if (!v) return Fail(f.where, "\"cells\" is missing");
+    if (!v->is_array()) return Fail(f.where + ".cells", "not an array");
     const size_t want = static_cast<size_t>(m->Value) * m->Parentes;
-    if (f->size() != want)
-      return Fail(where + ".cells", std::to_string(f->size()) + " cells for " + std::to_string(m->Value) + " rows and " +
-                                        std::to_string(m->Parentes) + " columns");
+    if (f.lines.size() != want)
+      return Fail(f.where + ".cells", std::to_string(f.lines.size()) + " cells for " + std::to_string(m->Value) +
+                                          " rows and " + std::to_string(m->Parentes) + " columns");
     LineStruct* prev = nullptr;
-    for (size_t k = 0; k < want; ++k) {
-      LineStruct* cell = Line((*f)[k], where + ".cells[" + std::to_string(k) + "]", depth + 1);
-      if (!cell) return false;
-      LinkCell(m, holder, prev, cell);
+    for (LineStruct* cell : f.lines) {
+      LinkCell(m, f.holder, prev, cell);
       prev = cell;
     }
+    f.lines.clear();
     m->ItemPtr2 = prev;
     return true;
-  }
-
-  ItemStruct* Item(const Json& j, const std::string& where, LineStruct* holder, unsigned depth) {
-    if (!Object(j, where) || !Count(where)) return nullptr;
-    auto t = j.find("type");
-    if (t == j.end()) {
-      Fail(where, "\"type\" is missing");
-      return nullptr;
-    }
-    unsigned type = TypeNone;
-    if (t->is_string())
-      for (const TypeName& n : TypeNames)
-        if (*t == n.name) type = n.type;
-    if (type == TypeNone) {
-      Fail(where + ".type", "not an item type");
-      return nullptr;
-    }
-    if (type == TypeMatrix)
-      Unknown(j, where, {"type", "font", "size", "value", "accent", "parentes", "color", "cells"});
-    else
-      Unknown(j, where, {"type", "font", "size", "value", "accent", "parentes", "color", "upright", "ptr1", "ptr2", "ptr3"});
-    long long font, size, value, accent, parentes, color = 0;
-    // A character of font FontUnicode holds a code point, any other a byte.
-    if (!Number(j, "font", where, FontNormal, FontUnicode, "a font code", &font) ||
-        !Number(j, "size", where, SizeLarge, SizeScript, "a size code", &size) ||
-        !Number(j, "value", where, 0, font == FontUnicode ? 0x10FFFF : 255,
-                font == FontUnicode ? "a Unicode code point" : "a character code", &value) ||
-        !Number(j, "accent", where, 0, AccentVPhantom, "an accent code", &accent) ||
-        !Number(j, "parentes", where, 0, font == FontUnicode ? 0x10FFFF : 255, "a glyph code", &parentes) ||
-        (j.find("color") != j.end() && !Number(j, "color", where, 0, 0xFFFFFF, "a colour (0xRRGGBB)", &color)) ||
-        !Fields(type, where, font, size, value, accent, parentes))
-      return nullptr;
-    bool upright = false;
-    if (auto u = j.find("upright"); u != j.end()) {
-      if (!u->is_boolean()) {
-        Fail(where + ".upright", "not true or false");
-        return nullptr;
-      }
-      upright = u->get<bool>();
-      if (upright && (type != TypeChar || font != FontNormal)) {
-        Fail(where + ".upright", "only a character of the normal face can be marked upright");
-        return nullptr;
-      }
-    }
-    ItemStruct* it = NewRecordItem();
-    if (!it) return nullptr;
-    it->Type = type;
-    it->Font = static_cast<unsigned>(font);
-    it->Size = static_cast<int>(size);
-    it->Value = static_cast<unsigned>(value);
-    it->Accent = static_cast<unsigned>(accent);
-    it->Parentes = static_cast<unsigned>(parentes);
-    it->Color = MakeColor(static_cast<unsigned>(color));
-    it->Upright = upright ? 1 : 0;
-    bool ok;
-    switch (type) {
-      case TypeChar:
-        ok = Sub(j, "ptr1", where, false, false, it, holder, depth, &it->ItemPtr1) &&
-             Sub(j, "ptr2", where, false, false, it, holder, depth, &it->ItemPtr2) &&
-             Sub(j, "ptr3", where, false, false, it, holder, depth, &it->ItemPtr3);
-        break;
-      case TypeIntegral:
-      case TypeSumma:
-        ok = Sub(j, "ptr1", where, true, true, it, holder, depth, &it->ItemPtr1) &&
-             Sub(j, "ptr2", where, true, true, it, holder, depth, &it->ItemPtr2) &&
-             Sub(j, "ptr3", where, true, true, it, holder, depth, &it->ItemPtr3);
-        break;
-      case TypeFraction:
-      case TypeLim:
-      case TypeRoot:
-        ok = Sub(j, "ptr1", where, true, true, it, holder, depth, &it->ItemPtr1) &&
-             Sub(j, "ptr2", where, true, true, it, holder, depth, &it->ItemPtr2) &&
-             Sub(j, "ptr3", where, false, false, it, holder, depth, &it->ItemPtr3);
-        break;
-      case TypeMatrix:
-        ok = Cells(j, where, it, holder, depth);
-        break;
-      case TypeScript:
-        ok = Sub(j, "ptr1", where, false, true, it, holder, depth, &it->ItemPtr1) &&
-             Sub(j, "ptr2", where, false, true, it, holder, depth, &it->ItemPtr2) &&
-             Sub(j, "ptr3", where, false, false, it, holder, depth, &it->ItemPtr3);
-        if (ok && !it->ItemPtr1 && !it->ItemPtr2) ok = Fail(where, "a script needs \"ptr1\" or \"ptr2\"");
-        break;
-      case TypeLineAccent:  // a brace's label is its second line
-        ok = Sub(j, "ptr1", where, true, true, it, holder, depth, &it->ItemPtr1) &&
-             Sub(j, "ptr2", where, IsBraceAccent(it->Accent), IsBraceAccent(it->Accent), it, holder, depth,
-                 &it->ItemPtr2) &&
-             Sub(j, "ptr3", where, false, false, it, holder, depth, &it->ItemPtr3);
-        break;
-      default:  // TypeParentes
-        ok = Sub(j, "ptr1", where, false, false, it, holder, depth, &it->ItemPtr1) &&
-             Sub(j, "ptr2", where, false, false, it, holder, depth, &it->ItemPtr2) &&
-             Sub(j, "ptr3", where, true, true, it, holder, depth, &it->ItemPtr3);
-        break;
-    }
-    if (!ok) {
-      ReleaseItem(it);
-      return nullptr;
-    }
-    return it;
   }
 
   // The codes each type allows, as the builders make them.
@@ -592,53 +783,160 @@ struct Reader {
     return true;
   }
 
-  // The text's JSON value, or a message. Too-deep text is refused unparsed;
-  // the parse stops as soon as the text holds more objects than a file of
-  // MaxFileItems items can; a NUL byte (which the parser would take for the
-  // end of the text) is an error wherever it is.
-  bool Parse(const std::string& text, Json* j) {
-    if (text.size() > MaxFileBytes) return Fail("", "larger than " + std::to_string(MaxFileBytes >> 20) + " MB");
-    if (BracketDepth(text, JsonLevelsAllowed) > JsonLevelsAllowed) return Fail("", DepthText);
-    const size_t nul = text.find('\0');
-    if (nul != std::string::npos) return Fail(FileRefusal::NotJson, "", "not a JSON text (error at byte " + std::to_string(nul + 1) + ")");
-    ObjectCounter sax(*j);
-    try {
-      if (Json::sax_parse(text, &sax)) return true;
-    } catch (const std::bad_alloc&) {
-      Drain(*j);
-      return Fail(FileRefusal::NoMemory, "", "not enough memory");
-    } catch (const std::exception&) {
-      Drain(*j);
-      return Fail(FileRefusal::NotJson, "", "not a JSON text");
+  // An item ends: its fields are checked, its lines (built already) placed,
+  // and it goes to the end of its line, or of a fragment's chain.
+  // An item's own fields, checked before its lines.
+  struct ItemFields {
+    unsigned type = TypeNone;
+    long long font = 0, size = 0, value = 0, accent = 0, parentes = 0, color = 0;
+    bool upright = false;
+  };
+  // The cells' count is known only when they were built (counted).
+  bool ItemShape(Frame& f, ItemFields* v, bool counted) {
+    const Members& j = f.members;
+    const std::string& where = f.where;
+    const Value* t = j.find("type");
+    if (!t) return Fail(where, "\"type\" is missing");
+    if (t->is_string())
+      for (const TypeName& n : TypeNames)
+        if (*t == n.name) v->type = n.type;
+    if (v->type == TypeNone) return Fail(where + ".type", "not an item type");
+    // A character of font FontUnicode holds a code point, any other a byte.
+    if (!Number(j, "font", where, FontNormal, FontUnicode, "a font code", &v->font) ||
+        !Number(j, "size", where, SizeLarge, SizeScript, "a size code", &v->size) ||
+        !Number(j, "value", where, 0, v->font == FontUnicode ? 0x10FFFF : 255,
+                v->font == FontUnicode ? "a Unicode code point" : "a character code", &v->value) ||
+        !Number(j, "accent", where, 0, AccentVPhantom, "an accent code", &v->accent) ||
+        !Number(j, "parentes", where, 0, v->font == FontUnicode ? 0x10FFFF : 255, "a glyph code", &v->parentes) ||
+        (j.find("color") && !Number(j, "color", where, 0, 0xFFFFFF, "a colour (0xRRGGBB)", &v->color)) ||
+        !Fields(v->type, where, v->font, v->size, v->value, v->accent, v->parentes))
+      return false;
+    if (const Value* u = j.find("upright")) {
+      if (!u->is_boolean()) return Fail(where + ".upright", "not true or false");
+      v->upright = u->b;
+      if (v->upright && (v->type != TypeChar || v->font != FontNormal))
+        return Fail(where + ".upright", "only a character of the normal face can be marked upright");
     }
-    Drain(*j);
-    if (sax.errorByte) return Fail(FileRefusal::NotJson, "", "not a JSON text (error at byte " + std::to_string(sax.errorByte) + ")");
-    return Fail("", "more than " + std::to_string(MaxFileItems) + " items");
-  }
-
-  // The envelope: the format name, a version this reader can read (a newer one
-  // with a warning).
-  bool Header(const Json& j, const char* format, std::vector<std::string>* warnings) {
-    if (!j.is_object()) return Fail(FileRefusal::OtherFormat, "", "not a Vurk/2 formula (no \"format\")");
-    auto f = j.find("format");
-    if (f == j.end() || !f->is_string() || *f != format) return Fail(FileRefusal::OtherFormat, "", std::string("not a Vurk/2 formula (\"format\" is not \"") + format + "\")");
-    long long version;
-    if (!Number(j, "version", "", 1, 1000000, "a format version", &version)) return false;
-    if (version > FileFormatVersion && warnings)
-      warnings->push_back("written in a newer version of the format (" + std::to_string(version) + "); read as version " +
-                          std::to_string(FileFormatVersion));
+    if (v->type == TypeMatrix) {  // the cells' count before the cells
+      const Value* c = j.find("cells");
+      if (!c) return Fail(where, "\"cells\" is missing");
+      if (!c->is_array()) return Fail(where + ".cells", "not an array");
+      const size_t want = static_cast<size_t>(v->value) * static_cast<size_t>(v->parentes);
+      if (counted && f.lines.size() != want)
+        return Fail(where + ".cells", std::to_string(f.lines.size()) + " cells for " + std::to_string(v->value) +
+                                        " rows and " + std::to_string(v->parentes) + " columns");
+    }
     return true;
   }
 
-  void Warn(std::vector<std::string>* warnings) {
-    if (!warnings || unknown.empty()) return;
-    std::string w = "unknown fields skipped: ";
-    for (size_t i = 0; i < unknown.size() && i < 5; ++i) w += (i ? ", " : "") + unknown[i];
-    if (unknown.size() > 5) w += " and " + std::to_string(unknown.size() - 5) + " more";
-    warnings->push_back(w);
+  void CloseItem(Frame& f) {
+    const Members& j = f.members;
+    const std::string& where = f.where;
+    ItemFields v;
+    if (!ItemShape(f, &v, true)) return Drop(f);
+    const unsigned type = v.type;
+    // The lines a type does not have are fields it does not know.
+    static const char* const lineKeys[] = {"ptr1", "ptr2", "ptr3", "upright", "cells"};  // a matrix's, then the rest's
+    for (const char* k : lineKeys)
+      if ((type == TypeMatrix) == (k[0] != 'c') && j.find(k)) unknown_.push_back({f.order, where + "." + k});
+    if (type == TypeMatrix) {
+      for (LineStruct*& l : f.sub)
+        if (l) ReleaseLine(l), l = nullptr;
+    } else {
+      for (LineStruct* l : f.lines) ReleaseLine(l);
+      f.lines.clear();
+    }
+    ItemStruct* it = NewRecordItem();
+    if (!it) return Drop(f);
+    it->Type = type;
+    it->Font = static_cast<unsigned>(v.font);
+    it->Size = static_cast<int>(v.size);
+    it->Value = static_cast<unsigned>(v.value);
+    it->Accent = static_cast<unsigned>(v.accent);
+    it->Parentes = static_cast<unsigned>(v.parentes);
+    it->Color = MakeColor(static_cast<unsigned>(v.color));
+    it->Upright = v.upright ? 1 : 0;
+    bool ok;
+    switch (type) {
+      case TypeChar:
+        ok = Sub(f, 0, false, false, it) && Sub(f, 1, false, false, it) && Sub(f, 2, false, false, it);
+        break;
+      case TypeIntegral:
+      case TypeSumma:
+        ok = Sub(f, 0, true, true, it) && Sub(f, 1, true, true, it) && Sub(f, 2, true, true, it);
+        break;
+      case TypeFraction:
+      case TypeLim:
+      case TypeRoot:
+        ok = Sub(f, 0, true, true, it) && Sub(f, 1, true, true, it) && Sub(f, 2, false, false, it);
+        break;
+      case TypeMatrix:
+        ok = Cells(f, it);
+        break;
+      case TypeScript:
+        ok = Sub(f, 0, false, true, it) && Sub(f, 1, false, true, it) && Sub(f, 2, false, false, it);
+        if (ok && !it->ItemPtr1 && !it->ItemPtr2) ok = Fail(where, "a script needs \"ptr1\" or \"ptr2\"");
+        break;
+      case TypeLineAccent:  // a brace's label is its second line
+        ok = Sub(f, 0, true, true, it) &&
+             Sub(f, 1, IsBraceAccent(it->Accent), IsBraceAccent(it->Accent), it) && Sub(f, 2, false, false, it);
+        break;
+      default:  // TypeParentes
+        ok = Sub(f, 0, false, false, it) && Sub(f, 1, false, false, it) && Sub(f, 2, true, true, it);
+        break;
+    }
+    if (!ok) {
+      ReleaseItem(it);
+      return Drop(f);
+    }
+    Drop(f);  // lines the type left unread
+    Frame& owner = frames_[frames_.size() - 2];  // the items' array is frames_.back()
+    if (owner.role == Role::Line) {
+      AppendItem(owner.line, &owner.last, it);
+      ++owner.n;
+    } else {  // a fragment's chain
+      it->PrevItem = tail;
+      if (tail)
+        tail->NextItem = it;
+      else
+        head = it;
+      tail = it;
+      ++chainItems;
+    }
   }
 };
 
+// Parses the text with the reader r building as it goes. Too-deep text is
+// refused unparsed; a NUL byte (which the parser would take for the end of
+// the text) is an error wherever it is. False with r's error.
+bool Parse(const std::string& text, Reader& r) {
+  if (text.size() > MaxFileBytes) return r.Fail("", "larger than " + std::to_string(MaxFileBytes >> 20) + " MB");
+  if (BracketDepth(text, JsonLevelsAllowed) > JsonLevelsAllowed) return r.Fail("", DepthText);
+  const size_t nul = text.find('\0');
+  if (nul != std::string::npos)
+    return r.Fail(FileRefusal::NotJson, "", "not a JSON text (error at byte " + std::to_string(nul + 1) + ")");
+  if (Json::sax_parse(text, &r)) return true;
+  // What stopped the parse is the text's fault, whatever was found before it.
+  r.error.clear();
+  if (r.errorByte)
+    return r.Fail(FileRefusal::NotJson, "", "not a JSON text (error at byte " + std::to_string(r.errorByte) + ")");
+  return r.Fail("", "more than " + std::to_string(MaxFileItems) + " items");
+}
+
+// The envelope checked after the whole text is read: its problem comes before
+// any found inside (kept meanwhile in *inside).
+bool Envelope(Reader& r, std::vector<std::string>* warnings) {
+  std::string inside;
+  FileRefusal insideKind = r.kind;
+  inside.swap(r.error);
+  if (!r.Header(warnings)) return false;
+  if (!inside.empty()) {
+    r.error = inside;
+    r.kind = insideKind;
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
 namespace {
@@ -726,26 +1024,23 @@ bool FormulaFromJson(const std::string& text, FormelStruct* out, std::string* er
   r.heights = heights;
   FormelStruct built = {nullptr, 0};
   bool ok = false;
-  Json j;  // drained below, whatever happens
   try {
-    ok = r.Parse(text, &j) && r.Header(j, "vurk2", warnings);
+    ok = Parse(text, r) && Envelope(r, warnings);
     if (ok) {
-      r.Unknown(j, "", {"format", "version", "style", "lines"});
-      auto lines = j.find("lines");
-      if (lines == j.end()) {
+      const Value* lines = r.root.find("lines");
+      if (!lines)
         ok = r.Fail("", "\"lines\" is missing");
-      } else if (!lines->is_array()) {
+      else if (!lines->is_array())
         ok = r.Fail("lines", "not an array");
-      } else if (lines->empty()) {
+      else if (r.topLines.empty())
         ok = r.Fail("lines", "a formula has at least one line");
-      }
+    }
+    const Value* style = r.root.find("style");
+    if (ok && style && (!style->is_string() || (*style != "classic" && *style != "math")))
+      ok = r.Fail("style", "not a typesetting style (\"classic\" or \"math\")");
+    if (ok) {
       LineStruct* prev = nullptr;
-      for (size_t k = 0; ok && k < lines->size(); ++k) {
-        LineStruct* line = r.Line((*lines)[k], "lines[" + std::to_string(k) + "]", 0);
-        if (!line) {
-          ok = false;
-          break;
-        }
+      for (LineStruct* line : r.topLines) {
         line->PrevLine = prev;
         if (prev)
           prev->NextLine = line;
@@ -754,18 +1049,13 @@ bool FormulaFromJson(const std::string& text, FormelStruct* out, std::string* er
         built.NrOfLines++;
         prev = line;
       }
-      auto style = j.find("style");
-      if (ok && style != j.end() && (!style->is_string() || (*style != "classic" && *style != "math")))
-        ok = r.Fail("style", "not a typesetting style (\"classic\" or \"math\")");
-      else if (ok && style != j.end() && *style == "math")
-        built.Style = StyleMath;
+      r.topLines.clear();
+      if (style && *style == "math") built.Style = StyleMath;
     }
   } catch (const std::bad_alloc&) {
+    r.error.clear();
     ok = r.Fail(FileRefusal::NoMemory, "", "not enough memory");
-  } catch (const std::exception&) {
-    ok = r.Fail(FileRefusal::OtherFormat, "", "not a Vurk/2 formula");
   }
-  Drain(j);
   if (!ok) {
     ReleaseFormel(&built);
     if (error) *error = r.error;
@@ -784,57 +1074,32 @@ bool FragmentFromJson(const std::string& text, LineStruct* holder, ItemStruct** 
   *count = 0;
   Reader r;
   r.heights = heights;
-  ItemStruct* head = nullptr;
-  ItemStruct* tail = nullptr;
-  unsigned n = 0;
+  r.format = "vurk2-fragment";
+  r.fragmentHolder = holder;
   bool ok = false;
-  Json j;  // drained below, whatever happens
   try {
-    ok = r.Parse(text, &j) && r.Header(j, "vurk2-fragment", warnings);
+    ok = Parse(text, r) && Envelope(r, warnings);
     if (ok) {
-      r.Unknown(j, "", {"format", "version", "items"});
-      auto items = j.find("items");
-      if (items == j.end()) {
+      const Value* items = r.root.find("items");
+      if (!items)
         ok = r.Fail("", "\"items\" is missing");
-      } else if (!items->is_array()) {
+      else if (!items->is_array())
         ok = r.Fail("items", "not an array");
-      }
-      const unsigned depth = LineDepth(holder);
-      for (size_t k = 0; ok && k < items->size(); ++k) {
-        ItemStruct* it = r.Item((*items)[k], "items[" + std::to_string(k) + "]", holder, depth);
-        if (!it) {
-          ok = false;
-          break;
-        }
-        it->PrevItem = tail;
-        if (tail)
-          tail->NextItem = it;
-        else
-          head = it;
-        tail = it;
-        ++n;
-      }
     }
   } catch (const std::bad_alloc&) {
+    r.error.clear();
     ok = r.Fail(FileRefusal::NoMemory, "", "not enough memory");
-  } catch (const std::exception&) {
-    ok = r.Fail("", "not a Vurk/2 fragment");
   }
-  Drain(j);
   if (!ok) {
-    while (head) {
-      ItemStruct* next = head->NextItem;
-      ReleaseItem(head);
-      head = next;
-    }
     if (error) *error = r.error;
     if (refusal) *refusal = r.kind;
-    return false;
+    return false;  // the reader releases what it built
   }
   r.Warn(warnings);
-  *first = head;
-  *last = tail;
-  *count = n;
+  *first = r.head;
+  *last = r.tail;
+  *count = r.chainItems;
+  r.head = r.tail = nullptr;
   return true;
 }
 

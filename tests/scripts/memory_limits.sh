@@ -2,7 +2,9 @@
 # The file writer and reader when memory runs out: under a sweep of address
 # space limits, --save of a large formula made from LaTeX and --load of a
 # large file either succeed (a file that loads again) or end with status 1,
-# the message "not enough memory" and nothing written; never a signal. The
+# the message "not enough memory" and nothing written; never a signal; and the
+# largest file loads within a bound that a reader holding a JSON value of the
+# whole text exceeds. The
 # sanitizer build reserves terabytes of address space up front, so the limits
 # mean nothing there: this test belongs to the plain build only.
 set -u
@@ -49,4 +51,15 @@ for limit in $(seq 30000 5000 110000); do
 done
 # The sweep must reach both ends, or it tested nothing.
 [ $failed -gt 0 ] && [ $written -gt 0 ] || fail "the sweep did not cross the limit: $failed refused, $written written"
+
+# The reader builds the tree as it parses, without a JSON value of the whole
+# text: the largest file a formula can have (100,000 items, 12 MB) loads in
+# 90 MB of address space (a value of the text first needed about 130 MB).
+row=$(head -c 999 /dev/zero | tr '\0' x)
+k=$row
+for _ in $(seq 99); do k="$k<Enter>$row"; done
+"$B" --keys "$k" --save "$tmp/largest.vurk" || fail "the largest formula was not saved"
+(ulimit -v 90000; exec "$B" --load "$tmp/largest.vurk" --dump "$tmp/largest.json") 2>"$tmp/err" ||
+  fail "the largest file does not load in 90 MB: $(cat "$tmp/err")"
+[ "$(grep -o '"type":' "$tmp/largest.json" | wc -l)" = 100000 ] || fail "the largest file loaded with another count of items"
 echo ok
