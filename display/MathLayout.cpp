@@ -292,7 +292,8 @@ struct Atom {
   unsigned glyph = 0;  // the nucleus is this one math glyph (its italic correction below)
   double italic = 0;
   bool bigOp = false;  // a big operator's glyph, centred on the axis
-  bool limits = false;
+  bool limits = false;     // limits above and below in display style
+  unsigned placement = 0;  // LimitsAbove or LimitsBeside: \\limits or \\nolimits, in every style
   const LineStruct* sup = nullptr;
   const LineStruct* sub = nullptr;
   bool scripted = false;
@@ -496,6 +497,7 @@ void Layouter::Atoms(const LineStruct* line, const Style& st, std::vector<Atom>&
         atoms.back().first = it;
       }
       Atom& a = atoms.back();
+      if (a.bigOp && !a.scripted) a.placement = it->Accent;
       a.sup = it->ItemPtr1;
       a.sub = it->ItemPtr2;
       a.scripted = true;
@@ -568,6 +570,7 @@ void Layouter::Atoms(const LineStruct* line, const Style& st, std::vector<Atom>&
           a.nucleus = BigOperator(cp, st, &a.glyph, &a.italic);
           a.bigOp = true;
           a.limits = it->Type == TypeSumma;
+          a.placement = it->Accent;
           a.sup = it->ItemPtr1;
           a.sub = it->ItemPtr2;
         }
@@ -717,7 +720,8 @@ Box Layouter::Limits(Atom& a, const Style& st) {
 
 Box Layouter::AtomBox(Atom& a, const LineStruct* line, const Style& st) {
   Box b;
-  if (a.cls == AtomClass::Op && a.limits && st.Display() && (a.sup || a.sub))
+  const bool limits = a.placement ? a.placement == LimitsAbove : a.limits && st.Display();
+  if (a.cls == AtomClass::Op && limits && (a.sup || a.sub))
     b = Limits(a, st);
   else if (a.scripted)
     b = Scripts(a, st);

@@ -243,10 +243,18 @@ unsigned TexTextRun(OutStream& out, ItemStruct* first, unsigned left) {
   return n;
 }
 
-// An operator with limits: the opening text (which opens the lower limit),
+// \\limits or \\nolimits where the item's Accent chose the limits placement.
+void TexLimitsPlacement(OutStream& out, const ItemStruct* item) {
+  if (item->Accent == LimitsAbove) Text(out, "\\limits");
+  if (item->Accent == LimitsBeside) Text(out, "\\nolimits");
+}
+
+// An operator with limits: the operator's command, its limits placement,
 // lower limit P2, upper limit P1, the body P3 in a group.
-void TexOperator(OutStream& out, const char* open, ItemStruct* item) {
-  Text(out, open);
+void TexOperator(OutStream& out, const char* op, ItemStruct* item) {
+  Text(out, op);
+  TexLimitsPlacement(out, item);
+  Text(out, "_{");
   SubLine(out, item->ItemPtr2);
   Text(out, "}^{");
   SubLine(out, item->ItemPtr1);
@@ -256,7 +264,7 @@ void TexOperator(OutStream& out, const char* open, ItemStruct* item) {
 }
 
 // Integral: \int with lower and upper limit, the integrand in a group.
-void TexIntegral(OutStream& out, ItemStruct* item) { TexOperator(out, "\\int_{", item); }
+void TexIntegral(OutStream& out, ItemStruct* item) { TexOperator(out, "\\int", item); }
 
 // Fraction: \frac; without the bar amsmath's \genfrac with a rule of no
 // thickness.
@@ -270,7 +278,7 @@ void TexFraction(OutStream& out, ItemStruct* item) {
 
 // Sum or product: \sum or \prod with its limits, the body in a group.
 void TexSumma(OutStream& out, ItemStruct* item) {
-  const char* op = item->Value == GlyphSumma ? "\\sum_{" : item->Value == GlyphProduct ? "\\prod_{" : nullptr;
+  const char* op = item->Value == GlyphSumma ? "\\sum" : item->Value == GlyphProduct ? "\\prod" : nullptr;
   if (op) TexOperator(out, op, item);
 }
 
@@ -330,6 +338,7 @@ void TexMatrix(OutStream& out, ItemStruct* item) {
 // subscript.
 void TexScript(OutStream& out, ItemStruct* item) {
   EmptyBaseIfScripted(out);
+  TexLimitsPlacement(out, item);
   if (item->ItemPtr1) {
     Text(out, "^{");
     WriteTexLine(out, item->ItemPtr1);

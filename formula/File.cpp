@@ -779,6 +779,11 @@ class Reader {
       default:
         break;
     }
+    if (type == TypeIntegral || type == TypeSumma || type == TypeScript) {  // the limits placement
+      if (accent > LimitsBeside)
+        return Fail(where + ".accent", std::to_string(accent) + " is not a limits placement (0 to 2)");
+      return true;
+    }
     if (accent != 0) return Fail(where + ".accent", "a " + std::string(NameOf(type)) + " has no accent");
     return true;
   }
@@ -970,13 +975,14 @@ namespace {
 // True when an item chain (from `first` to `stop` or its end) or a line below
 // it holds what version 1 has not: an item of code points (a character or a
 // bracket), a matrix beyond 10 x 10 or one centred or aligned as eqnarray, a
-// colour, a line accent beyond the underline (braces, frame, phantoms) or a
-// letter marked upright. The file then needs version 2.
+// colour, a line accent beyond the underline (braces, frame, phantoms), a
+// limits placement or a letter marked upright. The file then needs version 2.
 bool NeedsVersion2(const ItemStruct* first, const ItemStruct* stop) {
   for (const ItemStruct* it = first; it && it != stop; it = it->NextItem) {
     if (it->Font == FontUnicode || it->Upright) return true;
     if (it->Color & ColorSet) return true;
     if (it->Type == TypeLineAccent && it->Accent > AccentUnderline) return true;
+    if ((it->Type == TypeIntegral || it->Type == TypeSumma || it->Type == TypeScript) && it->Accent) return true;
     if (it->Type == TypeMatrix) {
       if (it->Value > MatrixMaxRows1 || it->Parentes > MatrixMaxCols1 || it->Accent > MatrixAligned) return true;
       for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine)

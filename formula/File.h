@@ -30,6 +30,9 @@
 //                             3 eqnarray),
 //                             the cells in their chain order (column by column)
 //          script     16      "ptr1" superscript and/or "ptr2" subscript
+//                             (version 2: on an integral, an operator or a
+//                             script, accent 1 limits above and below, 2 at
+//                             the side, as \\limits and \\nolimits chose)
 //          root       32      "ptr1" index, "ptr2" radicand
 //          lineAccent 64      "ptr1" (accent 1 arrow, 2 bar, 3 hat, 4 check, 7 tilde,
 //                             8 wide tilde, 9 breve, 10 acute, 11 grave, 12 ring,

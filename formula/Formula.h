@@ -191,6 +191,12 @@ constexpr unsigned ColorSet = 0x1000000;
 constexpr unsigned ColorRgb(unsigned color) { return color & 0xFFFFFF; }
 constexpr unsigned MakeColor(unsigned rgb) { return (rgb & 0xFFFFFF) ? ColorSet | (rgb & 0xFFFFFF) : 0; }
 
+// Where an operator's scripts go when \\limits or \\nolimits chose it: the
+// Accent of a sum or integral item, or of the script item right after an
+// operator sign (0: the operator's own placement).
+constexpr unsigned LimitsAbove = 1;   // \\limits: above and below
+constexpr unsigned LimitsBeside = 2;  // \\nolimits: at the side
+
 // Symbol-font glyphs the structures use.
 constexpr unsigned GlyphIntegral = 0xF2;
 constexpr unsigned GlyphSumma = 0xE5;

@@ -505,6 +505,7 @@ void Reader::LimitsStep() {
   }
   if (t.type == Token::Command && (t.name == "limits" || t.name == "nolimits" || t.name == "displaystyle")) {
     Read();
+    if (t.name != "displaystyle" && l.build != Build::Lim) l.item->Accent = t.name == "limits" ? LimitsAbove : LimitsBeside;
     return;
   }
   if (t.type == Token::Open) {
@@ -740,6 +741,8 @@ bool Reader::ScriptToken(const Token& t, ItemStruct* ls) {
     if (ls && CurrentItem == ls) CurrentItem = ls->NextItem;
     return false;
   }
+  if (limitsMark && item->PrevItem == limitsSign) item->Accent = limitsMark;
+  limitsMark = 0;
   PushArg(Build::Script, t, item, holder, size);
   return true;
 }

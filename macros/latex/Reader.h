@@ -140,6 +140,10 @@ struct Reader {
   unsigned baseDepth = 0;
   unsigned displays = 0;
   ItemStruct* lastScript = nullptr;
+  // \\limits or \\nolimits after an operator sign: the placement and the sign,
+  // for the script item that follows it.
+  unsigned limitsMark = 0;
+  const ItemStruct* limitsSign = nullptr;
   bool failed = false;
   bool outOfMemory = false;
   PrePass pre;

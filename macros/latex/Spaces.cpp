@@ -1,10 +1,14 @@
 // The LaTeX reader's blanks and passed-over commands: spacing commands read
 // as the nearest blanks (lengths given or not), style and numbering commands
 // that change nothing the tree keeps, \label skipped with its argument and
-// \tag kept as text; their entries in the command table.
+// \tag kept as text, \limits and \nolimits kept for the script after an
+// operator sign; their entries in the command table.
 #include "macros/latex/Reader.h"
 
 #include <cctype>
+
+#include "editor/structs.h"
+#include "formula/Symbols.h"
 
 namespace latex {
 
@@ -81,6 +85,15 @@ bool Blanks(Reader& r, const Token& t, unsigned n) {
 // In text: one blank of the text's face.
 bool TextBlank(Reader& r, const Token& t, unsigned) { return r.Put(' ', r.FontFor(' '), t); }
 bool Nothing(Reader&, const Token&, unsigned) { return true; }
+// \\limits and \\nolimits after an operator sign: kept for its script item;
+// anywhere else passed over.
+bool LimitsCmd(Reader& r, const Token&, unsigned mark) {
+  const ItemStruct* sign = CurrentItem ? CurrentItem->PrevItem : nullptr;
+  const SymbolEntry* e = sign && sign->Type == TypeChar ? SymbolForItem(sign->Font, sign->Value) : nullptr;
+  r.limitsMark = e && e->cls == AtomClass::Op ? mark : 0;
+  r.limitsSign = sign;
+  return true;
+}
 bool SkipGroupCmd(Reader& r, const Token& t, unsigned) { return r.SkipGroup(t); }
 bool LengthCmd(Reader& r, const Token& t, unsigned) { return r.SkipLength(t); }
 // \vspace{..} and \vspace*{..}: vertical room between lines, passed over.
@@ -99,8 +112,8 @@ constexpr Command Spaces[] = {
     {"\r", TextBlank, 0, InText}, {",", TextBlank, 0, InText}, {";", TextBlank, 0, InText},
     {":", TextBlank, 0, InText}, {"quad", TextBlank, 0, InText},
     {"!", Nothing, 0, InMath}, {"negthinspace", Nothing, 0, InMath}, {"displaystyle", Nothing, 0, InMath},
-    {"textstyle", Nothing, 0, InMath}, {"scriptstyle", Nothing, 0, InMath}, {"limits", Nothing, 0, InMath},
-    {"nolimits", Nothing, 0, InMath}, {"nonumber", Nothing, 0, InMath}, {"notag", Nothing, 0, InMath},
+    {"textstyle", Nothing, 0, InMath}, {"scriptstyle", Nothing, 0, InMath}, {"limits", LimitsCmd, LimitsAbove, InMath},
+    {"nolimits", LimitsCmd, LimitsBeside, InMath}, {"nonumber", Nothing, 0, InMath}, {"notag", Nothing, 0, InMath},
     {"relax", Nothing, 0, InMath}, {"hline", Nothing, 0, InMath}, {"mathstrut", Nothing, 0, InMath},
     {"middle", Nothing, 0, InMath}, {"scriptscriptstyle", Nothing, 0, InMath}, {"qedhere", Nothing, 0, InMath},
     {"nobreak", Nothing, 0, InMath}, {"allowbreak", Nothing, 0, InMath}, {"hspace", LengthCmd, 0, InMath},

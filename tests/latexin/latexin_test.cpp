@@ -350,6 +350,34 @@ TEST_F(LaTeXIn, BracketsKeepTheirGlyphs) {
   }
 }
 
+// \limits and \nolimits: kept on the sum or integral item, or on the script
+// item right after an operator sign; after anything else passed over. Each
+// is written and read back the same.
+TEST_F(LaTeXIn, LimitsPlacementIsKept) {
+  struct Case {
+    const char* tex;
+    unsigned type;  // the item that holds the placement
+    unsigned accent;
+  };
+  const Case cases[] = {{"\\sum\\nolimits_{i}^{n}{k}", TypeSumma, LimitsBeside},
+                        {"\\int\\limits_{0}^{1}{x}", TypeIntegral, LimitsAbove},
+                        {"\\prod_{i}{k}", TypeSumma, 0},
+                        {"\\bigcup\\nolimits_{i}^{n}A", TypeScript, LimitsBeside},
+                        {"\\oint\\limits_{C}f", TypeScript, LimitsAbove},
+                        {"\\bigcap_{i}A", TypeScript, 0},
+                        {"x\\limits_{2}", TypeScript, 0},
+                        {"\\bigcup\\limits x_{2}", TypeScript, 0}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(InitVurk(), 1);
+    ASSERT_TRUE(InsertLaTeX(c.tex, false, nullptr)) << c.tex;
+    ItemStruct* it = Formel->FirstLine->FirstItem;
+    while (it && it->Type != c.type) it = it->NextItem;
+    ASSERT_TRUE(it) << c.tex;
+    EXPECT_EQ(it->Accent, c.accent) << c.tex;
+    RoundTrip(c.tex);
+  }
+}
+
 // The writer's own Greek names read back as the letters they were written for.
 TEST_F(LaTeXIn, WritersGreekNamesReadBack) {
   for (int k = 0; k < 52; ++k) {

@@ -113,17 +113,28 @@ TEST_F(MathLayoutTest, SpacesAtomsByClass) {
 // Big operators, the sum structure and the operator signs alike: in display
 // style the display variant (taller than the sign), with limits centred above
 // and below it; in text style the sign itself with its scripts beside it. The
-// integral signs keep their scripts beside them in both styles.
+// integral signs keep their scripts beside them in both styles; \\limits and
+// \\nolimits choose in either style.
 TEST_F(MathLayoutTest, SetsLimitsByStyle) {
   struct Case {
     const char* latex;
     char32_t cp;
-    bool limits;  // in display style
+    bool limits;      // in display style
+    bool textLimits;  // in text style
   } cases[] = {
-      {"\\sum_{i}^{n}{k}", 0x2211, true},     {"\\bigcup_{i}^{n}k", 0x22C3, true},
-      {"\\bigoplus_{i}^{n}k", 0x2A01, true},  {"\\coprod_{i}^{n}k", 0x2210, true},
-      {"\\bigwedge_{i}^{n}k", 0x22C0, true},  {"\\oint_{i}^{n}k", 0x222E, false},
-      {"\\iint_{i}^{n}k", 0x222C, false},     {"\\iiint_{i}^{n}k", 0x222D, false},
+      {"\\sum_{i}^{n}{k}", 0x2211, true, false},
+      {"\\bigcup_{i}^{n}k", 0x22C3, true, false},
+      {"\\bigoplus_{i}^{n}k", 0x2A01, true, false},
+      {"\\coprod_{i}^{n}k", 0x2210, true, false},
+      {"\\bigwedge_{i}^{n}k", 0x22C0, true, false},
+      {"\\oint_{i}^{n}k", 0x222E, false, false},
+      {"\\iint_{i}^{n}k", 0x222C, false, false},
+      {"\\iiint_{i}^{n}k", 0x222D, false, false},
+      // \\limits and \\nolimits win in both styles
+      {"\\bigcup\\nolimits_{i}^{n}k", 0x22C3, false, false},
+      {"\\oint\\limits_{i}^{n}k", 0x222E, true, true},
+      {"\\sum\\nolimits_{i}^{n}{k}", 0x2211, false, false},
+      {"\\int\\limits_{i}^{n}{k}", 0x222B, true, true},
   };
   MathFont& f = Font();
   for (const Case& c : cases) {
@@ -147,7 +158,7 @@ TEST_F(MathLayoutTest, SetsLimitsByStyle) {
         const GlyphMetrics& gm = f.Metrics(g.glyph, g.text);
         return g.x + (gm.xmin + gm.xmax) / 2 * g.size / f.UnitsPerEm();
       };
-      if (c.limits && !inlineStyle) {
+      if (inlineStyle ? c.textLimits : c.limits) {
         EXPECT_GT(n.y + f.Metrics(n.glyph).ymin * n.size / f.UnitsPerEm(), top);
         EXPECT_LT(i.y + f.Metrics(i.glyph).ymax * i.size / f.UnitsPerEm(), bottom);
         const double slack = f.Italic(op.glyph) * k / 2 + 0.3;
