@@ -101,38 +101,6 @@ Sign SignOf(unsigned font, unsigned value, bool upright = false) {
 // scripts stay at the side in every style.
 bool IntegralSign(char32_t cp) { return (cp >= 0x222B && cp <= 0x2233) || (cp >= 0x2A0B && cp <= 0x2A1C); }
 
-// Standard function names, set upright as operators; those that take
-// limits in display style marked.
-struct FunctionName {
-  const char* name;
-  unsigned char length;
-  bool limits;
-};
-constexpr FunctionName Functions[] = {
-    {"arccos", 6, false}, {"arcsin", 6, false}, {"arctan", 6, false}, {"arg", 3, false},  {"cosh", 4, false},
-    {"coth", 4, false},   {"cos", 3, false},    {"cot", 3, false},    {"csc", 3, false},  {"deg", 3, false},
-    {"det", 3, true},     {"dim", 3, false},    {"exp", 3, false},    {"gcd", 3, true},   {"hom", 3, false},
-    {"inf", 3, true},     {"ker", 3, false},    {"lg", 2, false},     {"liminf", 6, true}, {"limsup", 6, true},
-    {"lim", 3, true},     {"ln", 2, false},     {"log", 3, false},    {"max", 3, true},   {"min", 3, true},
-    {"Pr", 2, true},      {"sec", 3, false},    {"sinh", 4, false},   {"sin", 3, false},  {"sup", 3, true},
-    {"tanh", 4, false},   {"tan", 3, false}};
-
-bool NormalLetter(const ItemStruct* p) {
-  return p->Type == TypeChar && p->Font == FontNormal && !p->Accent && IsAsciiLetter(p->Value);
-}
-
-// The longest function name spelt by normal-face letters from `it` on.
-const FunctionName* FunctionAt(const ItemStruct* it) {
-  if (!NormalLetter(it) || !std::strchr("acdeghiklmPst", (int)it->Value)) return nullptr;
-  char run[8];
-  size_t n = 0;
-  for (const ItemStruct* p = it; p && n < sizeof run - 1 && NormalLetter(p); p = p->NextItem) run[n++] = (char)p->Value;
-  const FunctionName* best = nullptr;
-  for (const FunctionName& f : Functions)
-    if (f.length <= n && std::memcmp(run, f.name, f.length) == 0 && (!best || f.length > best->length)) best = &f;
-  return best;
-}
-
 // ---- boxes ----------------------------------------------------------------
 
 // Boxes do not hold their contents: every glyph, rule and item box goes once
@@ -511,7 +479,7 @@ void Layouter::Atoms(const LineStruct* line, const Style& st, std::vector<Atom>&
     a.first = a.last = it;
     switch (it->Type) {
       case TypeChar: {
-        if (const FunctionName* fn = it->Font == FontNormal ? FunctionAt(it) : nullptr) {
+        if (const FunctionName* fn = FunctionNameAt(it)) {
           std::u32string word;
           for (const char* c = fn->name; *c; c++) {
             word += (char32_t)(unsigned char)*c;

@@ -328,7 +328,7 @@ unsigned NormalRun(const ItemStruct* it, unsigned left, std::string* name) {
       break;
     run += (char)c;
   }
-  if (IsFunctionName(run)) *name = run;
+  if (FunctionNamed(run)) *name = run;
   return n;
 }
 

@@ -104,11 +104,6 @@ bool IsAmsAccent(const ItemStruct* item) {
 bool IsMatrix(const ItemStruct* item) { return item->Type == TypeMatrix; }
 bool IsColored(const ItemStruct* item) { return item->NextItem && item->Type != TypeScript && item->Color != 0; }
 
-// Standard function names that LaTeX sets upright as commands.
-constexpr const char* FunctionNames[] = {"sin", "cos", "tan",  "cot", "sec", "csc", "arcsin", "arccos", "arctan",
-                                         "sinh", "cosh", "tanh", "log", "ln",  "lg",  "exp",    "lim",    "max",
-                                         "min", "sup", "inf",  "det", "dim", "ker", "deg",    "gcd",    "arg"};
-
 // The face command of a text font around a run of its letters; null for the
 // italic face, whose letters are plain math letters.
 const char* FaceCommand(unsigned font) {
@@ -195,17 +190,36 @@ void TexChar(OutStream& out, ItemStruct* item) {
 // are written as they are.
 unsigned TexFaceRun(OutStream& out, ItemStruct* first, unsigned left) {
   const unsigned font = first->Font;
+  if (font == FontNormal && Formel->Style == StyleMath) {
+    // The Math style sets a function name wherever its letters stand, and any
+    // other letter of the normal face in math italic unless it is marked
+    // upright: written so that LaTeX sets what the picture shows.
+    const FunctionName* fn = FunctionNameAt(first);
+    if (fn && fn->length <= left) {
+      Text(out, "\\");
+      Text(out, fn->name);
+      Text(out, " ");
+      scripted = false;
+      return fn->length;
+    }
+    if (!first->Upright) {
+      RawByte(out, (unsigned char)first->Value);
+      scripted = false;
+      return 1;
+    }
+  }
   std::string run;
   unsigned n = 0;
   for (ItemStruct* it = first; it && n < left; it = it->NextItem, n++) {
     if (it->Type != TypeChar || it->Font != font || it->Accent || it->Color != first->Color ||
         !FaceChar(font, it->Value))
       break;
+    if (Formel->Style == StyleMath && font == FontNormal && n > 0 && (!it->Upright || FunctionNameAt(it))) break;
     run += (char)it->Value;
   }
   if (n == 0) return 0;
   scripted = false;
-  if (font == FontNormal && IsFunctionName(run)) {
+  if (font == FontNormal && FunctionNamed(run)) {
     Text(out, "\\");
     Text(out, run.c_str());
     Text(out, " ");
@@ -218,10 +232,14 @@ unsigned TexFaceRun(OutStream& out, ItemStruct* first, unsigned left) {
   return n;
 }
 
-// A normal-face character of a text run: a letter or a blank, no accent.
+// A normal-face character of a text run: a letter or a blank, no accent (in
+// the Math style a letter only when it is marked upright: the others are
+// math italic there).
 bool TextRunChar(const ItemStruct* it) {
-  return it->Type == TypeChar && it->Font == FontNormal && !it->Accent &&
-         (it->Value == ' ' || (it->Value >= 'a' && it->Value <= 'z') || (it->Value >= 'A' && it->Value <= 'Z'));
+  if (it->Type != TypeChar || it->Font != FontNormal || it->Accent) return false;
+  if (it->Value == ' ') return true;
+  if (!((it->Value >= 'a' && it->Value <= 'z') || (it->Value >= 'A' && it->Value <= 'Z'))) return false;
+  return it->Upright || Formel->Style != StyleMath;
 }
 
 // A run of normal-face letters and blanks from `first` on that holds both,
@@ -701,11 +719,6 @@ void TexItems(OutStream& out, LineStruct* line) {
 
 }  // namespace
 
-bool IsFunctionName(const std::string& run) {
-  for (const char* name : FunctionNames)
-    if (run == name) return true;
-  return false;
-}
 
 void WriteTex(OutStream& out, long font, unsigned char str) {
   if (font == FontGreek)

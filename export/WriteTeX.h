@@ -18,8 +18,4 @@ void WriteTex(OutStream& out, long font, unsigned char str);
 void WriteGreek(OutStream& out, unsigned char str);
 void WriteTexParentes(OutStream& out, unsigned char str);
 
-// True when a run of normal-face letters spells a standard function as a
-// whole (sin, cos, ..., arg: the names LaTeX has as commands); the LaTeX and
-// MathML writers set such a run as the function's name.
-bool IsFunctionName(const std::string& run);
 

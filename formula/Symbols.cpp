@@ -639,3 +639,43 @@ bool AlphabetOf(char32_t cp, MathAlphabet* a, char* c) {
   }
   return false;
 }
+
+namespace {
+
+constexpr FunctionName Functions[] = {
+    {"arccos", 6, false}, {"arcsin", 6, false}, {"arctan", 6, false}, {"arg", 3, false},  {"cosh", 4, false},
+    {"coth", 4, false},   {"cos", 3, false},    {"cot", 3, false},    {"csc", 3, false},  {"deg", 3, false},
+    {"det", 3, true},     {"dim", 3, false},    {"exp", 3, false},    {"gcd", 3, true},   {"hom", 3, false},
+    {"inf", 3, true},     {"ker", 3, false},    {"lg", 2, false},     {"liminf", 6, true}, {"limsup", 6, true},
+    {"lim", 3, true},     {"ln", 2, false},     {"log", 3, false},    {"max", 3, true},   {"min", 3, true},
+    {"Pr", 2, true},      {"sec", 3, false},    {"sinh", 4, false},   {"sin", 3, false},  {"sup", 3, true},
+    {"tanh", 4, false},   {"tan", 3, false}};
+
+bool NormalLetter(const ItemStruct* p) {
+  return p->Type == TypeChar && p->Font == FontNormal && !p->Accent &&
+         ((p->Value >= 'a' && p->Value <= 'z') || (p->Value >= 'A' && p->Value <= 'Z'));
+}
+
+}  // namespace
+
+const FunctionName* AllFunctionNames(size_t* count) {
+  if (count) *count = sizeof Functions / sizeof Functions[0];
+  return Functions;
+}
+
+const FunctionName* FunctionNamed(std::string_view run) {
+  for (const FunctionName& f : Functions)
+    if (run == f.name) return &f;
+  return nullptr;
+}
+
+const FunctionName* FunctionNameAt(const ItemStruct* it) {
+  if (!it || !NormalLetter(it) || !std::strchr("acdeghiklmPst", (int)it->Value)) return nullptr;
+  char run[8];
+  size_t n = 0;
+  for (const ItemStruct* p = it; p && n < sizeof run - 1 && NormalLetter(p); p = p->NextItem) run[n++] = (char)p->Value;
+  const FunctionName* best = nullptr;
+  for (const FunctionName& f : Functions)
+    if (f.length <= n && std::memcmp(run, f.name, f.length) == 0 && (!best || f.length > best->length)) best = &f;
+  return best;
+}

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <string_view>
 
+struct ItemStruct;
+
 enum class AtomClass : unsigned char { Ord, Op, Bin, Rel, Open, Close, Punct, Inner };
 
 struct SymbolEntry {
@@ -73,3 +75,20 @@ char32_t AlphabetCodePoint(MathAlphabet a, char c);
 // The reverse: alphabet and ASCII character of a code point; false (and
 // nothing written) for a code point that is no alphabet's character.
 bool AlphabetOf(char32_t cp, MathAlphabet* a, char* c);
+
+// The standard function names LaTeX sets upright as operators (\sin, \max),
+// those taking their scripts as limits in display style marked. The LaTeX
+// writer writes a run of normal-face letters that spells one as its command,
+// the reader reads the command as those letters (\lim has a structure of its
+// own), and the Math style sets them as operators.
+struct FunctionName {
+  const char* name;
+  unsigned char length;
+  bool limits;
+};
+const FunctionName* AllFunctionNames(size_t* count);
+// The function a run of letters spells exactly, null if none.
+const FunctionName* FunctionNamed(std::string_view run);
+// The longest function name spelt by the normal-face letters without accent
+// from `it` on (an item chain), null if none.
+const FunctionName* FunctionNameAt(const ItemStruct* it);

@@ -1,8 +1,8 @@
 // The LaTeX reader's signs: every command and Unicode character of the
 // symbol table (formula/Symbols.h), stored as the table says (a code of the
-// five faces, or FontUnicode and the code point), the operator names set
-// upright, and the well-known commands the tree has nothing for; their entries
-// in the command table.
+// five faces, or FontUnicode and the code point), the table's function
+// names set upright, and the well-known commands the tree has nothing for;
+// their entries in the command table.
 #include "macros/latex/Reader.h"
 
 #include "formula/Symbols.h"
@@ -10,12 +10,6 @@
 namespace latex {
 
 namespace {
-
-// Operator names LaTeX sets upright: read as their letters in the normal font.
-constexpr const char* Functions[] = {
-    "sin", "cos", "tan", "cot", "sec", "csc", "sinh", "cosh", "tanh", "coth", "arcsin", "arccos", "arctan",
-    "log", "ln", "lg", "exp", "max", "min", "sup", "inf", "det", "dim", "ker", "arg", "gcd", "deg", "hom",
-    "Pr", "liminf", "limsup"};
 
 // Well-known commands the tree has nothing for (reported as such rather than
 // as unknown).
@@ -52,7 +46,12 @@ bool Unrepresentable(Reader& r, const Token& t, unsigned) {
 
 std::vector<Command> MakeSignCommands() {
   std::vector<Command> c;
-  for (const char* f : Functions) c.push_back({f, Function, 0, InMath});
+  // The function names are read as their letters in the normal face; \lim
+  // is a structure of its own (Structures.cpp).
+  size_t nf;
+  const FunctionName* functions = AllFunctionNames(&nf);
+  for (size_t k = 0; k < nf; ++k)
+    if (std::string_view(functions[k].name) != "lim") c.push_back({functions[k].name, Function, 0, InMath});
   size_t n;
   const SymbolEntry* all = AllSymbols(&n);
   for (size_t k = 0; k < n; ++k) {

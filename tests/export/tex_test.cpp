@@ -271,6 +271,38 @@ TEST_F(TexTest, FaceRuns) {
   }
 }
 
+// A formula of the Math style is written as the Math picture sets it: a
+// normal-face letter is math italic unless it is marked upright, a function
+// name is found wherever its letters stand, and a text run holds only marked
+// letters.
+TEST_F(TexTest, MathStyleWritesLettersAsSet) {
+  const struct {
+    const char* id;
+    const char* letters;
+    const char* upright;  // '1' for a marked letter
+    const char* text;
+  } cases[] = {
+      {"plain letters italic", "ab", "00", "ab"},
+      {"marked letter upright", "dx", "10", "\\mathrm{d}x"},
+      {"function inside a word", "xsiny", "00000", "x\\sin y"},
+      {"marked run ends at a function", "dsin", "1111", "\\mathrm{d}\\sin "},
+      {"marked letters and a blank are text", "if x", "11 0", "\\text{if }x"},
+      {"a blank beside italic letters", "a b", "0 0", "a\\ b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    std::vector<ItemStruct*> items;
+    for (size_t k = 0; c.letters[k]; k++) {
+      items.push_back(C((unsigned char)c.letters[k], FontNormal));
+      items.back()->Upright = c.upright[k] == '1';
+    }
+    LineStruct* l = LineOf(items);
+    Formular.Style = StyleMath;
+    EXPECT_EQ(Tex({l}), std::string("  \\[ ") + c.text + " \\] \n\n");
+    Formular = {nullptr, 0};
+  }
+}
+
 // A script, prime or degree sign after a script (control bytes and items
 // that write nothing in between) takes an empty base of its own; after a
 // blank (a control space) it needs none.
