@@ -224,6 +224,7 @@ TEST_F(FileTest, BracketsOfCodePointsSurviveAsVersionTwo) {
     b->Font = FontUnicode;
     return b;
   };
+  ReleaseFormel(&Formular);
   tb::Install({tb::Line({uni(tb::Brackets(tb::Line({tb::Char('v')}), DoubleBar, DoubleBar)),
                          uni(tb::Brackets(tb::Line({tb::Char('x')}), 0x230A, 0x230B)),
                          uni(tb::Brackets(tb::Line({tb::Char('y')}), 0, '}'))})});
