@@ -338,13 +338,14 @@ unsigned inkColor = 0;
 
 // An element of an item in a colour other than the one in effect: the
 // colour as its mathcolor (black for the default ink).
-std::string Colored(std::string part, unsigned color) {
+std::string Colored(const std::string& part, unsigned color) {
   if (part.size() < 2 || part[0] != '<') return part;
   const size_t at = part.find_first_of(" />", 1);
   if (at == std::string::npos) return part;
   char attr[32];
   std::snprintf(attr, sizeof attr, " mathcolor=\"#%06X\"", ColorRgb(color));
-  return part.insert(at, attr);
+  std::string out = part;
+  return out.insert(at, attr);
 }
 
 // A line: one mrow of its items' elements (the element itself when there is
@@ -418,7 +419,7 @@ std::string Line(const LineStruct* line) {
       default: break;
     }
     inkColor = outer;
-    if (color != outer && !part.empty()) part = Colored(std::move(part), color);
+    if (color != outer && !part.empty()) part = Colored(part, color);
     if (!part.empty()) {
       parts.push_back(part);
       lastScript = false;

@@ -277,7 +277,9 @@ TEST_F(LaTeXIn, BracesFramesPhantomsAndColoursRoundTrip) {
     EXPECT_EQ(Read(c.tex), c.tree);
     RoundTrip(c.id);
     const std::string text = FormulaToJson(Formular, true);
-    if (std::string(c.id) != "vspace") EXPECT_NE(text.find("\"version\":2,"), std::string::npos) << text;
+    if (std::string(c.id) != "vspace") {
+      EXPECT_NE(text.find("\"version\":2,"), std::string::npos) << text;
+    }
     FormelStruct loaded;
     std::string error;
     ASSERT_TRUE(FormulaFromJson(text, &loaded, &error, nullptr, Heights)) << error;
