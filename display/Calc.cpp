@@ -61,9 +61,17 @@ struct Extent {
 };
 
 // Character: as high as its size, as wide as its advance; 9/10 above, 1/10 below, 2d more above for an accent.
+// A fence of fixed size: BigFenceHeight times the size's height, centred a quarter of that height up, d room each side.
 void LayoutChar(ItemStruct* it, Extent& e, const Units& u) {
   it->Height = SizeH(u, it->Size);
   it->Width = W(u, it->Font, it->Size, it->Value);
+  if (it->Big) {
+    const int h = (int)(BigFenceHeight(it->Big) * it->Height);
+    e.ymin = Max(it->Height / 10, h / 2 - it->Height / 4 + u.d);
+    e.ymax = it->Height / 4 + h / 2 + u.d;
+    it->Height = h;
+    return;
+  }
   e.ymin = it->Height / 10;
   e.ymax = it->Height * 9 / 10 + (it->Accent != 0 ? 2 * u.d : 0);
 }

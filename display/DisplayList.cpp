@@ -59,6 +59,7 @@ struct Walk {
   // advance's middle without ink), d below the top of the character's
   // height, or lower, down to a small gap over the ink.
   void Char(ItemStruct* it, int B, int L) {
+    if (it->Big) return BigFence(it, B, L);
     const size_t glyph = out.prims.size();
     Glyph(L + it->Xpos, B - it->Ypos, it->Font, it->Size, it->Value);
     if (it->Accent != AccentDot && it->Accent != AccentDoubleDot) return;
@@ -66,6 +67,22 @@ struct Walk {
     const int c = ink.empty ? L + it->Xpos + it->Width / 2 : Middle(ink);
     Primitive& p = New(PrimKind::Dots, 0, it->Size, it->Accent, c, B + it->Height - d);
     if (!ink.empty) p.y = std::min(p.y, (int)std::ceil(ink.y1) + Gap() + DotSide(p, m) - 1);
+  }
+
+  // A fence of fixed size: its glyph stretched so that its ink is
+  // BigFenceHeight times as high as the glyph's own at its size, about the
+  // same middle (TeX's fences grow so from the parenthesis of the text size).
+  void BigFence(ItemStruct* it, int B, int L) {
+    const unsigned code = it->Font == FontUnicode ? it->Value : it->Value & 0xFF;
+    Primitive plain{PrimKind::Glyph, (std::uint8_t)it->Font, (std::int8_t)it->Size, code, L + it->Xpos, B - it->Ypos};
+    const InkBox own = InkOfRange(m, &plain, &plain + 1);
+    Push({PrimKind::Stretched, (std::uint8_t)it->Font, (std::int8_t)it->Size, code, L + it->Xpos, B - it->Ypos, 0, 0,
+          it->Height, 0, 0});
+    if (own.empty) return;
+    const double k = BigFenceHeight(it->Big), mid = (own.y0 + own.y1) / 2, half = k * (own.y1 - own.y0) / 2;
+    InkBox want;
+    want.Add(0, mid - half, 0, mid + half);
+    Span(out.prims.back(), want);
   }
 
   // Integral: the limits and the integrand, then the sign stretched to the item's height.

@@ -501,6 +501,13 @@ void Layouter::Atoms(const LineStruct* line, const Style& st, std::vector<Atom>&
           continue;
         }
         a.cls = s.cls;
+        if (it->Big) {
+          // \big and its kin: the delimiter TeX sets around a box 8.5, 11.5,
+          // 14.5 or 17.5 pt high, by the factor 901 and the shortfall 5 pt.
+          const double around = 2 * (Pt(5.5 + 3.0 * it->Big) - C(HB_OT_MATH_CONSTANT_AXIS_HEIGHT, st));
+          a.nucleus = Delimiter(s.cp, std::max(around * 0.901, around - Pt(5)), st);
+          break;
+        }
         if (s.cls == AtomClass::Op && !it->Accent && f.Glyph(s.cp)) {
           // A large operator sign: its display size in display style; limits
           // above and below unless it is an integral sign.

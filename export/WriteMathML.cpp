@@ -136,9 +136,18 @@ char32_t ItemChar(const ItemStruct* it) {
 
 // Character: its token; a dot accent as mover. A blank writes no token
 // here (the line writes blanks as mtext).
+// A fence of fixed size is an mo stretched to exactly that size.
 std::string MmlChar(const ItemStruct* it) {
   const char32_t c = ItemChar(it);
   std::string tok;
+  if (c && c != ' ' && it->Big >= 1 && it->Big <= MaxBig) {
+    char size[96];
+    std::snprintf(size, sizeof size, "<mo stretchy=\"true\" symmetric=\"true\" minsize=\"%.1fem\" maxsize=\"%.1fem\">",
+                  BigFenceHeight(it->Big), BigFenceHeight(it->Big));
+    tok = size;
+    Put(tok, c);
+    return tok + "</mo>";
+  }
   if (c && c != ' ') tok = Token(c, it->Font);
   if (it->Accent == AccentDot || it->Accent == AccentDoubleDot) {
     if (tok.empty()) tok = "<mrow/>";

@@ -172,6 +172,17 @@ void TexCodePoint(OutStream& out, unsigned cp) {
 // Character: the glyph in its face, inside \dot or \ddot when it carries a
 // dot accent.
 void TexChar(OutStream& out, ItemStruct* item) {
+  if (item->Big >= 1 && item->Big <= MaxBig) {  // \bigl( \Bigr] \bigg| by the sign's class
+    static const char* const Names[] = {"\\big", "\\Big", "\\bigg", "\\Bigg"};
+    Text(out, Names[item->Big - 1]);
+    const SymbolEntry* e = SymbolForItem(item->Font, item->Value);
+    const unsigned c = item->Value;
+    if ((e && e->cls == AtomClass::Open) || (item->Font != FontUnicode && item->Font != FontGreek && (c == '(' || c == '[' || c == '{')))
+      Text(out, "l");
+    else if ((e && e->cls == AtomClass::Close) || (item->Font != FontUnicode && item->Font != FontGreek && (c == ')' || c == ']' || c == '}')))
+      Text(out, "r");
+    scripted = false;
+  }
   const char* accent = item->Accent == AccentDot ? "\\dot{" : item->Accent == AccentDoubleDot ? "\\ddot{" : nullptr;
   if (accent) Text(out, accent);
   if (item->Font == FontUnicode)

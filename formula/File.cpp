@@ -76,6 +76,7 @@ void PutItem(std::string& out, const ItemStruct* it) {
   PutField(out, "parentes", it->Parentes);
   if (it->Color & ColorSet) PutField(out, "color", ColorRgb(it->Color));
   if (it->Upright) out += ",\"upright\":true";
+  if (it->Big) PutField(out, "big", it->Big);
   if (it->Type == TypeMatrix) {
     out += ",\"cells\":[";
     for (const LineStruct* c = it->ItemPtr1; c; c = c->NextLine) {
@@ -407,7 +408,7 @@ class Reader {
         {"format", "version", "style", "lines"},                                                             // Root
         {"format", "version", "items"},                                                                      // Fragment
         {"items", "end"},                                                                                    // Line
-        {"type", "font", "size", "value", "accent", "parentes", "color", "upright", "cells", "ptr1", "ptr2", "ptr3"},  // Item
+        {"type", "font", "size", "value", "accent", "parentes", "color", "upright", "big", "cells", "ptr1", "ptr2", "ptr3"},  // Item
         {"type", "font", "size", "zeroHeight"},                                                              // End
     };
     const int row = f.role == Role::Root ? 0 : f.role == Role::Fragment ? 1 : f.role == Role::Line ? 2 : f.role == Role::Item ? 3 : 4;
@@ -793,7 +794,7 @@ class Reader {
   // An item's own fields, checked before its lines.
   struct ItemFields {
     unsigned type = TypeNone;
-    long long font = 0, size = 0, value = 0, accent = 0, parentes = 0, color = 0;
+    long long font = 0, size = 0, value = 0, accent = 0, parentes = 0, color = 0, big = 0;
     bool upright = false;
   };
   // The cells' count is known only when they were built (counted).
@@ -814,6 +815,7 @@ class Reader {
         !Number(j, "accent", where, 0, AccentVPhantom, "an accent code", &v->accent) ||
         !Number(j, "parentes", where, 0, v->font == FontUnicode ? 0x10FFFF : 255, "a glyph code", &v->parentes) ||
         (j.find("color") && !Number(j, "color", where, 0, 0xFFFFFF, "a colour (0xRRGGBB)", &v->color)) ||
+        (j.find("big") && !Number(j, "big", where, 0, MaxBig, "a fence size", &v->big)) ||
         !Fields(v->type, where, v->font, v->size, v->value, v->accent, v->parentes))
       return false;
     if (const Value* u = j.find("upright")) {
@@ -822,6 +824,7 @@ class Reader {
       if (v->upright && (v->type != TypeChar || v->font != FontNormal))
         return Fail(where + ".upright", "only a character of the normal face can be marked upright");
     }
+    if (v->big && v->type != TypeChar) return Fail(where + ".big", "only a character is a fence of fixed size");
     if (v->type == TypeMatrix) {  // the cells' count before the cells
       const Value* c = j.find("cells");
       if (!c) return Fail(where, "\"cells\" is missing");
@@ -861,6 +864,7 @@ class Reader {
     it->Parentes = static_cast<unsigned>(v.parentes);
     it->Color = MakeColor(static_cast<unsigned>(v.color));
     it->Upright = v.upright ? 1 : 0;
+    it->Big = static_cast<unsigned>(v.big);
     bool ok;
     switch (type) {
       case TypeChar:
@@ -976,10 +980,11 @@ namespace {
 // it holds what version 1 has not: an item of code points (a character or a
 // bracket), a matrix beyond 10 x 10 or one centred or aligned as eqnarray, a
 // colour, a line accent beyond the underline (braces, frame, phantoms), a
-// limits placement or a letter marked upright. The file then needs version 2.
+// limits placement, a letter marked upright or a fence of fixed size. The
+// file then needs version 2.
 bool NeedsVersion2(const ItemStruct* first, const ItemStruct* stop) {
   for (const ItemStruct* it = first; it && it != stop; it = it->NextItem) {
-    if (it->Font == FontUnicode || it->Upright) return true;
+    if (it->Font == FontUnicode || it->Upright || it->Big) return true;
     if (it->Color & ColorSet) return true;
     if (it->Type == TypeLineAccent && it->Accent > AccentUnderline) return true;
     if ((it->Type == TypeIntegral || it->Type == TypeSumma || it->Type == TypeScript) && it->Accent) return true;

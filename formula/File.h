@@ -74,7 +74,8 @@
 // The newest format version: 2 adds characters and brackets of font
 // FontUnicode (code points), matrices beyond 10 x 10, the matrix alignments
 // MatrixCentred and MatrixEqnarray, the items' colours, the line accents 16
-// to 21 and the mark of a letter set upright on purpose ("upright": true). A
+// to 21, the mark of a letter set upright on purpose ("upright": true) and
+// the size of a fence of fixed size ("big": 1 to 4). A
 // formula without them is written as version 1, as before, so that older
 // readers and existing files keep their bytes.
 constexpr int FileFormatVersion = 2;

@@ -52,11 +52,21 @@ struct ItemStruct {
   // Normal Font button): the Math style keeps it upright, where a letter of
   // the normal face is otherwise math italic. The Classic style ignores it.
   unsigned Upright;
+  // A character drawn as a fence of fixed size: 1 to 4 for \big, \Big, \bigg
+  // and \Bigg (TeX's fences around a box 8.5, 11.5, 14.5 or 17.5 pt high at
+  // 10 pt), 0 for a character of its size.
+  unsigned Big;
 
   static void* operator new(std::size_t size);
   static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
   static void operator delete(void* p) noexcept;
 };
+
+constexpr unsigned MaxBig = 4;
+// The height of a fence of fixed size `big` (1 to 4) in units of its size's
+// height: twice its box's height above the axis, a quarter of the size up
+// (1.2, 1.8, 2.4 and 3.0).
+constexpr double BigFenceHeight(unsigned big) { return 2 * ((5.5 + 3.0 * big) / 10 - 0.25); }
 
 // The codes of the normal face the upright mark applies to: the ASCII letters.
 constexpr bool UprightMarkable(unsigned c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

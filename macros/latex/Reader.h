@@ -282,7 +282,7 @@ struct Reader {
   ItemStruct* Brackets(const Token& t, char32_t open, char32_t close, LineStruct** holder, unsigned* size);
   bool PlainFence(const std::string& d, const Token& t);
   bool BarPair(const Token& t, char32_t sign, bool closing);
-  bool BigFence(const Token& t);
+  bool BigFence(const Token& t, unsigned big);
   bool Left(const Token& t);
   bool Right(const Token& t);
 

@@ -242,13 +242,26 @@ bool Reader::PlainFence(const std::string& d, const Token& t) {
   return Problem(t, "unknown delimiter " + d);
 }
 
-// \big( and its kin: a plain fence.
-bool Reader::BigFence(const Token& t) {
+// \big( and its kin: one sign drawn as a fence of its fixed size (the
+// entry's number); \big. is nothing.
+bool Reader::BigFence(const Token& t, unsigned big) {
   size_t end;
   std::string d = DelimiterAt(s, i, &end);
   StepTo(end);
   if (d.empty()) return Problem(t, "missing delimiter after " + TokenText(t));
-  return PlainFence(d, t);
+  if (d == ".") return true;
+  const char32_t sign = DelimiterSign(d);
+  bool ok;
+  if (sign == 0x27E8 || sign == 0x27E9)  // the angle brackets as the symbol table keeps them
+    ok = PutSign(*SymbolForCommand(sign == 0x27E8 ? "langle" : "rangle"), t);
+  else if (sign == DoubleBar)
+    ok = PutSign(*SymbolForCodePoint(DoubleBar), t);
+  else if (sign == '{' || sign == '}')
+    ok = Put(sign, FontNormal, t);
+  else
+    ok = PlainFence(d, t);
+  if (ok && CurrentItem->PrevItem && CurrentItem->PrevItem->Type == TypeChar) CurrentItem->PrevItem->Big = big;
+  return ok;
 }
 
 
@@ -353,7 +366,7 @@ bool LineAccentCmd(Reader& r, const Token& t, unsigned accent) { return r.LineAc
 bool DotAccentCmd(Reader& r, const Token& t, unsigned accent) { return r.DotAccent(t, accent); }
 bool LeftCmd(Reader& r, const Token& t, unsigned) { return r.Left(t); }
 bool RightCmd(Reader& r, const Token& t, unsigned) { return r.Right(t); }
-bool BigCmd(Reader& r, const Token& t, unsigned) { return r.BigFence(t); }
+bool BigCmd(Reader& r, const Token& t, unsigned big) { return r.BigFence(t, big); }
 // The entry's number: the sign, and Closing for \rvert and \rVert.
 constexpr unsigned Closing = 1u << 31;
 bool BarCmd(Reader& r, const Token& t, unsigned arg) { return r.BarPair(t, arg & ~Closing, (arg & Closing) != 0); }
@@ -389,12 +402,12 @@ constexpr Command Structures[] = {
     {"left", LeftCmd, 0, InMath}, {"right", RightCmd, 0, InMath},
     {"lvert", BarCmd, '|', InMath, true}, {"rvert", BarCmd, '|' | Closing, InMath, true},
     {"lVert", BarCmd, DoubleBar, InMath, true}, {"rVert", BarCmd, DoubleBar | Closing, InMath, true},
-    {"big", BigCmd, 0, InMath}, {"Big", BigCmd, 0, InMath}, {"bigg", BigCmd, 0, InMath},
-    {"Bigg", BigCmd, 0, InMath}, {"bigl", BigCmd, 0, InMath}, {"bigr", BigCmd, 0, InMath},
-    {"bigm", BigCmd, 0, InMath}, {"Bigl", BigCmd, 0, InMath}, {"Bigr", BigCmd, 0, InMath},
-    {"Bigm", BigCmd, 0, InMath}, {"biggl", BigCmd, 0, InMath}, {"biggr", BigCmd, 0, InMath},
-    {"biggm", BigCmd, 0, InMath}, {"Biggl", BigCmd, 0, InMath}, {"Biggr", BigCmd, 0, InMath},
-    {"Biggm", BigCmd, 0, InMath},
+    {"big", BigCmd, 1, InMath}, {"Big", BigCmd, 2, InMath}, {"bigg", BigCmd, 3, InMath},
+    {"Bigg", BigCmd, 4, InMath}, {"bigl", BigCmd, 1, InMath}, {"bigr", BigCmd, 1, InMath},
+    {"bigm", BigCmd, 1, InMath}, {"Bigl", BigCmd, 2, InMath}, {"Bigr", BigCmd, 2, InMath},
+    {"Bigm", BigCmd, 2, InMath}, {"biggl", BigCmd, 3, InMath}, {"biggr", BigCmd, 3, InMath},
+    {"biggm", BigCmd, 3, InMath}, {"Biggl", BigCmd, 4, InMath}, {"Biggr", BigCmd, 4, InMath},
+    {"Biggm", BigCmd, 4, InMath},
 };
 
 }  // namespace

@@ -260,6 +260,34 @@ TEST_F(FileTest, BracketsOfCodePointsSurviveAsVersionTwo) {
   }
 }
 
+// A fence of fixed size keeps its size through a save and a load, as version
+// 2; a size out of range, or on a structure, is refused.
+TEST_F(FileTest, FixedSizeFencesSurviveAsVersionTwo) {
+  ASSERT_EQ(NewFormula(), 1);
+  Type("(x");
+  Formular.FirstLine->FirstItem->Big = 3;
+  const std::string text = FormulaToJson(Formular, true);
+  EXPECT_NE(text.find("\"version\":2,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"value\":40,\"accent\":0,\"parentes\":0,\"big\":3}"), std::string::npos) << text;
+  FormelStruct fresh;
+  std::string error;
+  std::vector<std::string> warnings;
+  ASSERT_TRUE(FormulaFromJson(text, &fresh, &error, &warnings, Heights)) << error;
+  EXPECT_EQ(fresh.FirstLine->FirstItem->Big, 3u);
+  EXPECT_EQ(fresh.FirstLine->FirstItem->NextItem->Big, 0u);
+  ReleaseFormel(&fresh);
+  std::string bad = text;
+  bad.replace(bad.find("\"big\":3"), 7, "\"big\":5");
+  EXPECT_FALSE(FormulaFromJson(bad, &fresh, &error, &warnings, Heights));
+  EXPECT_EQ(error, "lines[0].items[0].big: 5 is not a fence size (0 to 4)");
+  ASSERT_EQ(NewFormula(), 1);
+  SetFraction(1);
+  std::string frac = FormulaToJson(Formular, true);
+  frac.replace(frac.find("\"parentes\":1"), 12, "\"parentes\":1,\"big\":1");
+  EXPECT_FALSE(FormulaFromJson(frac, &fresh, &error, &warnings, Heights));
+  EXPECT_EQ(error, "lines[0].items[0].big: only a character is a fence of fixed size");
+}
+
 // A matrix keeps its alignment through a save and a load: the editor's and
 // aligned equations' in version 1, centred and eqnarray's in version 2.
 TEST_F(FileTest, MatrixAlignmentsSurvive) {

@@ -108,6 +108,7 @@ void SigItem(const ItemStruct* it, std::string& out) {
     std::snprintf(buf, sizeof buf, "%c%02X%s%d%s%s ", v > 0x20 && v < 0x7F ? char(v) : '?', v, fc.c_str(), it->Size,
                   it->Accent ? (it->Accent == AccentDot ? "." : ":") : "", ColorMark(it).c_str());
     out += buf;
+    if (it->Big) out.insert(out.size() - 1, std::string(it->Big, '!'));  // a fence's fixed size
     return;
   }
   if (!it->NextItem) {
@@ -378,6 +379,46 @@ TEST_F(LaTeXIn, LimitsPlacementIsKept) {
     EXPECT_EQ(it->Accent, c.accent) << c.tex;
     RoundTrip(c.tex);
   }
+}
+
+// \big and its kin: one sign each, a fence of its fixed size, written back
+// with the l or r its sign's class asks for and read again the same.
+TEST_F(LaTeXIn, BigFencesKeepTheirSizes) {
+  const struct {
+    const char* tex;
+    unsigned font, value, big;
+    const char* written;
+  } cases[] = {
+      {"\\bigl( x", FontNormal, '(', 1, "\\bigl("},
+      {"\\Big[ x", FontNormal, '[', 2, "\\Bigl["},
+      {"\\biggr\\} x", FontNormal, '}', 3, "\\biggr\\}"},
+      {"\\Biggm| x", FontNormal, '|', 4, "\\Bigg|"},
+      {"\\bigl\\langle x", FontGreek, 0xE1, 1, "\\bigl\\langle"},
+      {"\\Bigr\\rfloor x", FontUnicode, 0x230B, 2, "\\Bigr\\rfloor"},
+      {"\\bigg\\| x", FontUnicode, DoubleBar, 3, "\\bigg\\Vert"},
+      {"\\Bigg/ x", FontNormal, '/', 4, "\\Bigg/"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(InitVurk(), 1);
+    ASSERT_TRUE(InsertLaTeX(c.tex, false, nullptr)) << c.tex;
+    const ItemStruct* it = Formel->FirstLine->FirstItem;
+    EXPECT_EQ(it->Type, TypeChar) << c.tex;
+    EXPECT_EQ(it->Font, c.font) << c.tex;
+    EXPECT_EQ(it->Value, c.value) << c.tex;
+    EXPECT_EQ(it->Big, c.big) << c.tex;
+    EXPECT_EQ(it->NextItem->Big, 0u) << c.tex;
+    EXPECT_NE(WrittenTex().find(c.written), std::string::npos) << c.tex << "\n" << WrittenTex();
+    const char* const sizes[] = {"", "1.2em", "1.8em", "2.4em", "3.0em"};
+    EXPECT_NE(FormulaToMathML(Formular).find(std::string("minsize=\"") + sizes[c.big] + "\" maxsize=\"" + sizes[c.big]),
+              std::string::npos)
+        << c.tex << "\n" << FormulaToMathML(Formular);
+    RoundTrip(c.tex);
+  }
+  // \big. is no sign
+  ASSERT_EQ(InitVurk(), 1);
+  const std::string dot = Read("\\big. x");
+  ASSERT_EQ(InitVurk(), 1);
+  EXPECT_EQ(dot, Read("x"));
 }
 
 // The writer's own Greek names read back as the letters they were written for.
