@@ -293,6 +293,41 @@ class Expander {
   }
 
   // One argument: a group's content, a command or one character.
+  // An argument ended by delimiter d at brace level 0 (in the top input):
+  // the text before it, less one pair of braces around all of it.
+  bool Delimited(const std::string& d, std::string* a) {
+    a->clear();
+    unsigned depth = 0;
+    while (MoreHere()) {
+      if (depth == 0 && AtText(d)) {
+        for (size_t n = d.size(); n > 0; --n) Adv();
+        if (a->size() >= 2 && (*a)[0] == '{' && a->back() == '}') {
+          unsigned level = 0;
+          bool whole = true;
+          for (size_t k = 0; k + 1 < a->size() && whole; ++k) {
+            if ((*a)[k] == '{') ++level;
+            if ((*a)[k] == '}' && --level == 0) whole = false;
+          }
+          if (whole) *a = a->substr(1, a->size() - 2);
+        }
+        return true;
+      }
+      const char c = Cur();
+      if (c == '{') ++depth;
+      if (c == '}') {
+        if (depth == 0) return false;
+        --depth;
+      }
+      *a += c;
+      Adv();
+      if (c == '\\' && MoreHere()) {
+        *a += Cur();
+        Adv();
+      }
+    }
+    return false;
+  }
+
   bool Argument(std::string* a) {
     SkipBlanks();
     if (!Fill()) return false;
@@ -434,14 +469,25 @@ class Expander {
       if (!Fill() || Cur() != '\\') return fail("needs a command name");
       CommandName(&name);
       if (name.empty()) return fail("needs a command name");
-      // the parameter text: #1#2.. in order, nothing between them
-      while (Fill() && Cur() == '#') {
+      // the parameter text: #1 to #9 in order, each possibly followed by the
+      // text that ends its argument (\def\foo#1.#2\par{..}), text before #1
+      // the text the name must be followed by
+      m.delims.assign(1, "");
+      while (Fill() && Cur() != '{') {
+        if (Cur() != '#') {
+          m.delims.back() += Cur();
+          Adv();
+          continue;
+        }
         Adv();
-        if (!Fill() || Cur() != char('1' + m.args)) return fail("takes only the parameters #1 to #9 in order");
+        if (m.args == 9 || !Fill() || Cur() != char('1' + m.args)) return fail("takes only the parameters #1 to #9 in order");
         Adv();
         m.args++;
+        m.delims.emplace_back();
       }
-      if (Fill() && Cur() != '{') return fail("takes only the parameters #1 to #9 in order");
+      bool delimited = false;
+      for (const std::string& d : m.delims) delimited = delimited || !d.empty();
+      if (!delimited) m.delims.clear();
       if (!Group(&m.body)) return fail("needs its body in braces");
       return Store(name, m, d);
     }
@@ -498,9 +544,13 @@ class Expander {
     if (m.args == 0 && word) {
       while (MoreHere() && IsBlank(Cur())) Adv();  // blanks after a control word are no text
     }
+    if (!m.delims.empty() && !AtText(m.delims[0])) return Problem(at, cmd, cmd + " is not followed by " + m.delims[0]);
+    for (size_t n = m.delims.empty() ? 0 : m.delims[0].size(); n > 0; --n) Adv();
     for (unsigned k = 0; k < m.args; ++k) {
       std::string a;
-      if (k == 0 && m.hasDefault) {
+      if (k + 1 < m.delims.size() && !m.delims[k + 1].empty()) {
+        if (!Delimited(m.delims[k + 1], &a)) return Problem(at, cmd, "missing " + m.delims[k + 1] + " after the argument of " + cmd);
+      } else if (k == 0 && m.hasDefault) {
         bool bad = false;
         if (!Optional(&a, &bad)) {
           if (bad) return Problem(at, cmd, "unclosed [ of " + cmd);

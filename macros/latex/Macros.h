@@ -27,6 +27,9 @@ struct MacroDef {
   std::string def;
   std::string body;         // #1 .. #9 for the arguments, ## for a #
   bool paired = false;      // \DeclarePairedDelimiter: a * and a [size] may come first
+  // \def's parameter text: delims[0] the text the name must be followed by,
+  // delims[k] the text that ends argument k (empty: one token or group).
+  std::vector<std::string> delims;
 };
 
 using MacroTable = std::unordered_map<std::string, MacroDef>;

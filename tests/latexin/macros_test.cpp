@@ -45,6 +45,10 @@ TEST_F(LaTeXMacros, UsesReadAsTheirExpansion) {
       {"default", "\\newcommand{\\norm}[2][2]{\\|#2\\|_{#1}}\\norm{x}+\\norm[p]{y}", "\\|x\\|_{2}+\\|y\\|_{p}"},
       {"starred", "\\newcommand*{\\e}{\\varepsilon}\\e", "\\varepsilon"},
       {"def", "\\def\\sq#1{#1^2}\\sq a+\\sq{b}", "a^2+b^2"},
+      // delimited parameters: up to their text at brace level 0, one pair of braces around all of it dropped
+      {"def-delimited", "\\def\\p#1.{(#1)}\\p a+b.+\\p{c.d}.", "(a+b)+(c.d)"},
+      {"def-delimited-two", "\\def\\pt(#1,#2){P_{#1}^{#2}}\\pt(x,{y,z})", "P_{x}^{y,z}"},
+      {"def-mixed", "\\def\\f#1#2;{#1/#2}\\f ab c;", "a/b c"},
       {"gdef-no-args", "\\gdef\\one{1}\\one", "1"},
       {"let", "\\let\\eps=\\varepsilon \\eps x", "\\varepsilon x"},
       {"let-copies-macro", "\\newcommand\\a{1}\\let\\b\\a\\renewcommand\\a{2}\\a\\b", "21"},
@@ -88,7 +92,9 @@ TEST_F(LaTeXMacros, ProblemsNameTheirPlaceInTheTextWritten) {
       {"bad-count", "\\newcommand\\p[x]{#1}", "line 1, column 1: \\newcommand takes 0 to 9 arguments"},
       {"no-body", "x\\newcommand\\p", "line 1, column 2: \\newcommand needs its body in braces"},
       {"no-name", "\\renewcommand{p}{1}", "line 1, column 1: \\renewcommand needs a command name"},
-      {"delimited-def", "\\def\\p#1.{#1}", "line 1, column 1: \\def takes only the parameters #1 to #9 in order"},
+      {"def-order", "\\def\\p#2{#2}", "line 1, column 1: \\def takes only the parameters #1 to #9 in order"},
+      {"no-delimiter", "\\def\\p#1.{#1}x+\\p ab", "line 1, column 16: missing . after the argument of \\p"},
+      {"no-prefix", "\\def\\p<#1>{#1}\\p a", "line 1, column 15: \\p is not followed by <"},
       {"unclosed-default", "\\newcommand\\p[1][0]{#1}\\p[3", "line 1, column 24: unclosed [ of \\p"},
       // a problem in a body is reported at the use; after it, in the text written
       {"in-body", "\\newcommand\\p{\\foo}x+\\p", "line 1, column 22: unknown command \\foo"},
@@ -137,14 +143,14 @@ TEST_F(LaTeXMacros, PreambleGivesItsDefinitions) {
       "\\DeclareMathOperator{\\Aut}{Aut}\n"
       "\\def\\d{\\mathrm{d}}\n"
       "\\let\\phi\\varphi\n"
-      "\\def\\broken#1.{#1}\n"
+      "\\def\\dot#1.{#1}\n"
       "\\begin{document}\n"
       "\\newcommand{\\late}{x}\n";
-  EXPECT_EQ(SetLaTeXMacros(preamble), 7u);  // \section, \Z \abs \inner \Aut \d \phi
+  EXPECT_EQ(SetLaTeXMacros(preamble), 8u);  // \section, \Z \abs \inner \Aut \d \phi \dot
   EXPECT_EQ(Read("\\Aut(\\Z)+\\abs{x}\\,\\d x+\\inner{u}+\\phi"),
             Read("\\operatorname{Aut}(\\mathbf{Z})+\\left|x\\right|\\,\\mathrm{d}x+\\langle u\\rangle_{V}+\\varphi"));
   EXPECT_EQ(Read("\\late"), "error: line 1, column 1: unknown command \\late");
-  EXPECT_EQ(Read("\\broken"), "error: line 1, column 1: unknown command \\broken");
+  EXPECT_EQ(Read("\\dot a+b.=c"), Read("a+b=c"));
   // a text may replace a preamble's macro for itself
   EXPECT_EQ(Read("\\renewcommand\\Z{z}\\Z"), Read("z"));
   EXPECT_EQ(Read("\\Z"), Read("\\mathbf{Z}"));
