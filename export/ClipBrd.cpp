@@ -18,17 +18,22 @@
 void ClipError(const char* txt) { WinMessageBox(HWND_DESKTOP, EqHD, txt, "ClipBoard Error:", 0, MB_OK | MB_ERROR); }
 
 // Each drawn from a copy of the formula; the PNG black on transparent.
-void OfferFormulaFormats() {
+std::vector<std::pair<std::string, std::string>> FormulaFormats() {
+  std::vector<std::pair<std::string, std::string>> out;
   std::string bytes;
-  if (PngBytes(300, false, &bytes).ok) WinSetClipbrdMime(hand_ab, "image/png", bytes);
-  if (SvgBytes(&bytes).ok) WinSetClipbrdMime(hand_ab, "image/svg+xml", bytes);
-  if (PdfBytes(&bytes).ok) WinSetClipbrdMime(hand_ab, "application/pdf", bytes);
+  if (PngBytes(300, false, &bytes).ok) out.emplace_back("image/png", bytes);
+  if (SvgBytes(&bytes).ok) out.emplace_back("image/svg+xml", bytes);
+  if (PdfBytes(&bytes).ok) out.emplace_back("application/pdf", bytes);
   try {
-    WinSetClipbrdMime(hand_ab, "application/mathml+xml",
-                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + FormulaToMathML(*Formel));
+    out.emplace_back("application/mathml+xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + FormulaToMathML(*Formel));
   } catch (const std::bad_alloc&) {  // left out, as a format that cannot be made
   }
-  WinSetClipbrdMime(hand_ab, "text/plain", TexFragmentText());  // UTF-8, as the LaTeX writer writes it
+  out.emplace_back("text/plain", TexFragmentText());  // UTF-8, as the LaTeX writer writes it
+  return out;
+}
+
+void OfferFormulaFormats() {
+  for (const auto& [type, bytes] : FormulaFormats()) WinSetClipbrdMime(hand_ab, type.c_str(), bytes);
 }
 
 void CopyToClipBoard() {

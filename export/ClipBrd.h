@@ -2,6 +2,10 @@
 // with PNG, SVG, PDF, MathML and LaTeX text beside it.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 void CopyToClipBoard();
 unsigned long GetBitmap();
 void ClipError(const char* txt);
@@ -10,3 +14,6 @@ void ClipError(const char* txt);
 // the selection's copy beside its fragment); a format that cannot be made is
 // left out.
 void OfferFormulaFormats();
+// The same formats as MIME types and bytes, in that order (a drag of the
+// formula out of the window carries them).
+std::vector<std::pair<std::string, std::string>> FormulaFormats();

@@ -204,6 +204,8 @@ constexpr ULONG WM_CONTROL = 0x0030;
 constexpr ULONG WM_VSCROLL = 0x0031;  // first parameter: the vertical scroll bar's new position
 constexpr ULONG WM_HSCROLL = 0x0032;  // first parameter: the horizontal scroll bar's new position
 constexpr ULONG WM_INITDLG = 0x003B;
+// The mouse messages: the point in the first parameter, the modifier keys
+// held (KC_SHIFT, KC_CTRL, KC_ALT) in the high 16 bits of the second.
 constexpr ULONG WM_BUTTON1DOWN = 0x0071;
 constexpr ULONG WM_BUTTON1UP = 0x0072;
 constexpr ULONG WM_MOUSEMOVE = 0x0070;  // sent while button 1 is held
@@ -213,6 +215,12 @@ constexpr ULONG WM_CHAR = 0x007A;
 // an input method), sent to the key window after the key's WM_CHAR; the first
 // parameter is its Unicode code point.
 constexpr ULONG WM_UNICHAR = 0x0109;
+// Our own: a file dragged over the window (WM_DRAGFILE, answered TRUE when
+// the window would take it) and dropped on it (WM_DROPFILE, sent after the
+// drop is over); the first parameter is its path (UTF-8, const char*), valid
+// during the call.
+constexpr ULONG WM_DRAGFILE = 0x010A;
+constexpr ULONG WM_DROPFILE = 0x010B;
 
 // Key flags of WM_CHAR (low 16 bits of the first parameter).
 constexpr USHORT KC_CHAR = 0x0001;

@@ -13,6 +13,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -558,6 +562,7 @@ const BitmapResource* LookupBitmap(ULONG id) {
 
 DialogWidget::DialogWidget(HWND h, Qt::WindowFlags flags) : QWidget(nullptr, flags), hwnd(h) {
   setFocusPolicy(Qt::StrongFocus);
+  setAcceptDrops(true);  // the procedure decides (WM_DRAGFILE)
   setAttribute(Qt::WA_InputMethodEnabled, true);
   setAttribute(Qt::WA_KeyCompression, false);
 }
@@ -597,19 +602,68 @@ MPARAM MousePoint(HWND hwnd, const QMouseEvent* e) {
   const int h = w ? LogicalSize(w).height() : 0;
   return MPFROM2SHORT((USHORT)(SHORT)x, (USHORT)(SHORT)(h - 1 - y));
 }
+// The modifier keys held, as the mouse messages' second parameter.
+MPARAM MouseKeys(const QMouseEvent* e) {
+  USHORT keys = 0;
+  if (e->modifiers() & Qt::ShiftModifier) keys |= KC_SHIFT;
+  if (e->modifiers() & Qt::ControlModifier) keys |= KC_CTRL;
+  if (e->modifiers() & Qt::AltModifier) keys |= KC_ALT;
+  return MPFROM2SHORT(0, keys);
+}
+// The first local file a drag carries, "" for none.
+std::string DraggedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return {};
+  for (const QUrl& u : data->urls())
+    if (u.isLocalFile()) return u.toLocalFile().toStdString();
+  return {};
+}
 }  // namespace
+
+// A file dragged over the window is taken when its procedure says so and no
+// modal dialog blocks the window; dropped, the procedure hears of it once the
+// drop is over (the other program's drag has ended by then).
+void DialogWidget::dragEnterEvent(QDragEnterEvent* e) {
+  const std::string path = DraggedFile(e->mimeData());
+  dragged = "";
+  if (path.empty() || Blocked(hwnd) || !CallProc(hwnd, WM_DRAGFILE, MPARAM(path.c_str()), 0)) {
+    e->ignore();
+    return;
+  }
+  dragged = path;
+  e->setDropAction(Qt::CopyAction);
+  e->accept();
+}
+void DialogWidget::dragMoveEvent(QDragMoveEvent* e) {
+  e->setDropAction(Qt::CopyAction);
+  e->accept();
+}
+void DialogWidget::dropEvent(QDropEvent* e) {
+  // The file as the drag's entry gave it: another program's data may no
+  // longer be read while its drop is being handled.
+  std::string path = DraggedFile(e->mimeData());
+  if (path.empty()) path = dragged;
+  dragged = "";
+  if (path.empty() || Blocked(hwnd)) {
+    e->ignore();
+    return;
+  }
+  e->setDropAction(Qt::CopyAction);
+  e->accept();
+  const HWND to = hwnd;
+  QTimer::singleShot(0, qApp, [to, path] { CallProc(to, WM_DROPFILE, MPARAM(path.c_str()), 0); });
+}
 
 // Mouse buttons 1 and 2 with the point in window coordinates, y upward.
 void DialogWidget::mousePressEvent(QMouseEvent* e) {
   MPARAM mp1 = MousePoint(hwnd, e);
-  if (e->button() == Qt::LeftButton) CallProc(hwnd, WM_BUTTON1DOWN, mp1, 0);
-  else if (e->button() == Qt::RightButton) CallProc(hwnd, WM_BUTTON2DOWN, mp1, 0);
+  if (e->button() == Qt::LeftButton) CallProc(hwnd, WM_BUTTON1DOWN, mp1, MouseKeys(e));
+  else if (e->button() == Qt::RightButton) CallProc(hwnd, WM_BUTTON2DOWN, mp1, MouseKeys(e));
   e->accept();
 }
 
 void DialogWidget::mouseReleaseEvent(QMouseEvent* e) {
   MPARAM mp1 = MousePoint(hwnd, e);
-  if (e->button() == Qt::LeftButton) CallProc(hwnd, WM_BUTTON1UP, mp1, 0);
+  if (e->button() == Qt::LeftButton) CallProc(hwnd, WM_BUTTON1UP, mp1, MouseKeys(e));
   e->accept();
 }
 
@@ -617,7 +671,7 @@ void DialogWidget::mouseReleaseEvent(QMouseEvent* e) {
 void DialogWidget::mouseMoveEvent(QMouseEvent* e) {
   if (!(e->buttons() & Qt::LeftButton)) return;
   MPARAM mp1 = MousePoint(hwnd, e);
-  CallProc(hwnd, WM_MOUSEMOVE, mp1, 0);
+  CallProc(hwnd, WM_MOUSEMOVE, mp1, MouseKeys(e));
   e->accept();
 }
 
@@ -1114,6 +1168,21 @@ void SetCanvasZoom(HWND hwnd, double zoom) {
   if (w->surface) platform::ResizeSurfacePS(w->surface, std::max(1, s.width()), std::max(1, s.height()));
   CallProc(hwnd, WM_SIZE, 0, MPFROM2SHORT((USHORT)s.width(), (USHORT)s.height()));
   if ((w = FindWin(hwnd)) && w->widget) w->widget->update();
+}
+
+bool StartDrag(HWND hwnd, const std::vector<std::pair<std::string, std::string>>& offers) {
+  Win* w = FindWin(hwnd);
+  if (!w || !w->widget || offers.empty()) return false;
+  auto* data = new QMimeData;
+  for (const auto& [type, bytes] : offers)
+    data->setData(QString::fromStdString(type), QByteArray(bytes.data(), int(bytes.size())));
+  // The other program reads the data once the drop is over: the drag (which
+  // owns it) outlives its loop by half a minute, or goes with its window.
+  auto* drag = new QDrag(w->widget);
+  drag->setMimeData(data);
+  const bool taken = drag->exec(Qt::CopyAction) == Qt::CopyAction;
+  QTimer::singleShot(30000, drag, &QObject::deleteLater);
+  return taken;
 }
 
 double CanvasZoom(HWND hwnd) {

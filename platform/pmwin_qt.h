@@ -91,6 +91,10 @@ RECTL CanvasRect(HWND hwnd);
 // units of zoom pixels; the procedure hears of the new size (WM_SIZE).
 void SetCanvasZoom(HWND hwnd, double zoom);
 double CanvasZoom(HWND hwnd);
+// Drags the bytes out of the window under their MIME types ("text/plain" as
+// UTF-8) to whatever takes them, until the mouse button is let go; true when
+// a program took them.
+bool StartDrag(HWND hwnd, const std::vector<std::pair<std::string, std::string>>& offers);
 int ScrollPosition(HWND hwnd, int bar);
 // The caret's rectangle on the screen (Qt's global coordinates, y down);
 // empty while no window shows a caret or it lies outside its window.

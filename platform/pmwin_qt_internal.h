@@ -45,6 +45,7 @@ class DialogWidget : public QWidget {
  public:
   explicit DialogWidget(HWND hwnd, Qt::WindowFlags flags);
   HWND hwnd;
+  std::string dragged;  // the file of the drag over the window, "" for none
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -58,6 +59,9 @@ class DialogWidget : public QWidget {
   void resizeEvent(QResizeEvent*) override;
   void wheelEvent(QWheelEvent*) override;
   void inputMethodEvent(QInputMethodEvent*) override;
+  void dragEnterEvent(QDragEnterEvent*) override;
+  void dragMoveEvent(QDragMoveEvent*) override;
+  void dropEvent(QDropEvent*) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   bool event(QEvent*) override;
 };

@@ -5,6 +5,7 @@
 // clipboard as our own fragment and, as a formula of its own, as a 300 dpi
 // PNG, SVG, PDF, MathML and its LaTeX (text/plain); Paste takes our fragment,
 // else text read as LaTeX (with the user's macros), else the text typed in.
+// A drag out of the equation window carries the same formats as Copy.
 // Called by the main dialog's key and command handlers.
 #include <nlohmann/json.hpp>
 
@@ -116,4 +117,16 @@ bool EditEntryEnabled(ULONG id) {
     case 3000: return HasSelection();
     default: return true;
   }
+}
+
+void DragFormulaOut(HWND from) {
+  const std::string copied = CopySelection();
+  FormelStruct piece{nullptr, 0};
+  if (!AsFormula(copied, &piece)) return;
+  FormelStruct* const window = Formel;  // the writers draw the formula Formel names
+  Formel = &piece;
+  const std::vector<std::pair<std::string, std::string>> offers = FormulaFormats();
+  Formel = window;
+  ReleaseFormel(&piece);
+  DragOut(from, offers);
 }

@@ -2,9 +2,10 @@
 // main dialog's button, menu "Load", Ctrl+O), New Formular (Ctrl+N), the
 // "Save changes?" question they, Quit and the equation window's close button
 // ask when the formula has unsaved changes, and the main dialog's title with
-// the file's name and a mark for those changes. Files loaded and saved go on
-// the recent files (Recent.cpp). The command table and the
+// the file's name and a mark for those changes, and the files dropped on the
+// editor. Files loaded and saved go on the recent files (Recent.cpp). The command table and the
 // key handling of MainDlg.cpp call these; the work is export/FormulaFile.h's.
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,20 @@ void LoadFormulaPath(HWND owner, const std::string& path) {
     WinMessageBox(HWND_DESKTOP, owner, text.c_str(), FileCaption, 0, MB_OK | MB_INFORMATION);
   }
   ActivateMain();
+}
+
+bool DroppableFile(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* kind : {"vurk", "eps", "tex", "svg", "png", "pdf"})
+    if (ext == kind) return true;
+  return false;
+}
+
+void DropFileCommand(HWND owner, const std::string& path) {
+  if (DroppableFile(path) && ConfirmDiscard(owner)) LoadFormulaPath(owner, path);
 }
 
 void NewFormulaCommand(HWND owner) {

@@ -435,6 +435,12 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
     case WM_SETSELECTION:
       if (SHORT1FROMMP(parm1) == 1) ActivateBoth();
       return WinDefDlgProc(handle, mess, parm1, parm2);
+    case WM_DRAGFILE:
+      return DroppableFile(reinterpret_cast<const char*>(parm1)) ? 1 : 0;
+    case WM_DROPFILE:
+      DropFileCommand(handle, reinterpret_cast<const char*>(parm1));
+      PlaceCursorIfRunning();
+      return 0;
     case WM_CLOSE:
       QuitQuestion(handle);
       return 0;
@@ -447,6 +453,21 @@ MRESULT dialog_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
 // Where a mouse drag in the equation window started (null: no drag).
 LineStruct* DragLine = nullptr;
 ItemStruct* DragItem = nullptr;
+
+namespace {
+// A press that may start a drag out of the window, and where it was.
+bool DragOutPending = false;
+POINTL DragOutFrom{0, 0};
+constexpr LONG DragOutDistance = 5;  // pixels the pointer moves before a drag starts
+
+// Whether a point of the equation window lies on the selection shown.
+bool OnSelection(POINTL at) {
+  const RECTL& sel = EqView.selection;
+  if (!HasSelection() || sel.xRight <= sel.xLeft || sel.yTop <= sel.yBottom) return false;
+  const LONG x = at.x - EqView.rect.xLeft + LONG(EqView.xSkip), y = at.y - EqView.rect.yTop - EqView.ySkip;
+  return x >= sel.xLeft && x < sel.xRight && y >= sel.yBottom && y < sel.yTop;
+}
+}  // namespace
 
 MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
   EqHD = handle;
@@ -510,6 +531,17 @@ MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       ShowCommandList();
       ActivateBoth();
       if (!FirstTime && !EqClosed) {
+        // A press on the selection, or with Ctrl anywhere, may start a drag
+        // out of the window (of the selection, of the whole formula); the
+        // caret is placed at the release when it does not.
+        const POINTL at{SHORT1FROMMP(parm1), SHORT2FROMMP(parm1)};
+        const bool ctrl = (SHORT2FROMMP(parm2) & KC_CTRL) != 0;
+        if (ctrl || OnSelection(at)) {
+          if (ctrl) ClearSelection();
+          DragOutFrom = at;
+          DragOutPending = true;
+          return 0;
+        }
         ClearSelection();
         FindCursorPos(SHORT1FROMMP(parm1), SHORT2FROMMP(parm1));
         DragLine = Line;  // the item pressed on, where a drag starts
@@ -518,6 +550,14 @@ MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       }
       return 0;
     case WM_MOUSEMOVE:
+      if (DragOutPending) {
+        const LONG dx = LONG(SHORT1FROMMP(parm1)) - DragOutFrom.x, dy = LONG(SHORT2FROMMP(parm1)) - DragOutFrom.y;
+        if (dx * dx + dy * dy >= DragOutDistance * DragOutDistance) {
+          DragOutPending = false;
+          DragFormulaOut(handle);
+        }
+        return 0;
+      }
       // A drag selects the items it passes on the line pressed on, or, when it
       // goes into or out of a structure, on the line holding both ends.
       if (!FirstTime && !EqClosed && DragLine) {
@@ -536,11 +576,23 @@ MRESULT eq_func(HWND handle, ULONG mess, MPARAM parm1, MPARAM parm2) {
       }
       return 0;
     case WM_BUTTON1UP:
+      if (DragOutPending && !FirstTime && !EqClosed) {  // no drag: a click after all
+        ClearSelection();
+        FindCursorPos(SHORT1FROMMP(parm1), SHORT2FROMMP(parm1));
+        PlaceCursor();
+      }
+      DragOutPending = false;
       DragLine = nullptr;
       DragItem = nullptr;
       return 0;
     case WM_BUTTON2DOWN:
       OpenPopUp(handle, parm1);
+      return 0;
+    case WM_DRAGFILE:
+      return DroppableFile(reinterpret_cast<const char*>(parm1)) ? 1 : 0;
+    case WM_DROPFILE:
+      DropFileCommand(handle, reinterpret_cast<const char*>(parm1));
+      PlaceCursorIfRunning();
       return 0;
     case WM_COMMAND:
       {

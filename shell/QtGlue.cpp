@@ -98,3 +98,7 @@ void ZoomEqWindow(int step) {
   EqView.zoom = zoom;
   if (EqHD && !EqClosed) platform::qt::SetCanvasZoom(EqHD, EqView.zoom / 100.0);
 }
+
+void DragOut(HWND from, const std::vector<std::pair<std::string, std::string>>& offers) {
+  platform::qt::StartDrag(from, offers);
+}

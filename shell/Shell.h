@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/pmtypes.h"
@@ -79,6 +80,11 @@ void LoadFormulaCommand(HWND owner);
 // recent files.
 void LoadFormulaPath(HWND owner, const std::string& path);
 void NewFormulaCommand(HWND owner);
+// Files that may be dropped on the editor to be opened: formulas (.vurk) and
+// the exports that carry one (EPS, LaTeX, SVG, PNG, PDF), by their extension.
+bool DroppableFile(const std::string& path);
+// A file dropped on the editor: the unsaved-changes question, then Load.
+void DropFileCommand(HWND owner, const std::string& path);
 // The main dialog's title with the file name and the unsaved-changes mark.
 void UpdateTitle();
 // A window's title, read and set (QtGlue.cpp).
@@ -116,6 +122,12 @@ void PasteCommand();
 void SelectLineCommand();
 // Whether an Edit menu entry can be chosen now (Undo, Redo, Cut greyed otherwise).
 bool EditEntryEnabled(ULONG id);
+// Drags the selection (the whole formula when nothing is selected) out of the
+// window to another program, in the formats Copy offers beside its fragment
+// (PNG, SVG, PDF, MathML and the LaTeX text as text/plain).
+void DragFormulaOut(HWND from);
+// The drag itself (QtGlue.cpp): the MIME types and their bytes.
+void DragOut(HWND from, const std::vector<std::pair<std::string, std::string>>& offers);
 
 // ---- QtGlue.cpp: palettes by keyboard ------------------------------------------
 // A palette the user brought forward from the keyboard keeps it (true): Tab

@@ -12,4 +12,8 @@ if(TARGET vurk2win AND TARGET vurk2shell)
   gtest_discover_tests(test_shell DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        PROPERTIES ${gtest_props})
+  # The other program of the drag-and-drop window tests.
+  add_executable(vurk2-dndpeer ${CMAKE_CURRENT_LIST_DIR}/dnd_peer.cpp)
+  target_link_libraries(vurk2-dndpeer PRIVATE Qt6::Widgets)
+  set_target_properties(vurk2-dndpeer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endif()
