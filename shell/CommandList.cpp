@@ -2,8 +2,9 @@
 // typed (editor/Typing.h), a small list under the caret shows the name typed
 // so far and the commands that begin with it, the chosen one marked. The
 // main dialog's key handling feeds the command entry and calls
-// ShowCommandList after each key; the list is a tool-tip window, so it never
-// takes the activation or the keys from the main dialog.
+// ShowCommandList after each key; a click on a row runs its command. The list
+// is a tool-tip window, so it never takes the activation or the keys from
+// the main dialog.
 #include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
@@ -14,7 +15,9 @@
 #include <QVBoxLayout>
 
 #include "display/Globals.h"
+#include "editor/Commands.h"
 #include "editor/Typing.h"
+#include "editor/Undo.h"
 #include "formula/Symbols.h"
 #include "platform/pmwin_qt.h"
 #include "shell/Shell.h"
@@ -31,6 +34,21 @@ struct ListWindow {
   std::string shownName = "\x01";  // the name the rows were made for
 };
 ListWindow List;
+
+// A row clicked: its command run as Space would run it, the list closed and
+// the view brought up to date (the click came from outside the window
+// procedures); the keyboard stays with the main dialog.
+void Pick(int row) {
+  if (!CommandEntry.open || row < 0 || size_t(row) >= CommandEntry.matches.size()) return;
+  CommandEntry.selected = size_t(row);
+  {
+    EditStep step;  // the command inserted is one undo step
+    AcceptCommandEntry();
+  }
+  ShowCommandList();
+  FlushView();
+  ActivateMain();
+}
 
 void Make() {
   auto* f = new QFrame(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
@@ -57,6 +75,7 @@ void Make() {
   layout->addWidget(List.typed);
   layout->addWidget(List.list);
   List.frame = f;
+  QObject::connect(List.list, &QListWidget::itemClicked, [](QListWidgetItem* item) { Pick(List.list->row(item)); });
 }
 
 // One row: the sign's character (nothing for a structure), the command, its name.

@@ -3,11 +3,14 @@
 // palettes.
 #include <QApplication>
 #include <QFrame>
+#include <QListWidget>
+#include <QMouseEvent>
 
 #include "editor/Palettes.h"
 #include "editor/Typing.h"
 #include "editor/structs.h"
 #include "formula/Formula.h"
+#include "formula/Symbols.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace {
@@ -60,6 +63,28 @@ TEST_F(ShellTest, UnicodeAndCommandList) {
   platform::qt::Click(EqHD, 5, 5);
   EXPECT_FALSE(ListShown());
   EXPECT_EQ(Formel->FirstLine->NrOfItems, 5u);
+  // A click on a row runs its command: the sign of the list's second row
+  // for "\le" is inserted, and the list closes.
+  Type("\\le");
+  ASSERT_TRUE(ListShown());
+  QListWidget* list = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->accessibleName() == "Commands") list = w->findChild<QListWidget*>();
+  ASSERT_NE(list, nullptr);
+  ASSERT_GE(CommandEntry.matches.size(), 2u);
+  const SymbolEntry* second = CommandEntry.matches[1].sign;
+  ASSERT_NE(second, nullptr);
+  const QPoint at = list->visualItemRect(list->item(1)).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, QPointF(at), list->viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &e);
+  }
+  platform::qt::ProcessEvents();
+  EXPECT_FALSE(ListShown());
+  ASSERT_NE(BeforeCaret(), nullptr);
+  EXPECT_EQ(BeforeCaret()->Font, second->font);
+  EXPECT_EQ(BeforeCaret()->Value, second->code);
 }
 
 // Every button of the later palettes inserts the sign it shows, and the
