@@ -137,6 +137,13 @@ char32_t ItemChar(const ItemStruct* it) {
 // Character: its token; a dot accent as mover. A blank writes no token
 // here (the line writes blanks as mtext).
 // A fence of fixed size is an mo stretched to exactly that size.
+// A letter of the normal face the Math style sets in math italic: one
+// without the upright mark, in a formula of that style.
+bool MathItalic(const ItemStruct* it) {
+  return Formel->Style == StyleMath && it->Type == TypeChar && it->Font == FontNormal && !it->Upright &&
+         UprightMarkable(it->Value);
+}
+
 std::string MmlChar(const ItemStruct* it) {
   const char32_t c = ItemChar(it);
   std::string tok;
@@ -148,7 +155,7 @@ std::string MmlChar(const ItemStruct* it) {
     Put(tok, c);
     return tok + "</mo>";
   }
-  if (c && c != ' ') tok = Token(c, it->Font);
+  if (c && c != ' ') tok = Token(c, MathItalic(it) ? FontItalic : it->Font);
   if (it->Accent == AccentDot || it->Accent == AccentDoubleDot) {
     if (tok.empty()) tok = "<mrow/>";
     std::string out = "<mover accent=\"true\">" + tok + "<mo>";
@@ -309,7 +316,7 @@ unsigned TextRun(const ItemStruct* it, unsigned left) {
   for (; it && n < left && it->Type == TypeChar && it->Font == FontNormal && !it->Accent; it = it->NextItem, n++) {
     const unsigned c = it->Value;
     if (c == ' ') blank = true;
-    else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) letter = true;
+    else if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && !MathItalic(it)) letter = true;
     else break;
   }
   return letter && blank ? n : 0;
@@ -327,8 +334,19 @@ std::string MText(const ItemStruct* it, unsigned n) {
 }
 
 // The run of normal-face ASCII letters from `it` (at most `left` items): its
-// length, and in *name the run when it spells a standard function as a whole.
+// length, and in *name the run when it spells a standard function as a whole
+// (in the Math style: the function name starting at `it`, else one letter).
 unsigned NormalRun(const ItemStruct* it, unsigned left, std::string* name) {
+  if (Formel->Style == StyleMath) {
+    // The Math style finds a function name wherever its letters stand and
+    // sets the other letters one by one.
+    const FunctionName* fn = FunctionNameAt(it);
+    if (fn && fn->length <= left) {
+      *name = fn->name;
+      return fn->length;
+    }
+    return 1;
+  }
   std::string run;
   unsigned n = 0;
   for (; it && n < left; it = it->NextItem, n++) {

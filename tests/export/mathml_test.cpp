@@ -143,6 +143,25 @@ TEST_F(MathMLTest, Elements) {
             "<mi mathvariant=\"normal\">n</mi></mrow>");
 }
 
+// In the Math style the letters are written as the Math picture sets them:
+// an unmarked normal-face letter math italic, a function name wherever its
+// letters stand, text only of marked letters.
+TEST_F(MathMLTest, MathStyleLettersAsSet) {
+  auto N = [&](char c, bool upright = false) {
+    ItemStruct* it = C((unsigned char)c, FontNormal);
+    it->Upright = upright;
+    return it;
+  };
+  Formel = &Formular;
+  Formular.Style = StyleMath;
+  EXPECT_EQ(Items({N('a'), N('b')}), "<mrow><mi>a</mi><mi>b</mi></mrow>");
+  EXPECT_EQ(Items({N('d', true), N('x')}), "<mrow><mi mathvariant=\"normal\">d</mi><mi>x</mi></mrow>");
+  EXPECT_EQ(Items({N('x'), N('s'), N('i'), N('n'), N('y')}),
+            "<mrow><mi>x</mi><mi>sin</mi><mo>\xE2\x81\xA1</mo><mi>y</mi></mrow>");
+  EXPECT_EQ(Items({N('i', true), N('f', true), C(' ', FontNormal), N('y')}),
+            "<mrow><mtext>if\xC2\xA0</mtext><mi>y</mi></mrow>");
+}
+
 // A 2 x 2 matrix: its cell chain runs column by column (a, b down the first
 // column), the table row by row.
 TEST_F(MathMLTest, MatrixRowsFromColumnChain) {
