@@ -37,12 +37,18 @@ TEST_F(WinCoreTest, ActivationByTheProgramAndByTheUser) {
   ASSERT_TRUE(WaitFor([&] { return Activated(a); }));
   EXPECT_TRUE(Of(WM_SETSELECTION, a).empty());  // asked for by the program
 
-  // the user selects the other window: activation plus selection
+  // the user selects the other window: activation plus selection, one
+  // selection for each activation (a window manager may hand the focus
+  // back and forth once more before it settles)
   Log.clear();
   platform::qt::WidgetOf(b)->activateWindow();
   ASSERT_TRUE(WaitFor([&] { return Activated(b); }));
-  ASSERT_EQ(Of(WM_SETSELECTION, b).size(), 1u);
-  EXPECT_EQ(Of(WM_SETSELECTION, b)[0].mp1, 1u);
+  ProcessEvents();
+  size_t activations = 0;
+  for (const Msg& m : Of(WM_ACTIVATE, b)) activations += m.mp1 == 1;
+  ASSERT_GE(Of(WM_SETSELECTION, b).size(), 1u);
+  EXPECT_EQ(Of(WM_SETSELECTION, b).size(), activations);
+  for (const Msg& m : Of(WM_SETSELECTION, b)) EXPECT_EQ(m.mp1, 1u);
   EXPECT_TRUE(WaitFor([&] {
     for (const Msg& m : Of(WM_ACTIVATE, a))
       if (m.mp1 == 0) return true;
