@@ -1,7 +1,8 @@
-// Colour names and specifications as LaTeX's xcolor package writes them: the
-// named colours of its base set, and the models rgb, RGB, HTML and gray. The
-// LaTeX reader turns a specification into an item's colour; the LaTeX writer
-// turns an item's colour back into a name or an HTML value.
+// Colours as LaTeX's xcolor package writes them: the named colours of its
+// base set, and values in the models rgb, RGB, HTML and gray. The LaTeX
+// reader turns such a colour (a name, or a model and its value) into an
+// item's colour; the LaTeX writer turns an item's colour back into a name or
+// an HTML value.
 #pragma once
 
 #include <string_view>
