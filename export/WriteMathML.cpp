@@ -137,13 +137,6 @@ char32_t ItemChar(const ItemStruct* it) {
 // Character: its token; a dot accent as mover. A blank writes no token
 // here (the line writes blanks as mtext).
 // A fence of fixed size is an mo stretched to exactly that size.
-// A letter of the normal face the Math style sets in math italic: one
-// without the upright mark, in a formula of that style.
-bool MathItalic(const ItemStruct* it) {
-  return Formel->Style == StyleMath && it->Type == TypeChar && it->Font == FontNormal && !it->Upright &&
-         UprightMarkable(it->Value);
-}
-
 std::string MmlChar(const ItemStruct* it) {
   const char32_t c = ItemChar(it);
   std::string tok;
@@ -155,7 +148,7 @@ std::string MmlChar(const ItemStruct* it) {
     Put(tok, c);
     return tok + "</mo>";
   }
-  if (c && c != ' ') tok = Token(c, MathItalic(it) ? FontItalic : it->Font);
+  if (c && c != ' ') tok = Token(c, MathItalicLetter(*Formel, it) ? FontItalic : it->Font);
   if (it->Accent == AccentDot || it->Accent == AccentDoubleDot) {
     if (tok.empty()) tok = "<mrow/>";
     std::string out = "<mover accent=\"true\">" + tok + "<mo>";
@@ -316,7 +309,7 @@ unsigned TextRun(const ItemStruct* it, unsigned left) {
   for (; it && n < left && it->Type == TypeChar && it->Font == FontNormal && !it->Accent; it = it->NextItem, n++) {
     const unsigned c = it->Value;
     if (c == ' ') blank = true;
-    else if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && !MathItalic(it)) letter = true;
+    else if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && !MathItalicLetter(*Formel, it)) letter = true;
     else break;
   }
   return letter && blank ? n : 0;

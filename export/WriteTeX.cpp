@@ -213,7 +213,7 @@ unsigned TexFaceRun(OutStream& out, ItemStruct* first, unsigned left) {
       scripted = false;
       return fn->length;
     }
-    if (!first->Upright) {
+    if (MathItalicLetter(*Formel, first)) {
       RawByte(out, (unsigned char)first->Value);
       scripted = false;
       return 1;
@@ -225,7 +225,7 @@ unsigned TexFaceRun(OutStream& out, ItemStruct* first, unsigned left) {
     if (it->Type != TypeChar || it->Font != font || it->Accent || it->Color != first->Color ||
         !FaceChar(font, it->Value))
       break;
-    if (Formel->Style == StyleMath && font == FontNormal && n > 0 && (!it->Upright || FunctionNameAt(it))) break;
+    if (Formel->Style == StyleMath && n > 0 && (MathItalicLetter(*Formel, it) || FunctionNameAt(it))) break;
     run += (char)it->Value;
   }
   if (n == 0) return 0;
@@ -250,7 +250,7 @@ bool TextRunChar(const ItemStruct* it) {
   if (it->Type != TypeChar || it->Font != FontNormal || it->Accent) return false;
   if (it->Value == ' ') return true;
   if (!((it->Value >= 'a' && it->Value <= 'z') || (it->Value >= 'A' && it->Value <= 'Z'))) return false;
-  return it->Upright || Formel->Style != StyleMath;
+  return !MathItalicLetter(*Formel, it);
 }
 
 // A run of normal-face letters and blanks from `first` on that holds both,

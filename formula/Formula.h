@@ -145,6 +145,14 @@ enum : unsigned {
   AccentVPhantom = 21,       // its height and depth only
 };
 
+// A letter the Math style sets in math italic: a letter of the normal face
+// without the upright mark, in a formula of that style. The writers follow
+// it so that LaTeX and MathML set what the Math picture shows.
+inline bool MathItalicLetter(const FormelStruct& f, const ItemStruct* it) {
+  return f.Style == StyleMath && it->Type == TypeChar && it->Font == FontNormal && !it->Upright &&
+         UprightMarkable(it->Value);
+}
+
 // Matrix shapes the tree holds (Value rows, Parentes columns, at least two
 // cells); the first file version and the builder of old took up to 10 x 10.
 constexpr unsigned MatrixMinRows = 2, MatrixMaxRows = 50;
