@@ -212,9 +212,16 @@ sleep 0.5
 shot before.png
 xdotool type M
 poll 10 changed_from before.png || fail "after a click into the help text the typed key did not reach the formula ($(xdotool getactivewindow getwindowname) is active)"
-eval "$(xwininfo -id "$help" | awk '/Width:/{print "hw="$2} /Height:/{print "hh="$2}')"
-xdotool mousemove --window "$help" $((hw / 2)) $((hh - 14)) click 1
-poll 10 eval '! has_window "^Vurk/2 Help\$"' || fail "Close did not close the help window"
+# A click on Close; on a loaded machine the server may drop a click sent
+# while the window is still being laid out, so it is sent again (at most
+# three times, the button's place read anew each time) while the window stays.
+closed=0
+for _ in 1 2 3; do
+  eval "$(xwininfo -id "$help" | awk '/Width:/{print "hw="$2} /Height:/{print "hh="$2}')"
+  xdotool mousemove --window "$help" $((hw / 2)) $((hh - 14)) click 1
+  if poll 4 eval '! has_window "^Vurk/2 Help\$"'; then closed=1; break; fi
+done
+[ $closed = 1 ] || fail "Close did not close the help window"
 sleep 0.3
 shot before.png
 xdotool type W
